@@ -1,0 +1,139 @@
+// quorvane-cli: the window's page conversions for scripts and pipelines.
+// Every command calls the page's own function, so the two never drift apart.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../pages/urlpage.h"
+#include "quorvane/codepage.h"
+#include "quorvane/utf8.h"
+
+namespace quorvane {
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: quorvane-cli COMMAND [OPTIONS]\n"
+    "\n"
+    "Reads standard input as UTF-8 text, converts it as the window's page\n"
+    "does, and writes the page's output as UTF-8, adding no newline.\n"
+    "\n"
+    "commands:\n"
+    "  url-encode [--ansi|--utf8] [--codepage N]\n"
+    "  url-decode [--ansi|--utf8] [--codepage N]\n"
+    "\n"
+    "options:\n"
+    "  --ansi         work on the text's bytes in the ANSI code page\n"
+    "  --utf8         work on the text's UTF-8 bytes (the default)\n"
+    "  --codepage N   the ANSI code page (default: from the locale)\n"
+    "  --help         print this help\n";
+
+// Thrown for a command line that cannot be run; main prints it and exits 2.
+struct UsageError {
+  std::string message;
+};
+
+// Options flags; each command says which it takes.
+enum Option : unsigned {
+  kCharset = 1u << 0,   // --ansi, --utf8
+  kCodePage = 1u << 1,  // --codepage N
+  kFiles = 1u << 2,     // positional file names
+};
+
+struct Args {
+  std::string_view command;
+  UrlCharset charset = UrlCharset::Utf8;
+  CodePage code_page = 0;
+  std::vector<std::string> files;
+};
+
+Args Parse(int argc, char** argv, unsigned accepted) {
+  Args args;
+  args.command = argv[1];
+  args.code_page = AnsiCodePageFromEnvironment();
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if ((accepted & kCharset) && (a == "--ansi" || a == "--utf8")) {
+      args.charset = a == "--ansi" ? UrlCharset::Ansi : UrlCharset::Utf8;
+    } else if ((accepted & kCodePage) && a == "--codepage") {
+      if (i + 1 >= argc) throw UsageError{"--codepage needs a number"};
+      const std::string value = argv[++i];
+      char* end = nullptr;
+      const unsigned long cp = std::strtoul(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || !IsSupportedCodePage(cp)) {
+        throw UsageError{"unsupported code page: " + value};
+      }
+      args.code_page = static_cast<CodePage>(cp);
+    } else if ((accepted & kFiles) && !a.starts_with("-")) {
+      args.files.emplace_back(a);
+    } else {
+      throw UsageError{"unknown option for " + std::string(args.command) +
+                       ": " + std::string(a)};
+    }
+  }
+  return args;
+}
+
+Text ReadStdinText() {
+  std::string bytes{std::istreambuf_iterator<char>(std::cin),
+                    std::istreambuf_iterator<char>()};
+  return Utf8ToUtf16(bytes);
+}
+
+void WriteText(std::u16string_view text) {
+  const std::string bytes = Utf16ToUtf8(text);
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+int RunUrl(const Args& args, UrlMode mode) {
+  WriteText(ConvertUrlPage(ReadStdinText(), mode, args.charset,
+                           args.code_page));
+  return 0;
+}
+
+struct Command {
+  std::string_view name;
+  unsigned options;
+  int (*run)(const Args&);
+};
+
+constexpr Command kCommands[] = {
+    {"url-encode", kCharset | kCodePage,
+     [](const Args& a) { return RunUrl(a, UrlMode::Encode); }},
+    {"url-decode", kCharset | kCodePage,
+     [](const Args& a) { return RunUrl(a, UrlMode::Decode); }},
+};
+
+int Main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  if (argc < 2) throw UsageError{"missing command (see --help)"};
+  const std::string_view command = argv[1];
+  if (command == "--help" || command == "-h") {
+    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+    return 0;
+  }
+  for (const Command& c : kCommands) {
+    if (c.name == command) return c.run(Parse(argc, argv, c.options));
+  }
+  throw UsageError{"unknown command: " + std::string(command)};
+}
+
+}  // namespace
+}  // namespace quorvane
+
+int main(int argc, char** argv) {
+  try {
+    return quorvane::Main(argc, argv);
+  } catch (const quorvane::UsageError& e) {
+    std::fprintf(stderr, "quorvane-cli: %s\n", e.message.c_str());
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quorvane-cli: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,61 @@
+// The legacy ("ANSI") code-page layer: which code page stands for the
+// system's, and conversions between text and its bytes in that code page.
+#ifndef QUORVANE_CODEPAGE_H
+#define QUORVANE_CODEPAGE_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quorvane {
+
+// Text as the window's controls hold it: UTF-16 code units.
+using Text = std::u16string;
+// An 8-bit string with an explicit length; may hold zero bytes.
+using ByteString = std::string;
+// A Windows code page number, e.g. 936 (GBK) or 1252.
+using CodePage = unsigned;
+
+// The ANSI code page Windows gives a system locale, for a POSIX locale name
+// such as "zh_CN.UTF-8" or "sr_RS@latin". "C", "POSIX", "" and any language
+// without a legacy code page of its own give 1252.
+[[nodiscard]] CodePage AnsiCodePageForLocale(std::string_view locale);
+
+// AnsiCodePageForLocale of the first non-empty of LC_ALL, LC_CTYPE and LANG.
+[[nodiscard]] CodePage AnsiCodePageFromEnvironment();
+
+// True for the code pages AnsiCodePageForLocale can give (874, 932, 936,
+// 949, 950, 1250-1258).
+[[nodiscard]] bool IsSupportedCodePage(CodePage cp);
+
+// A short label for menus and tooltips: "Code page 936 (GBK)".
+[[nodiscard]] std::string CodePageLabel(CodePage cp);
+
+// Converts text to its bytes in `cp`, as WideCharToMultiByte without flags
+// does. A character `cp` lacks, and a lone surrogate, becomes '?'.
+// Throws std::invalid_argument for an unsupported code page.
+[[nodiscard]] ByteString TextToAnsi(std::u16string_view text, CodePage cp);
+
+// Converts bytes in `cp` to text, reading only up to the first zero byte.
+// A byte sequence `cp` does not define becomes U+FFFD.
+// Throws std::invalid_argument for an unsupported code page.
+[[nodiscard]] Text AnsiToText(std::string_view bytes, CodePage cp);
+
+// Stand-in for MultiByteToWideChar: converts `count` bytes into at most
+// `capacity` units. Returns the number of units written, or 0 when the output
+// does not fit (nothing useful is written then) or `cp` is unsupported.
+std::size_t AnsiToWide(CodePage cp, char16_t* out, std::size_t capacity,
+                       const char* in, std::size_t count);
+
+// Stand-in for WideCharToMultiByte: converts `count` units into at most
+// `capacity` bytes, '?' for what `cp` lacks. Returns the number of bytes
+// written, or 0 when the output does not fit or `cp` is unsupported.
+std::size_t WideToAnsi(CodePage cp, char* out, std::size_t capacity,
+                       const char16_t* in, std::size_t count);
+
+// The text before the first U+0000: what a text control shows.
+[[nodiscard]] std::u16string_view UpToNul(std::u16string_view text);
+
+}  // namespace quorvane
+
+#endif

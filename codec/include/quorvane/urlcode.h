@@ -1,0 +1,63 @@
+// Percent-encoding of byte strings, on a legacy code page or on UTF-8.
+#ifndef QUORVANE_URLCODE_H
+#define QUORVANE_URLCODE_H
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "quorvane/codepage.h"
+
+namespace quorvane {
+
+// Stateless; every operation returns a new string and leaves its argument
+// alone. The window calls it through one program-wide instance.
+class UrlCode {
+ public:
+  // Percent-encodes every byte: ASCII letters and digits are kept, the space
+  // becomes '+', every other byte (zero, '-', '.', '_', '~', CR, LF, TAB and
+  // 0x80..0xFF included) becomes '%' and two uppercase hex digits, as in
+  // RFC 3986 section 2.1. Never fails.
+  [[nodiscard]] static ByteString UrlEncode(std::string_view bytes);
+
+  // UrlEncode into `out`, which must hold 3 * bytes.size() bytes. Returns
+  // the number of bytes written.
+  static std::size_t UrlEncodeInto(std::string_view bytes, char* out);
+
+  // Percent-decodes as the WHATWG URL Standard's percent-decode does, and
+  // reads '+' as a space. A '%' not followed by two hex digits (either case)
+  // stays a literal '%' and decoding goes on with the next byte; every other
+  // byte is copied. Never fails, never reads past the input.
+  [[nodiscard]] static ByteString UrlDecode(std::string_view encoded);
+
+  // UrlDecode into `out`, which must hold encoded.size() bytes. Returns the
+  // number of bytes written.
+  static std::size_t UrlDecodeInto(std::string_view encoded, char* out);
+
+  // UrlEncode of the text's standard UTF-8 (RFC 3629) bytes; surrogate pairs
+  // are joined, a lone surrogate is encoded as U+FFFD.
+  [[nodiscard]] static ByteString UrlEncodeUtf8(std::u16string_view text);
+
+  // UrlDecode, then the bytes read as UTF-8: each maximal ill-formed subpart
+  // becomes one U+FFFD.
+  [[nodiscard]] static Text UrlDecodeUtf8(std::string_view encoded);
+
+  // Bytes in code page `cp` to UTF-8, through text (AnsiToText rules).
+  [[nodiscard]] static ByteString AnsiToUtf8(std::string_view ansi,
+                                             CodePage cp);
+
+  // UTF-8 to bytes in code page `cp`, through text (TextToAnsi rules).
+  [[nodiscard]] static ByteString Utf8ToAnsi(std::string_view utf8,
+                                             CodePage cp);
+
+  // 0-15 for a hex digit of either case, -1 for anything else.
+  [[nodiscard]] static int HexDigitValue(char c);
+
+  // The byte two hex digits name, or nothing when either is not a digit.
+  [[nodiscard]] static std::optional<unsigned char> HexPairToByte(char high,
+                                                                  char low);
+};
+
+}  // namespace quorvane
+
+#endif

@@ -1,0 +1,120 @@
+#include "quorvane/utf8.h"
+
+#include <cstdint>
+
+namespace quorvane {
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// Allowed range of the second byte of a sequence, by lead byte (Unicode
+// Table 3-7). Later continuation bytes are always 0x80..0xBF.
+struct SecondByteRange {
+  std::uint8_t lo, hi;
+};
+
+constexpr SecondByteRange SecondRange(std::uint8_t lead) {
+  switch (lead) {
+    case 0xE0: return {0xA0, 0xBF};
+    case 0xED: return {0x80, 0x9F};
+    case 0xF0: return {0x90, 0xBF};
+    case 0xF4: return {0x80, 0x8F};
+    default: return {0x80, 0xBF};
+  }
+}
+
+// Number of bytes of a well-formed sequence with this lead byte; 0 for a
+// byte that can never start one (continuation bytes, C0, C1, F5..FF).
+constexpr int SequenceLength(std::uint8_t lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+}  // namespace
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out(text.size() * 3, '\0');
+  char* p = out.data();
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t c = text[i];
+    if (c < 0x80) {
+      *p++ = static_cast<char>(c);
+      continue;
+    }
+    if (IsHighSurrogate(text[i]) && i + 1 < n && IsLowSurrogate(text[i + 1])) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
+      c = kReplacement;
+    }
+    if (c < 0x800) {
+      *p++ = static_cast<char>(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+      *p++ = static_cast<char>(0xE0 | (c >> 12));
+      *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    } else {
+      *p++ = static_cast<char>(0xF0 | (c >> 18));
+      *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    *p++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  out.resize(static_cast<std::size_t>(p - out.data()));
+  return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view bytes) {
+  std::u16string out(bytes.size(), u'\0');
+  char16_t* p = out.data();
+  const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const std::uint8_t lead = s[i];
+    if (lead < 0x80) {
+      *p++ = lead;
+      ++i;
+      continue;
+    }
+    const int length = SequenceLength(lead);
+    if (length == 0) {
+      *p++ = kReplacement;
+      ++i;
+      continue;
+    }
+    std::uint32_t c = lead & (0xFF >> (length + 1));
+    // Take continuation bytes while they fit; the first misfit ends the
+    // maximal subpart and is read again as a fresh start.
+    int taken = 1;
+    const SecondByteRange second = SecondRange(lead);
+    while (taken < length && i + taken < n) {
+      const std::uint8_t b = s[i + taken];
+      const bool fits = taken == 1 ? (b >= second.lo && b <= second.hi)
+                                   : (b >= 0x80 && b <= 0xBF);
+      if (!fits) break;
+      c = (c << 6) | (b & 0x3F);
+      ++taken;
+    }
+    i += static_cast<std::size_t>(taken);
+    if (taken < length) {
+      *p++ = kReplacement;
+    } else if (c >= 0x10000) {
+      c -= 0x10000;
+      *p++ = static_cast<char16_t>(0xD800 + (c >> 10));
+      *p++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      *p++ = static_cast<char16_t>(c);
+    }
+  }
+  out.resize(static_cast<std::size_t>(p - out.data()));
+  return out;
+}
+
+}  // namespace quorvane
