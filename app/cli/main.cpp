@@ -10,8 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "../pages/urlpage.h"
+#include "base64page.h"
+#include "escapepage.h"
+#include "md5page.h"
 #include "quorvane/codepage.h"
+#include "quorvane/escape.h"
+#include "quorvane/md5.h"
+#include "urlpage.h"
 #include "quorvane/utf8.h"
 
 namespace quorvane {
@@ -26,6 +31,12 @@ constexpr std::string_view kUsage =
     "commands:\n"
     "  url-encode [--ansi|--utf8] [--codepage N]\n"
     "  url-decode [--ansi|--utf8] [--codepage N]\n"
+    "  md5 [--codepage N]       digest of the text's ANSI bytes, then a newline\n"
+    "  md5 FILE...              one \"digest  path\" line per file, as md5sum\n"
+    "  escape\n"
+    "  unescape\n"
+    "  base64-encode [--codepage N]\n"
+    "  base64-decode [--codepage N]\n"
     "\n"
     "options:\n"
     "  --ansi         work on the text's bytes in the ANSI code page\n"
@@ -96,6 +107,42 @@ int RunUrl(const Args& args, UrlMode mode) {
   return 0;
 }
 
+int RunMd5(const Args& args) {
+  if (args.files.empty()) {
+    WriteText(ConvertMd5Page(ReadStdinText(), args.code_page));
+    std::fputc('\n', stdout);
+    return 0;
+  }
+  int status = 0;
+  for (const std::string& path : args.files) {
+    const MD5FileResult r = MD5File(path);
+    if (r.ok) {
+      std::printf("%s  %s\n", r.text.c_str(), path.c_str());
+    } else {
+      std::fprintf(stderr, "quorvane-cli: %s: %s\n", path.c_str(),
+                   r.text.c_str());
+      status = 1;
+    }
+  }
+  return status;
+}
+
+int RunEscape(EscapeMode mode) {
+  const Text input = ReadStdinText();
+  try {
+    WriteText(ConvertEscapePage(input, mode));
+  } catch (const ConvertError& e) {
+    std::fprintf(stderr, "quorvane-cli: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
+
+int RunBase64(const Args& args, Base64Mode mode) {
+  WriteText(ConvertBase64Page(ReadStdinText(), mode, args.code_page));
+  return 0;
+}
+
 struct Command {
   std::string_view name;
   unsigned options;
@@ -107,6 +154,14 @@ constexpr Command kCommands[] = {
      [](const Args& a) { return RunUrl(a, UrlMode::Encode); }},
     {"url-decode", kCharset | kCodePage,
      [](const Args& a) { return RunUrl(a, UrlMode::Decode); }},
+    {"md5", kCodePage | kFiles, RunMd5},
+    {"escape", 0, [](const Args&) { return RunEscape(EscapeMode::Escape); }},
+    {"unescape", 0,
+     [](const Args&) { return RunEscape(EscapeMode::UnEscape); }},
+    {"base64-encode", kCodePage,
+     [](const Args& a) { return RunBase64(a, Base64Mode::Encode); }},
+    {"base64-decode", kCodePage,
+     [](const Args& a) { return RunBase64(a, Base64Mode::Decode); }},
 };
 
 int Main(int argc, char** argv) {

@@ -1,1 +1,7 @@
-// Filled in by the escape work.
+#include "quorvane/escape.h"
+
+// Placeholder until escaping lands.
+namespace quorvane {
+Text EscapeText(std::u16string_view, std::u16string_view) { throw std::logic_error("escape: not built yet"); }
+Text UnEscapeText(std::u16string_view) { throw std::logic_error("escape: not built yet"); }
+}  // namespace quorvane

@@ -1,0 +1,21 @@
+#include "base64page.h"
+
+#include "quorvane/base64.h"
+
+namespace quorvane {
+
+std::optional<Base64Mode> Base64ModeFromIndex(int index) {
+  switch (index) {
+    case 0: return Base64Mode::Encode;
+    case 1: return Base64Mode::Decode;
+    default: return std::nullopt;
+  }
+}
+
+Text ConvertBase64Page(std::u16string_view input, Base64Mode mode,
+                       CodePage cp) {
+  return mode == Base64Mode::Encode ? Base64EncodeText(input, cp)
+                                    : Base64DecodeText(input, cp);
+}
+
+}  // namespace quorvane

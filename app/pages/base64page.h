@@ -1,0 +1,22 @@
+// The "Base64" page's conversion.
+#ifndef QUORVANE_BASE64PAGE_H
+#define QUORVANE_BASE64PAGE_H
+
+#include <optional>
+
+#include "quorvane/codepage.h"
+
+namespace quorvane {
+
+enum class Base64Mode { Encode, Decode };
+
+// Mode group item: 0 "Base64" (encode), 1 "String" (decode); else none.
+[[nodiscard]] std::optional<Base64Mode> Base64ModeFromIndex(int index);
+
+// The text the output memo shows. Never fails.
+[[nodiscard]] Text ConvertBase64Page(std::u16string_view input,
+                                     Base64Mode mode, CodePage cp);
+
+}  // namespace quorvane
+
+#endif

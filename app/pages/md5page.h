@@ -1,0 +1,15 @@
+// The "Md5" page's conversion of the typed line.
+#ifndef QUORVANE_MD5PAGE_H
+#define QUORVANE_MD5PAGE_H
+
+#include "quorvane/codepage.h"
+
+namespace quorvane {
+
+// The 32 lowercase hex digits of the MD5 of the input's bytes in code page
+// `cp`, up to the first zero byte. The empty text gives the digest of "".
+[[nodiscard]] Text ConvertMd5Page(std::u16string_view input, CodePage cp);
+
+}  // namespace quorvane
+
+#endif

@@ -1,0 +1,40 @@
+// %xx and \uxxxx escaping of UTF-16 text, and unescaping of %xx, %uxxxx and
+// \uxxxx forms.
+#ifndef QUORVANE_ESCAPE_H
+#define QUORVANE_ESCAPE_H
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "quorvane/codepage.h"
+
+namespace quorvane {
+
+// The characters the Escape page copies unchanged besides letters and digits.
+inline constexpr std::u16string_view kEscapeKeptSet =
+    u"*+-./@_\\:[] ='\",{}?<>";
+
+// A form whose digits are not hexadecimal. what() is, e.g.,
+// "''0xzz'' is not a valid integer value".
+class ConvertError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Escapes code unit by code unit: ASCII letters, digits and members of
+// `kept` are copied; any other unit up to 0x7F becomes "%xx", and every unit
+// from 0x80 on becomes "\uxxxx" (a surrogate pair as two forms). Hex digits
+// are lower case; copied letters keep their case. Never fails.
+[[nodiscard]] Text EscapeText(std::u16string_view text,
+                              std::u16string_view kept);
+
+// Replaces "%xx", "%uxxxx" and "\uxxxx" (hex digits of either case; the "u"
+// in lower case only) by the code unit they name, in one pass. A "%" or "\"
+// with too few units behind it is copied. Throws ConvertError when the two
+// or four units a form takes are not all hex digits.
+[[nodiscard]] Text UnEscapeText(std::u16string_view text);
+
+}  // namespace quorvane
+
+#endif
