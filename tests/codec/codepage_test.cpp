@@ -1,1 +1,130 @@
+#include "quorvane/codepage.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace quorvane {
+namespace {
+
+TEST(CodePageTest, AnsiCodePageForLocale) {
+  // The ANSI code pages Windows gives these system locales.
+  const struct {
+    const char* locale;
+    CodePage want;
+  } cases[] = {
+      {"zh_CN.UTF-8", 936}, {"zh_SG", 936},         {"zh", 936},
+      {"zh_TW.Big5", 950},  {"zh_HK.UTF-8", 950},   {"zh_MO", 950},
+      {"ja_JP.UTF-8", 932}, {"ko_KR.EUC-KR", 949},  {"th_TH", 874},
+      {"ru_RU.UTF-8", 1251}, {"uk_UA", 1251},       {"sr_RS", 1251},
+      {"sr_RS@latin", 1250}, {"pl_PL", 1250},       {"cs_CZ", 1250},
+      {"hu_HU", 1250},      {"el_GR", 1253},        {"tr_TR", 1254},
+      {"az_AZ", 1254},      {"he_IL", 1255},        {"ar_EG", 1256},
+      {"fa_IR", 1256},      {"ur_PK", 1256},        {"et_EE", 1257},
+      {"lv_LV", 1257},      {"lt_LT", 1257},        {"vi_VN", 1258},
+      {"en_US.UTF-8", 1252}, {"de_DE@euro", 1252},  {"C", 1252},
+      {"C.UTF-8", 1252},    {"POSIX", 1252},        {"", 1252},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AnsiCodePageForLocale(c.locale), c.want)
+        << "AnsiCodePageForLocale(\"" << c.locale << "\")";
+  }
+}
+
+TEST(CodePageTest, EnvironmentOrderIsLcAllThenLcCtypeThenLang) {
+  const struct {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    CodePage want;
+  } cases[] = {
+      {"ja_JP.UTF-8", "ru_RU", "zh_CN", 932},
+      {"", "ru_RU", "zh_CN", 1251},  // empty counts as unset
+      {nullptr, nullptr, "zh_CN.GBK", 936},
+      {nullptr, nullptr, nullptr, 1252},
+  };
+  auto set = [](const char* name, const char* value) {
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  };
+  for (const auto& c : cases) {
+    set("LC_ALL", c.lc_all);
+    set("LC_CTYPE", c.lc_ctype);
+    set("LANG", c.lang);
+    EXPECT_EQ(AnsiCodePageFromEnvironment(), c.want)
+        << "LC_ALL=" << (c.lc_all ? c.lc_all : "(unset)")
+        << " LANG=" << (c.lang ? c.lang : "(unset)");
+  }
+}
+
+TEST(CodePageTest, TextToAnsiAndBack) {
+  const struct {
+    CodePage cp;
+    std::u16string text;
+    std::string bytes;
+  } cases[] = {
+      {936, u"中文", "\xD6\xD0\xCE\xC4"},
+      {936, u"à", "\xA8\xA4"},
+      {950, u"中文", "\xA4\xA4\xA4\xE5"},
+      {932, u"日本", "\x93\xFA\x96\x7B"},
+      {949, u"한", "\xC7\xD1"},
+      {1251, u"Жж", "\xC6\xE6"},
+      {1252, u"é€", "\xE9\x80"},
+      {1252, u"line\r\nbreak", "line\r\nbreak"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TextToAnsi(c.text, c.cp), c.bytes) << "code page " << c.cp;
+    EXPECT_EQ(AnsiToText(c.bytes, c.cp), c.text) << "code page " << c.cp;
+  }
+}
+
+TEST(CodePageTest, CharacterTheCodePageLacksBecomesQuestionMark) {
+  EXPECT_EQ(TextToAnsi(u"a中b", 1252), "a?b");
+  EXPECT_EQ(TextToAnsi(u"ก", 936), "?");
+  EXPECT_EQ(TextToAnsi(u"\xD800x", 936), "?x");  // lone surrogate
+}
+
+TEST(CodePageTest, UndefinedBytesBecomeReplacementCharacter) {
+  EXPECT_EQ(AnsiToText("\x81 ", 936), u"\xFFFD ");   // lead byte, bad trail
+  EXPECT_EQ(AnsiToText("a\xA0", 932), u"a\xFFFD");   // undefined single byte
+  EXPECT_EQ(AnsiToText("\xD6", 936), u"\xFFFD");     // lead byte at the end
+}
+
+TEST(CodePageTest, AnsiToTextStopsAtFirstZeroByte) {
+  EXPECT_EQ(AnsiToText(std::string("ab\0cd", 5), 1252), u"ab");
+  EXPECT_EQ(AnsiToText(std::string("\0x", 2), 936), u"");
+}
+
+TEST(CodePageTest, StandInsReportShortBuffers) {
+  char16_t unit[1];
+  EXPECT_EQ(AnsiToWide(936, unit, 1, "\xD6\xD0", 2), 1u);
+  EXPECT_EQ(unit[0], u'中');
+  EXPECT_EQ(AnsiToWide(936, unit, 1, "ab", 2), 0u);
+  char bytes[2];
+  EXPECT_EQ(WideToAnsi(936, bytes, 2, u"中", 1), 2u);
+  EXPECT_EQ(WideToAnsi(936, bytes, 1, u"中", 1), 0u);
+  EXPECT_EQ(WideToAnsi(12345, bytes, 2, u"a", 1), 0u);
+}
+
+TEST(CodePageTest, UnsupportedCodePageThrows) {
+  EXPECT_FALSE(IsSupportedCodePage(65001));
+  EXPECT_THROW((void)TextToAnsi(u"a", 65001), std::invalid_argument);
+  EXPECT_THROW((void)AnsiToText("a", 7), std::invalid_argument);
+}
+
+TEST(CodePageTest, Label) {
+  EXPECT_EQ(CodePageLabel(936), "Code page 936 (GBK)");
+  EXPECT_EQ(CodePageLabel(1252), "Code page 1252 (Western)");
+}
+
+TEST(CodePageTest, UpToNul) {
+  EXPECT_EQ(UpToNul(std::u16string(u"a\0b", 3)), u"a");
+  EXPECT_EQ(UpToNul(u"abc"), u"abc");
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,1 +1,76 @@
+#include "quorvane/utf8.h"
+
 #include <gtest/gtest.h>
+
+namespace quorvane {
+namespace {
+
+constexpr char16_t R = 0xFFFD;
+
+TEST(Utf8Test, DecodeReplacesEachMaximalSubpart) {
+  const struct {
+    std::string bytes;
+    std::u16string want;
+  } cases[] = {
+      // Well-formed, one to four bytes.
+      {"a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", u"aé中😀"},
+      {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+      // Unicode, "U+FFFD Substitution of Maximal Subparts" (Table 3-8 and
+      // the examples around it).
+      {"a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d",
+       {u'a', R, R, R, u'b', R, u'c', R, R, u'd'}},
+      {"\xC0\xAF\xE0\x80\xBF\xF0\x81\x82\x41",
+       {R, R, R, R, R, R, R, R, u'A'}},
+      {"\xED\xA0\x80\xED\xBF\xBF\xED\xAF\x41",
+       {R, R, R, R, R, R, R, R, u'A'}},
+      {"\xF4\x91\x92\x93\xFF\x41\x80\xBF\x42",
+       {R, R, R, R, R, u'A', R, R, u'B'}},
+      {"\xE1\x80\xE2\xF0\x91\x92\xF1\xBF\x41", {R, R, R, R, u'A'}},
+      // Truncated sequences end in one replacement each, and never take the
+      // byte that follows.
+      {"\xE4\xB8", {R}},
+      {"\xE4\xB8x", {R, u'x'}},
+      {"\xC3\xA9x", u"éx"},
+      {"\xE0\x83\xA0", {R, R, R}},  // overlong
+      {"\xF5\x80", {R, R}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8ToUtf16(c.bytes), c.want)
+        << "Utf8ToUtf16 of " << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(Utf8Test, EncodeJoinsPairsAndReplacesLoneSurrogates) {
+  const struct {
+    std::u16string text;
+    std::string want;
+  } cases[] = {
+      {u"", ""},
+      {u"aé中", "a\xC3\xA9\xE4\xB8\xAD"},
+      {u"😀", "\xF0\x9F\x98\x80"},
+      {u"\xD83Dx", "\xEF\xBF\xBDx"},
+      {u"x\xDE00", "x\xEF\xBF\xBD"},
+      {u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf16ToUtf8(c.text), c.want)
+        << "Utf16ToUtf8 of " << testing::PrintToString(Utf16ToUtf8(c.text));
+  }
+}
+
+TEST(Utf8Test, EveryScalarValueRoundTrips) {
+  std::u16string all;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    if (c < 0x10000) {
+      all.push_back(static_cast<char16_t>(c));
+    } else {
+      all.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      all.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    }
+  }
+  EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(all)), all);
+}
+
+}  // namespace
+}  // namespace quorvane
