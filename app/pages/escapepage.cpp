@@ -14,7 +14,9 @@ std::optional<EscapeMode> EscapeModeFromIndex(int index) {
 
 Text ConvertEscapePage(std::u16string_view input, EscapeMode mode) {
   if (mode == EscapeMode::Escape) return EscapeText(input, kEscapeKeptSet);
-  return Text(UpToNul(UnEscapeText(input)));
+  Text out = UnEscapeText(input);
+  out.resize(UpToNul(out).size());  // in place: no copy of a large result
+  return out;
 }
 
 }  // namespace quorvane

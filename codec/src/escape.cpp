@@ -1,7 +1,135 @@
 #include "quorvane/escape.h"
 
-// Placeholder until escaping lands.
+#include <array>
+#include <cstdint>
+
+#include "quorvane/utf8.h"
+
 namespace quorvane {
-Text EscapeText(std::u16string_view, std::u16string_view) { throw std::logic_error("escape: not built yet"); }
-Text UnEscapeText(std::u16string_view) { throw std::logic_error("escape: not built yet"); }
+namespace {
+
+constexpr char16_t kHexDigits[] = u"0123456789abcdef";
+
+// What EscapeText writes for an ASCII unit: the unit itself or "%xx".
+enum class Ascii : std::uint8_t { Copy, Percent };
+
+using AsciiActions = std::array<Ascii, 128>;
+
+constexpr bool IsAlnum(char16_t c) {
+  return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
+         (c >= u'a' && c <= u'z');
+}
+
+// Letters and digits are always copied; the caller's kept set adds to them.
+AsciiActions ActionsFor(std::u16string_view kept) {
+  AsciiActions actions{};
+  for (char16_t c = 0; c < 128; ++c) {
+    actions[c] = IsAlnum(c) ? Ascii::Copy : Ascii::Percent;
+  }
+  for (char16_t c : kept) {
+    if (c < 128) actions[c] = Ascii::Copy;
+  }
+  return actions;
+}
+
+// Value of a hex digit, or -1; indexed by ASCII unit.
+constexpr std::array<std::int8_t, 128> kHexValue = [] {
+  std::array<std::int8_t, 128> t{};
+  for (auto& v : t) v = -1;
+  for (int i = 0; i < 10; ++i) t['0' + i] = static_cast<std::int8_t>(i);
+  for (int i = 0; i < 6; ++i) {
+    t['a' + i] = t['A' + i] = static_cast<std::int8_t>(10 + i);
+  }
+  return t;
+}();
+
+constexpr int HexValue(char16_t c) { return c < 128 ? kHexValue[c] : -1; }
+
+// The error the run time's hex conversion raises for "0x" + `digits`.
+[[noreturn]] void ThrowNotAnInteger(std::u16string_view digits) {
+  throw ConvertError("''0x" + Utf16ToUtf8(digits) +
+                     "'' is not a valid integer value");
+}
+
+// Reads the `count` units at `p` as one hex number; throws if one of them
+// is not a hex digit.
+char16_t ReadHex(const char16_t* p, int count) {
+  unsigned value = 0;
+  for (int i = 0; i < count; ++i) {
+    const int digit = HexValue(p[i]);
+    if (digit < 0) ThrowNotAnInteger({p, static_cast<std::size_t>(count)});
+    value = value << 4 | static_cast<unsigned>(digit);
+  }
+  return static_cast<char16_t>(value);
+}
+
+}  // namespace
+
+Text EscapeText(std::u16string_view text, std::u16string_view kept) {
+  const AsciiActions actions = ActionsFor(kept);
+  // Units from 0x80 on are escaped unless the kept set names them.
+  bool kept_beyond_ascii = false;
+  for (char16_t c : kept) kept_beyond_ascii |= c >= 128;
+  const auto keeps_wide = [&](char16_t c) {
+    return kept_beyond_ascii && kept.find(c) != std::u16string_view::npos;
+  };
+
+  // Size the result first so it is allocated once.
+  std::size_t size = 0;
+  for (char16_t c : text) {
+    if (c < 128) {
+      size += actions[c] == Ascii::Copy ? 1 : 3;
+    } else {
+      size += keeps_wide(c) ? 1 : 6;
+    }
+  }
+  Text out(size, u'\0');
+  char16_t* p = out.data();
+  for (char16_t c : text) {
+    if (c < 128 ? actions[c] == Ascii::Copy : keeps_wide(c)) {
+      *p++ = c;
+    } else if (c < 128) {
+      p[0] = u'%';
+      p[1] = kHexDigits[c >> 4];
+      p[2] = kHexDigits[c & 0xF];
+      p += 3;
+    } else {
+      p[0] = u'\\';
+      p[1] = u'u';
+      p[2] = kHexDigits[c >> 12];
+      p[3] = kHexDigits[(c >> 8) & 0xF];
+      p[4] = kHexDigits[(c >> 4) & 0xF];
+      p[5] = kHexDigits[c & 0xF];
+      p += 6;
+    }
+  }
+  return out;
+}
+
+Text UnEscapeText(std::u16string_view text) {
+  // Every form is longer than the unit it names, so the input length bounds
+  // the result.
+  Text out(text.size(), u'\0');
+  char16_t* p = out.data();
+  const char16_t* s = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char16_t c = s[i];
+    const std::size_t after = n - i - 1;  // units behind c
+    if (c == u'%' && after >= 2 && s[i + 1] != u'u') {
+      *p++ = ReadHex(s + i + 1, 2);
+      i += 3;
+    } else if ((c == u'%' || c == u'\\') && after >= 5 && s[i + 1] == u'u') {
+      *p++ = ReadHex(s + i + 2, 4);
+      i += 6;
+    } else {
+      *p++ = c;
+      ++i;
+    }
+  }
+  out.resize(static_cast<std::size_t>(p - out.data()));
+  return out;
+}
+
 }  // namespace quorvane

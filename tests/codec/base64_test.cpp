@@ -1,1 +1,195 @@
+#include "quorvane/base64.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base64page.h"
+#include "quorvane/utf8.h"
+
+namespace quorvane {
+namespace {
+
+// Bytes for failure messages: printable ASCII as is, the rest as \xNN.
+std::string Show(std::string_view bytes) {
+  std::string out;
+  for (unsigned char b : bytes) {
+    if (b >= 0x20 && b < 0x7F) {
+      out += static_cast<char>(b);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+std::string U8(std::u16string_view text) { return Utf16ToUtf8(text); }
+
+// n bytes running through every value, so each byte value occurs.
+std::string Bytes(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 + 3);
+  return s;
+}
+
+std::string WithoutLineBreaks(std::string s) {
+  std::erase_if(s, [](char c) { return c == '\r' || c == '\n'; });
+  return s;
+}
+
+struct Vector {
+  std::string bytes;
+  std::string chars;
+};
+
+TEST(Base64, Rfc4648Vectors) {
+  // RFC 4648 section 10
+  const std::vector<Vector> vectors = {
+      {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},
+      {"foo", "Zm9v"},    {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+  };
+  for (const Vector& v : vectors) {
+    EXPECT_EQ(Base64Encode(v.bytes), v.chars)
+        << "Base64Encode(\"" << v.bytes << "\")";
+    EXPECT_EQ(Base64Decode(v.chars), v.bytes)
+        << "Base64Decode(\"" << v.chars << "\")";
+  }
+}
+
+TEST(Base64Encode, BreaksLinesAfter76Characters) {
+  struct Layout {
+    std::size_t bytes;
+    std::string want;  // 'x' for each character, with the line breaks
+  };
+  const auto x = [](std::size_t n) { return std::string(n, 'x'); };
+  const std::vector<Layout> layouts = {
+      {56, x(76) + "\r\n"},  // the last group, padded, completes the line
+      {57, x(76) + "\r\n"},
+      {58, x(76) + "\r\n" + x(4)},
+      {113, x(76) + "\r\n" + x(76) + "\r\n"},
+      {114, x(76) + "\r\n" + x(76) + "\r\n"},
+      {115, x(76) + "\r\n" + x(76) + "\r\n" + x(4)},
+  };
+  for (const Layout& l : layouts) {
+    std::string got = Base64Encode(Bytes(l.bytes));
+    for (char& c : got) {
+      if (c != '\r' && c != '\n') c = 'x';
+    }
+    EXPECT_EQ(got, l.want) << "layout of Base64Encode(" << l.bytes
+                           << " bytes)";
+  }
+  // The characters are the unbroken encoding.
+  const std::string bytes = Bytes(114);
+  std::string joined;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    joined += Base64Encode(bytes.substr(i, 3));
+  }
+  EXPECT_EQ(WithoutLineBreaks(Base64Encode(bytes)), joined);
+}
+
+TEST(Base64Decode, ReadsItsOwnOutputHoweverWrapped) {
+  for (std::size_t n : {0, 1, 2, 56, 57, 58, 114, 256, 1000}) {
+    const std::string bytes = Bytes(n);
+    const std::string encoded = Base64Encode(bytes);
+    std::string noisy;  // blanks, line breaks and other strays throughout
+    const std::string strays[] = {" ", "\t", "\r\n", "\n", "-", "_",
+                                  "\x80", "\xFF", "!", std::string(1, '\0')};
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+      noisy += strays[i % std::size(strays)];
+      noisy += encoded[i];
+    }
+    noisy += " \r\n";
+    for (const std::string& in : {encoded, WithoutLineBreaks(encoded), noisy}) {
+      EXPECT_EQ(Base64Decode(in), bytes)
+          << "Base64Decode(\"" << Show(in) << "\")";
+    }
+  }
+}
+
+TEST(Base64Decode, IsLenient) {
+  struct Decoding {
+    std::string in;
+    std::string want;
+  };
+  const std::vector<Decoding> cases = {
+      // Pads don't end the data: padded groups in a row all decode.
+      {"Zg==Zg==", "ff"},
+      {"Zm8=Zm8=Zg==", "fofof"},
+      // "=" counts as 64 wherever it stands.
+      {"====", "\x04"},
+      {"=AAA", std::string("\0\0\0", 3)},
+      {"B=AA", std::string("\x08\0\0", 3)},
+      // Third character "=" and fourth not: the first byte only.
+      {"Zg=A", "f"},
+      {"Zg=AZm8=", "ffo"},
+      // A short last group.
+      {"Zg", "f"},
+      {"Zm8", "fo"},
+      {"Zm9vZ", "foo"},
+      // Everything outside the alphabet is dropped.
+      {"Zm-9_v", "foo"},
+      {"Z m\r\n9\tv", "foo"},
+      {"Zm\xC3\xA9" "9v", "foo"},
+      {" \r\n\t ", ""},
+  };
+  for (const Decoding& c : cases) {
+    EXPECT_EQ(Base64Decode(c.in), c.want)
+        << "Base64Decode(\"" << Show(c.in) << "\") = \""
+        << Show(Base64Decode(c.in)) << "\", want \"" << Show(c.want) << "\"";
+  }
+}
+
+struct TextCase {
+  std::u16string in;
+  CodePage cp;
+  std::u16string want;
+};
+
+TEST(Base64Text, WorksOnTheCodePageBytes) {
+  const std::vector<TextCase> encode = {
+      {u"", 1252, u""},
+      {u"\u00e9", 1252, u"6Q=="},
+      {u"a\r\nb", 1252, u"YQ0KYg=="},  // a memo's line break is CR LF
+      {u"\u4e2d\u6587", 936, u"1tDOxA=="},
+      // Thai has no place in GBK: the default character "?" stands in.
+      {u"\u4e2d\u0e01", 936, u"1tA/"},
+  };
+  for (const TextCase& c : encode) {
+    EXPECT_EQ(Base64EncodeText(c.in, c.cp), c.want)
+        << "Base64EncodeText(\"" << U8(c.in) << "\", " << c.cp << ") = \""
+        << U8(Base64EncodeText(c.in, c.cp)) << "\"";
+  }
+  const std::vector<TextCase> decode = {
+      {u"", 1252, u""},
+      {u"\r\n \r\n", 1252, u""},
+      {u"6Q==", 1252, u"\u00e9"},
+      {u"1tDO\r\nxA==", 936, u"\u4e2d\u6587"},
+      {u"YQBi", 1252, u"a"},  // "a", zero byte, "b": cut at the zero byte
+      // U+4E04 is 81 41 in GBK: its trail byte "A" is an alphabet byte.
+      {u"QUJ\u4e04", 936, u"AB@"},
+      {u"QUJ\u4e04", 1252, u"AB"},  // one "?" byte, dropped
+  };
+  for (const TextCase& c : decode) {
+    EXPECT_EQ(Base64DecodeText(c.in, c.cp), c.want)
+        << "Base64DecodeText(\"" << U8(c.in) << "\", " << c.cp << ") = \""
+        << U8(Base64DecodeText(c.in, c.cp)) << "\"";
+  }
+}
+
+TEST(Base64Page, ConvertsByMode) {
+  EXPECT_EQ(Base64ModeFromIndex(0), Base64Mode::Encode);
+  EXPECT_EQ(Base64ModeFromIndex(1), Base64Mode::Decode);
+  EXPECT_EQ(Base64ModeFromIndex(2), std::nullopt);
+  EXPECT_EQ(Base64ModeFromIndex(-1), std::nullopt);
+
+  EXPECT_EQ(ConvertBase64Page(u"foo", Base64Mode::Encode, 1252), u"Zm9v");
+  EXPECT_EQ(ConvertBase64Page(u"Zm9v", Base64Mode::Decode, 1252), u"foo");
+}
+
+}  // namespace
+}  // namespace quorvane

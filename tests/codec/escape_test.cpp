@@ -1,1 +1,173 @@
+#include "quorvane/escape.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "escapepage.h"
+#include "quorvane/utf8.h"
+
+namespace quorvane {
+namespace {
+
+std::string U8(std::u16string_view text) { return Utf16ToUtf8(text); }
+
+struct Case {
+  std::u16string in;
+  std::u16string want;
+};
+
+TEST(EscapeText, EscapesWhatIsNotKept) {
+  const std::vector<Case> cases = {
+      // The page's own examples; copied letters keep their case.
+      {u"", u""},
+      {u"ABC xyz", u"ABC xyz"},
+      {u"x;y", u"x%3by"},
+      {u"\u00e9", u"\\u00e9"},
+      {u"\u4e2d", u"\\u4e2d"},
+      {u"\U0001F600", u"\\ud83d\\ude00"},
+      {u"\r\n", u"%0d%0a"},
+      {u"\t", u"%09"},
+      {u"{k: [1, 2]}", u"{k: [1, 2]}"},
+      {u"\\u0041", u"\\u0041"},
+      // Range ends: percent form up to 0x7F, backslash-u form from 0x80.
+      {std::u16string(1, u'\0'), u"%00"},
+      {u"\u007f\u0080", u"%7f\\u0080"},
+      {u"\uFFFF", u"\\uffff"},
+      {u"100%", u"100%25"},
+      // Hex letters are written lower case, copied ones are not touched.
+      {u"Z\u00AB\u00CD", u"Z\\u00ab\\u00cd"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EscapeText(c.in, kEscapeKeptSet), c.want)
+        << "EscapeText(\"" << U8(c.in) << "\") = \""
+        << U8(EscapeText(c.in, kEscapeKeptSet)) << "\", want \"" << U8(c.want)
+        << "\"";
+  }
+}
+
+TEST(EscapeText, CopiesExactlyLettersDigitsAndTheKeptSet) {
+  // The kept set written out on its own, so a slip in either copy shows.
+  const std::u16string kept = u"*+-./@_\\:[] ='\",{}?<>";
+  ASSERT_EQ(kEscapeKeptSet.size(), 21u);
+  for (char16_t c = 0; c < 0x80; ++c) {
+    const bool copied = (c >= u'0' && c <= u'9') ||
+                        (c >= u'A' && c <= u'Z') ||
+                        (c >= u'a' && c <= u'z') ||
+                        kept.find(c) != std::u16string::npos;
+    constexpr char kHex[] = "0123456789abcdef";
+    const std::u16string want =
+        copied ? std::u16string(1, c)
+               : std::u16string{u'%', static_cast<char16_t>(kHex[c >> 4]),
+                                static_cast<char16_t>(kHex[c & 15])};
+    EXPECT_EQ(EscapeText(std::u16string(1, c), kEscapeKeptSet), want)
+        << "EscapeText(U+" << std::hex << int(c) << ")";
+  }
+}
+
+TEST(EscapeText, UsesTheGivenKeptSet) {
+  EXPECT_EQ(EscapeText(u"a b-c", u""), u"a%20b%2dc");
+  EXPECT_EQ(EscapeText(u"a b-c", u"--- "), u"a b-c");
+}
+
+TEST(UnEscapeText, DecodesTheThreeForms) {
+  const std::vector<Case> cases = {
+      // The page's own examples.
+      {u"", u""},
+      {u"%41", u"A"},
+      {u"%e9", u"\u00e9"},
+      {u"%E9", u"\u00e9"},
+      {u"%u4e2d", u"\u4e2d"},
+      {u"%u4E2D", u"\u4e2d"},
+      {u"\\u4e2d", u"\u4e2d"},
+      {u"%0D%0A", u"\r\n"},
+      {u"%uD83D%uDE00", u"\U0001F600"},
+      {u"\\u0041", u"A"},
+      {u"%2541", u"%41"},  // one pass: a decoded "%" is not read again
+      {std::u16string(u"a%00b"), std::u16string(u"a\0b", 3)},
+      // A value 0x80-0xFF names the code unit, not a code-page byte.
+      {u"%e4%b8%ad", u"\u00e4\u00b8\u00ad"},
+      // Too few units behind "%" or "\", or no lower-case "u": copied.
+      {u"%", u"%"},
+      {u"a%", u"a%"},
+      {u"%4", u"%4"},
+      {u"%u", u"%u"},
+      {u"%u4e2", u"%u4e2"},
+      {u"\\u4e2", u"\\u4e2"},
+      {u"\\x41", u"\\x41"},
+      {u"\\U4e2d", u"\\U4e2d"},
+      {u"a\\", u"a\\"},
+      {u"\\", u"\\"},
+      {u"\\\\u0041", u"\\A"},
+  };
+  for (const Case& c : cases) {
+    try {
+      const Text got = UnEscapeText(c.in);
+      EXPECT_EQ(got, c.want) << "UnEscapeText(\"" << U8(c.in) << "\") = \""
+                             << U8(got) << "\", want \"" << U8(c.want) << "\"";
+    } catch (const ConvertError& e) {
+      ADD_FAILURE() << "UnEscapeText(\"" << U8(c.in) << "\") threw \""
+                    << e.what() << "\", want \"" << U8(c.want) << "\"";
+    }
+  }
+}
+
+TEST(UnEscapeText, FailsOnDigitsThatAreNotHex) {
+  struct Failure {
+    std::u16string in;
+    std::string message;
+  };
+  const std::vector<Failure> cases = {
+      // The page's own examples.
+      {u"%U4e2d", "''0xU4'' is not a valid integer value"},
+      {u"%zz", "''0xzz'' is not a valid integer value"},
+      {u"%u12zz", "''0x12zz'' is not a valid integer value"},
+      {u"100% sure", "''0x s'' is not a valid integer value"},
+      {u"C:\\users", "''0xsers'' is not a valid integer value"},
+      {u"%%41", "''0x%4'' is not a valid integer value"},
+      // No sign, blank or second prefix after the "0x".
+      {u"%u+123", "''0x+123'' is not a valid integer value"},
+      {u"\\u12 4", "''0x12 4'' is not a valid integer value"},
+      {u"%u0x12", "''0x0x12'' is not a valid integer value"},
+      // Units outside ASCII appear in UTF-8; a failure late in the text
+      // still fails the whole call.
+      {u"%41%\u4e2dz", "''0x\u4e2dz'' is not a valid integer value"},
+      {u"\\u00\u00e9\u00e9", "''0x00\u00e9\u00e9'' is not a valid integer value"},
+  };
+  for (const Failure& c : cases) {
+    try {
+      const Text got = UnEscapeText(c.in);
+      ADD_FAILURE() << "UnEscapeText(\"" << U8(c.in) << "\") = \"" << U8(got)
+                    << "\", want failure \"" << c.message << "\"";
+    } catch (const ConvertError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message)
+          << "UnEscapeText(\"" << U8(c.in) << "\")";
+    }
+  }
+}
+
+TEST(UnEscapeText, UndoesEscapeText) {
+  // Every unit up to 0x2FF, upper-case letters, and a surrogate pair.
+  std::u16string text = u"JSON {\"Key\": [1, 2]} \U0001F600";
+  for (char16_t c = 0; c < 0x300; ++c) text += c;
+  EXPECT_EQ(UnEscapeText(EscapeText(text, kEscapeKeptSet)), text);
+  // Only a typed backslash-u form is not given back as typed.
+  EXPECT_EQ(UnEscapeText(EscapeText(u"\\u0041", kEscapeKeptSet)), u"A");
+}
+
+TEST(EscapePage, ConvertsByMode) {
+  EXPECT_EQ(EscapeModeFromIndex(0), EscapeMode::Escape);
+  EXPECT_EQ(EscapeModeFromIndex(1), EscapeMode::UnEscape);
+  EXPECT_EQ(EscapeModeFromIndex(2), std::nullopt);
+  EXPECT_EQ(EscapeModeFromIndex(-1), std::nullopt);
+
+  EXPECT_EQ(ConvertEscapePage(u"a;B", EscapeMode::Escape), u"a%3bB");
+  // The output memo shows the text only up to its first U+0000.
+  EXPECT_EQ(ConvertEscapePage(u"a%00b", EscapeMode::UnEscape), u"a");
+  EXPECT_THROW((void)ConvertEscapePage(u"100% sure", EscapeMode::UnEscape),
+               ConvertError);
+}
+
+}  // namespace
+}  // namespace quorvane

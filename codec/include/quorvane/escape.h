@@ -16,7 +16,7 @@ inline constexpr std::u16string_view kEscapeKeptSet =
     u"*+-./@_\\:[] ='\",{}?<>";
 
 // A form whose digits are not hexadecimal. what() is, e.g.,
-// "''0xzz'' is not a valid integer value".
+// "''0xzz'' is not a valid integer value", in UTF-8.
 class ConvertError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -32,7 +32,8 @@ class ConvertError : public std::runtime_error {
 // Replaces "%xx", "%uxxxx" and "\uxxxx" (hex digits of either case; the "u"
 // in lower case only) by the code unit they name, in one pass. A "%" or "\"
 // with too few units behind it is copied. Throws ConvertError when the two
-// or four units a form takes are not all hex digits.
+// or four units a form takes are not all hex digits; the message names
+// "0x" and those units.
 [[nodiscard]] Text UnEscapeText(std::u16string_view text);
 
 }  // namespace quorvane
