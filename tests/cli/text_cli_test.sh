@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# quorvane-cli end to end for the Escape and Base64 pages: results, exit
+# codes, and round trips through coreutils base64.
+set -u
+cli=${1:?usage: text_cli_test.sh path/to/quorvane-cli}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0 failed=0
+
+pass() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); echo "FAIL $*"; }
+
+# run NAME WANT_STATUS WANT_STDOUT WANT_STDERR STDIN ARGS...
+# Output is compared exactly, trailing line breaks included.
+run() {
+  local name=$1 want_status=$2 want_out=$3 want_err=$4 input=$5
+  shift 5
+  local out err status
+  out=$(printf '%s' "$input" | "$cli" "$@" 2>"$work/err"; echo "|$?")
+  status=${out##*|}
+  out=${out%|*}
+  err=$(<"$work/err")
+  if [[ $status == "$want_status" && $out == "$want_out" && $err == "$want_err" ]]; then
+    pass
+  else
+    fail "$name: quorvane-cli $* <<< '$input' gave '$out', stderr '$err', status $status;" \
+      "want '$want_out', stderr '$want_err', status $want_status"
+  fi
+}
+
+# Escape page
+run escape 0 'ABC xyz%3b\u4e2d\ud83d\ude00%0d%0a' '' $'ABC xyz;中😀\r\n' escape
+run escape-kept 0 '{k: [1, 2]}' '' '{k: [1, 2]}' escape
+run escape-empty 0 '' '' '' escape
+run unescape 0 $'A中中😀\r\n%41' '' '%41%u4e2d\u4E2D%uD83D%uDE00%0D%0A%2541' unescape
+run unescape-short-forms-kept 0 '\x41 \U4e2d %u4e2' '' '\x41 \U4e2d %u4e2' unescape
+run unescape-trailing-backslash 0 'a\' '' 'a\' unescape
+run unescape-cut-at-nul 0 'a' '' 'a%00b' unescape
+msg="is not a valid integer value"
+run unescape-bad-percent 1 '' "quorvane-cli: ''0x s'' $msg" '100% sure' unescape
+run unescape-bad-backslash 1 '' "quorvane-cli: ''0xsers'' $msg" 'C:\users' unescape
+run unescape-bad-utf8-message 1 '' "quorvane-cli: ''0x中z'' $msg" 'ok %41 then %中z' unescape
+run escape-takes-no-options 2 '' 'quorvane-cli: unknown option for escape: --codepage' 'x' escape --codepage 936
+
+# Base64 page
+run encode 0 'Zm9vYmFy' '' 'foobar' base64-encode
+run encode-1252 0 'R3L832U=' '' 'Grüße' base64-encode --codepage 1252
+run encode-gbk 0 '1tDOxA==' '' '中文' base64-encode --codepage 936
+run encode-gbk-default-char 0 '1tA/' '' '中ก' base64-encode --codepage 936
+run encode-line-break 0 'YQ0KYg==' '' $'a\r\nb' base64-encode --codepage 1252
+run decode 0 'foobar' '' $' Zm9v\r\nYmFy \n' base64-decode
+run decode-lenient 0 'ff' '' 'Zg==Zg==' base64-decode --codepage 1252
+run decode-gbk 0 '中文' '' '1tDOxA==' base64-decode --codepage 936
+run decode-cut-at-nul 0 'a' '' 'YQBi' base64-decode --codepage 1252
+run decode-empty 0 '' '' $' \r\n' base64-decode
+
+# Round trips through coreutils base64, in lines of 76 (ours end in CR LF).
+sample=$work/sample
+for i in $(seq 1 300); do printf 'Line %d: Grüße, 100%% {"k": [1, 2]} ~\t\r\n' "$i"; done >"$sample"
+iconv -f UTF-8 -t CP1252 "$sample" >"$work/sample.1252"
+"$cli" base64-encode --codepage 1252 <"$sample" >"$work/ours.b64"
+base64 <"$work/sample.1252" >"$work/theirs.b64"
+if cmp -s <(tr -d '\r' <"$work/ours.b64"; echo) "$work/theirs.b64"; then
+  pass
+else
+  fail "base64-encode lines differ from coreutils base64"
+fi
+if base64 -d -i <"$work/ours.b64" | cmp -s - "$work/sample.1252"; then
+  pass
+else
+  fail "base64 -d -i does not give back the bytes quorvane-cli encoded"
+fi
+if "$cli" base64-decode --codepage 1252 <"$work/theirs.b64" | cmp -s - "$sample"; then
+  pass
+else
+  fail "base64-decode does not read coreutils base64 output"
+fi
+# Every byte that cp1252 defines, read back as text and encoded again.
+printf '%b' "$(printf '\\x%02x' $(seq 1 255) | sed 's/\\x81\|\\x8d\|\\x8f\|\\x90\|\\x9d//g')" \
+  >"$work/bytes"
+base64 -w 0 <"$work/bytes" >"$work/bytes.b64"
+"$cli" base64-decode --codepage 1252 <"$work/bytes.b64" >"$work/bytes.txt"
+if "$cli" base64-encode --codepage 1252 <"$work/bytes.txt" | base64 -d -i | cmp -s - "$work/bytes"; then
+  pass
+else
+  fail "cp1252 bytes do not survive base64-decode then base64-encode"
+fi
+
+# Escape and unescape undo each other on text without "\u" in it.
+"$cli" escape <"$sample" | "$cli" unescape >"$work/back"
+if cmp -s "$work/back" "$sample"; then pass; else fail "unescape of escape differs"; fi
+
+echo "$passed passed, $failed failed"
+((failed == 0))
