@@ -16,13 +16,15 @@ struct MD5Digest {
   friend bool operator==(const MD5Digest&, const MD5Digest&) = default;
 };
 
-// Incremental MD5 for input that arrives in pieces of any size.
+// Incremental MD5 for input that arrives in pieces of any size: the digest
+// does not depend on how the input is split.
 class MD5Context {
  public:
   MD5Context();
+  // Adds `length` bytes at `data` (which may be null when length is 0).
   void Update(const void* data, std::size_t length);
-  // Pads, processes the last block(s) and returns the digest. The context
-  // must not be updated afterwards.
+  // Pads as RFC 1321 section 3 says, processes the last block(s) and returns
+  // the digest. The context must not be updated afterwards.
   [[nodiscard]] MD5Digest Final();
 
  private:
@@ -31,19 +33,22 @@ class MD5Context {
   unsigned char block_[64];
 };
 
-// MD5 of `length` bytes at `data`. A length of 0 means the bytes up to, not
-// including, the first zero byte, so a C string can be passed as it is.
+// MD5 (RFC 1321) of `length` bytes at `data`. A length of 0 means the bytes
+// up to, not including, the first zero byte, so a C string can be passed as
+// it is. A null `data` reads as the empty string; with a length other than 0
+// it throws std::invalid_argument.
 [[nodiscard]] MD5Digest MD5Buffer(const void* data, std::uint32_t length);
 
 // The digest as 32 lowercase hex digits, in RFC 1321 byte order (the form
-// its test suite and md5sum print).
+// its test suite and md5sum print), leading zeros kept.
 [[nodiscard]] std::string MD5Hex(const MD5Digest& digest);
 
 // MD5Hex of MD5Buffer(text, 0): the digest of a zero-terminated string.
 [[nodiscard]] std::string MD5String(const char* text);
 
-// Called while a file is hashed with the bytes done so far and the file's
-// size; returning false stops the digest (the result is then an error).
+// Called after every read while a file is hashed, with the bytes done so far
+// and the file's size; returning false stops the digest (the result is then
+// "[cancelled]"). Runs on the hashing thread.
 using MD5Progress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
 // What hashing a file gave: the 32-digit digest, or a short error text in
@@ -53,11 +58,26 @@ struct MD5FileResult {
   std::string text;
 };
 
+// Fills up to `size` bytes at `buffer`. Returns the number of bytes read,
+// 0 at the end of the input, or a negative errno value when reading failed.
+using MD5Reader =
+    std::function<std::ptrdiff_t(unsigned char* buffer, std::size_t size)>;
+
+// MD5 of everything `read` gives until it reports the end. `total` is only
+// passed on to `progress`, which is called after every read. A failed read
+// gives "[cannot read: <reason>]", never the digest of the bytes so far;
+// progress returning false gives "[cancelled]". Reads into one buffer of
+// fixed size, so memory use does not grow with the input.
+[[nodiscard]] MD5FileResult MD5Stream(const MD5Reader& read,
+                                      std::uint64_t total,
+                                      const MD5Progress& progress = {});
+
 // MD5 of a file's bytes. The path is used as given (file-system bytes, not
 // converted). Opens without blocking and hashes regular files only: a
 // missing file, a directory, a FIFO, a socket or a device gives an error
 // result, and so does a read that fails part-way; end of file and a read
-// error are told apart. Memory use does not grow with the file.
+// error are told apart. Reasons are given in English whatever the locale.
+// Memory use does not grow with the file. Safe to call on several threads.
 [[nodiscard]] MD5FileResult MD5File(const std::string& path,
                                     const MD5Progress& progress = {});
 
