@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# quorvane-cli md5 end to end, against md5sum (GNU coreutils): the digest of
+# standard input as the Md5 page computes it, and md5sum-style file lines.
+set -u
+cli=$(realpath "${1:?usage: md5_cli_test.sh path/to/quorvane-cli}")
+passed=0 failed=0
+work=$(mktemp -d /tmp/quorvane-md5-cli.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+pass() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); echo "FAIL $*"; }
+
+# same NAME GOT WANT
+same() {
+  if [[ $2 == "$3" ]]; then pass; else fail "$1: got '$2', want '$3'"; fi
+}
+
+digest_of() { md5sum | cut -c1-32; }
+
+# Standard input: the page's digest of the text's ANSI bytes, one line.
+printf '' | "$cli" md5 >"$work/out"
+same empty-input-one-line "$(cat "$work/out"; echo .)" \
+  $'d41d8cd98f00b204e9800998ecf8427e\n.'
+same abc "$(printf abc | "$cli" md5)" "$(printf abc | digest_of)"
+same gbk-bytes "$(printf '中文' | "$cli" md5 --codepage 936)" \
+  "$(printf '\xd6\xd0\xce\xc4' | digest_of)"
+same utf8-input-in-1252 "$(printf 'é' | "$cli" md5 --codepage 1252)" \
+  "$(printf '\xe9' | digest_of)"
+same unmappable-becomes-question-mark "$(printf '😀' | "$cli" md5 --codepage 1252)" \
+  "$(printf '?' | digest_of)"
+same stops-at-zero-byte "$(printf 'ab\0cd' | "$cli" md5)" "$(printf ab | digest_of)"
+same crlf-kept "$(printf 'a\r\nb' | "$cli" md5 --codepage 1252)" \
+  "$(printf 'a\r\nb' | digest_of)"
+
+# Files: the same lines as md5sum, in argument order.
+cd "$work" || exit 1
+: >empty
+printf abc >abc
+head -c 70000 /dev/urandom >random
+printf 'spaces in name' >"name with  spaces.txt"
+printf x >"$(printf 'latin1 \xe9.bin')"
+files=(empty abc random "name with  spaces.txt" "$(printf 'latin1 \xe9.bin')" "$work/abc")
+same files-like-md5sum "$("$cli" md5 "${files[@]}")" "$(md5sum "${files[@]}")"
+
+# A file that can't be read: a message on stderr, status 1, the others
+# still print. FIFOs and devices must not hang.
+mkfifo fifo
+mkdir dir
+out=$(timeout 20 "$cli" md5 abc missing dir fifo /dev/zero random 2>"$work/err")
+status=$?
+same unreadable-status "$status" 1
+same unreadable-others-print "$out" "$(md5sum abc random)"
+same unreadable-messages "$(cat "$work/err")" "quorvane-cli: missing: [cannot read: No such file or directory]
+quorvane-cli: dir: [cannot read: Is a directory]
+quorvane-cli: fifo: [cannot read: not a regular file]
+quorvane-cli: /dev/zero: [cannot read: not a regular file]"
+
+echo "$passed passed, $failed failed"
+((failed == 0))
