@@ -1,14 +1,17 @@
 // quorvane-cli: the window's page conversions for scripts and pipelines.
 // Every command calls the page's own function, so the two never drift apart.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <iostream>
-#include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base64page.h"
 #include "escapepage.h"
@@ -91,8 +94,22 @@ Args Parse(int argc, char** argv, unsigned accepted) {
 }
 
 Text ReadStdinText() {
-  std::string bytes{std::istreambuf_iterator<char>(std::cin),
-                    std::istreambuf_iterator<char>()};
+  std::string bytes;
+  struct stat st {};
+  // A file on stdin is read into a buffer of its size; a pipe grows one.
+  std::size_t size = 0;
+  bytes.resize(fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)
+                   ? static_cast<std::size_t>(st.st_size) + 1
+                   : std::size_t{1} << 20);
+  for (;;) {
+    size += std::fread(bytes.data() + size, 1, bytes.size() - size, stdin);
+    if (size < bytes.size()) break;
+    bytes.resize(bytes.size() * 2);
+  }
+  if (std::ferror(stdin)) {
+    throw std::runtime_error("cannot read standard input");
+  }
+  bytes.resize(size);
   return Utf8ToUtf16(bytes);
 }
 
@@ -102,8 +119,12 @@ void WriteText(std::u16string_view text) {
 }
 
 int RunUrl(const Args& args, UrlMode mode) {
-  WriteText(ConvertUrlPage(ReadStdinText(), mode, args.charset,
-                           args.code_page));
+  Text output;
+  {
+    const Text input = ReadStdinText();
+    output = ConvertUrlPage(input, mode, args.charset, args.code_page);
+  }
+  WriteText(output);
   return 0;
 }
 
@@ -164,8 +185,26 @@ constexpr Command kCommands[] = {
      [](const Args& a) { return RunBase64(a, Base64Mode::Decode); }},
 };
 
+// Every command holds the whole input several times over (bytes, text,
+// result), and fresh memory faults in 4 KiB pages at well under 1 GB/s; huge
+// pages make that about ten times cheaper. glibc reads its tunables only at
+// start, so ask for them and start again once. Failing that, go on as we are.
+void PreferHugePages(char** argv) {
+  constexpr std::string_view kTunable = "glibc.malloc.hugetlb=1";
+  const char* current = std::getenv("GLIBC_TUNABLES");
+  if (current && std::string_view(current).find("glibc.malloc.hugetlb") !=
+                     std::string_view::npos) {
+    return;
+  }
+  std::string tunables = current && *current
+                             ? std::string(current) + ":" + std::string(kTunable)
+                             : std::string(kTunable);
+  if (setenv("GLIBC_TUNABLES", tunables.c_str(), 1) == 0) {
+    execv("/proc/self/exe", argv);
+  }
+}
+
 int Main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
   if (argc < 2) throw UsageError{"missing command (see --help)"};
   const std::string_view command = argv[1];
   if (command == "--help" || command == "-h") {
@@ -182,6 +221,7 @@ int Main(int argc, char** argv) {
 }  // namespace quorvane
 
 int main(int argc, char** argv) {
+  quorvane::PreferHugePages(argv);
   try {
     return quorvane::Main(argc, argv);
   } catch (const quorvane::UsageError& e) {

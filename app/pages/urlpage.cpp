@@ -26,17 +26,21 @@ UrlCharset UrlCharsetFromIndex(int index) {
 
 Text ConvertUrlPage(std::u16string_view input, UrlMode mode,
                     UrlCharset charset, CodePage cp) {
-  const ByteString bytes = charset == UrlCharset::Ansi ? TextToAnsi(input, cp)
-                                                       : Utf16ToUtf8(input);
+  ByteString bytes = charset == UrlCharset::Ansi ? TextToAnsi(input, cp)
+                                                 : Utf16ToUtf8(input);
   const std::string_view in = UpToZeroByte(bytes);
+  ByteString result = mode == UrlMode::Encode ? UrlCode::UrlEncode(in)
+                                              : UrlCode::UrlDecode(in);
+  // Large inputs: give the input's bytes back before the text is built.
+  ByteString().swap(bytes);
   if (mode == UrlMode::Encode) {
     // The encoded form is ASCII, the same in every code page.
-    const ByteString encoded = UrlCode::UrlEncode(in);
-    return Text(encoded.begin(), encoded.end());
+    return Text(result.begin(), result.end());
   }
-  const ByteString decoded = UrlCode::UrlDecode(in);
-  if (charset == UrlCharset::Ansi) return AnsiToText(decoded, cp);
-  return Text(UpToNul(Utf8ToUtf16(UpToZeroByte(decoded))));
+  if (charset == UrlCharset::Ansi) return AnsiToText(result, cp);
+  Text text = Utf8ToUtf16(UpToZeroByte(result));
+  text.resize(UpToNul(text).size());
+  return text;
 }
 
 }  // namespace quorvane

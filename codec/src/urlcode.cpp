@@ -56,7 +56,8 @@ std::size_t UrlCode::UrlEncodeInto(std::string_view bytes, char* out) {
   for (unsigned char c : bytes) {
     const EncodedByte& e = kEncodeTable[c];
     // Branch-free: always store three, the length decides how many count.
-    // The k-th store ends by out + 3k, so 3n bytes are always enough.
+    // So the output needs two bytes beyond the encoded length; 3n always
+    // suffices.
     std::memcpy(p, e.text, 3);
     p += e.length;
   }
@@ -64,7 +65,11 @@ std::size_t UrlCode::UrlEncodeInto(std::string_view bytes, char* out) {
 }
 
 ByteString UrlCode::UrlEncode(std::string_view bytes) {
-  ByteString out(bytes.size() * 3, '\0');
+  // Size exactly: touching fresh memory costs more than a counting pass.
+  std::size_t size = 0;
+  for (unsigned char c : bytes) size += kEncodeTable[c].length;
+  // Two spare bytes for the last unconditional three-byte store.
+  ByteString out(size + 2, '\0');
   out.resize(UrlEncodeInto(bytes, out.data()));
   return out;
 }

@@ -39,7 +39,11 @@ constexpr int SequenceLength(std::uint8_t lead) {
 }  // namespace
 
 std::string Utf16ToUtf8(std::u16string_view text) {
-  std::string out(text.size() * 3, '\0');
+  // Size from a counting pass (a surrogate pair counts 6 for its 4 bytes):
+  // touching fresh memory costs more than the pass.
+  std::size_t size = 0;
+  for (char16_t u : text) size += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+  std::string out(size, '\0');
   char* p = out.data();
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n; ++i) {

@@ -20,8 +20,8 @@ class UrlCode {
   // RFC 3986 section 2.1. Never fails.
   [[nodiscard]] static ByteString UrlEncode(std::string_view bytes);
 
-  // UrlEncode into `out`, which must hold 3 * bytes.size() bytes. Returns
-  // the number of bytes written.
+  // UrlEncode into `out`, which must hold 3 * bytes.size() bytes, or the
+  // encoded length plus two. Returns the encoded length.
   static std::size_t UrlEncodeInto(std::string_view bytes, char* out);
 
   // Percent-decodes as the WHATWG URL Standard's percent-decode does, and
