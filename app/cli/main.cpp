@@ -45,7 +45,8 @@ constexpr std::string_view kUsage =
     "  --ansi         work on the text's bytes in the ANSI code page\n"
     "  --utf8         work on the text's UTF-8 bytes (the default)\n"
     "  --codepage N   the ANSI code page (default: from the locale)\n"
-    "  --help         print this help\n";
+    "  --help         print this help\n"
+    "  --version      print the version\n";
 
 // Thrown for a command line that cannot be run; main prints it and exits 2.
 struct UsageError {
@@ -207,6 +208,10 @@ void PreferHugePages(char** argv) {
 int Main(int argc, char** argv) {
   if (argc < 2) throw UsageError{"missing command (see --help)"};
   const std::string_view command = argv[1];
+  if (command == "--version") {
+    std::printf("quorvane-cli %s\n", QUORVANE_VERSION);
+    return 0;
+  }
   if (command == "--help" || command == "-h") {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
     return 0;
