@@ -32,7 +32,7 @@ check decode-nul-ends-text 0 'a' 'a%00b' url-decode
 LANG=zh_CN.UTF-8 LC_ALL= LC_CTYPE= check codepage-from-locale 0 '%D6%D0' '中' url-encode --ansi
 check no-newline-added 0 'a' 'a' url-encode
 check empty 0 '' '' url-decode
-check version 0 'quorvane-cli 1.01' '' --version
+check version 0 $'quorvane-cli 1.01\n' '' --version
 
 # Usage errors: one line on stderr, status 2.
 check unknown-command 2 '' '' frobnicate
