@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace quorvane {
 namespace {
@@ -28,35 +29,51 @@ constexpr std::size_t EncodedSize(std::size_t bytes) {
   return groups * 4 + groups / kGroupsPerLine * 2;
 }
 
+// Two output characters for every 12 bits, so a group takes two lookups.
+template <typename CharT>
+constexpr std::array<std::array<CharT, 2>, 4096> kPairs = [] {
+  std::array<std::array<CharT, 2>, 4096> t{};
+  for (std::size_t v = 0; v < 4096; ++v) {
+    t[v] = {static_cast<CharT>(kAlphabet[v >> 6]),
+            static_cast<CharT>(kAlphabet[v & 63])};
+  }
+  return t;
+}();
+
+// Writes three bytes at `s` as four characters at `out`.
+template <typename CharT>
+void EncodeGroup(const std::uint8_t* s, CharT* out) {
+  const std::uint32_t v = s[0] << 16 | s[1] << 8 | s[2];
+  std::memcpy(out, kPairs<CharT>[v >> 12].data(), 2 * sizeof(CharT));
+  std::memcpy(out + 2, kPairs<CharT>[v & 0xFFF].data(), 2 * sizeof(CharT));
+}
+
 // Writes the encoding of `in` to `out`, which holds EncodedSize(in.size())
 // units; CharT is char for bytes or char16_t for text.
 template <typename CharT>
 void EncodeInto(std::string_view in, CharT* out) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(in.data());
-  const std::size_t n = in.size();
-  std::size_t i = 0;
-  std::size_t groups_on_line = 0;
-  for (; i + 3 <= n; i += 3) {
-    const std::uint32_t v = s[i] << 16 | s[i + 1] << 8 | s[i + 2];
-    out[0] = kAlphabet[v >> 18];
-    out[1] = kAlphabet[(v >> 12) & 63];
-    out[2] = kAlphabet[(v >> 6) & 63];
-    out[3] = kAlphabet[v & 63];
-    out += 4;
-    if (++groups_on_line == kGroupsPerLine) {
-      out[0] = '\r';
-      out[1] = '\n';
-      out += 2;
-      groups_on_line = 0;
+  const auto* const end = s + in.size();
+  constexpr std::size_t kLineBytes = kGroupsPerLine * 3;
+  for (; end - s >= static_cast<std::ptrdiff_t>(kLineBytes);
+       s += kLineBytes) {
+    for (std::size_t g = 0; g < kGroupsPerLine; ++g, out += 4) {
+      EncodeGroup(s + 3 * g, out);
     }
+    *out++ = '\r';
+    *out++ = '\n';
   }
-  if (i == n) return;
-  const std::uint32_t v = s[i] << 16 | (i + 1 < n ? s[i + 1] << 8 : 0);
-  out[0] = kAlphabet[v >> 18];
-  out[1] = kAlphabet[(v >> 12) & 63];
-  out[2] = i + 1 < n ? kAlphabet[(v >> 6) & 63] : '=';
+  // Fewer than 19 groups are left: a line break only if a padded last
+  // group completes the line.
+  std::size_t groups = 0;
+  for (; end - s >= 3; s += 3, out += 4, ++groups) EncodeGroup(s, out);
+  if (s == end) return;
+  const std::uint8_t rest[3] = {s[0], end - s == 2 ? s[1] : std::uint8_t{0},
+                                0};
+  EncodeGroup(rest, out);
+  if (end - s == 1) out[2] = '=';
   out[3] = '=';
-  if (++groups_on_line == kGroupsPerLine) {
+  if (groups + 1 == kGroupsPerLine) {
     out[4] = '\r';
     out[5] = '\n';
   }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "quorvane/utf8.h"
 
@@ -10,26 +11,30 @@ namespace {
 
 constexpr char16_t kHexDigits[] = u"0123456789abcdef";
 
-// What EscapeText writes for an ASCII unit: the unit itself or "%xx".
-enum class Ascii : std::uint8_t { Copy, Percent };
-
-using AsciiActions = std::array<Ascii, 128>;
-
 constexpr bool IsAlnum(char16_t c) {
   return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
          (c >= u'a' && c <= u'z');
 }
 
+// What EscapeText writes for each ASCII unit: the unit itself or "%xx",
+// padded to four units so that one 8-byte store writes any of them.
+struct AsciiForms {
+  std::array<std::array<char16_t, 4>, 128> form;
+  std::array<std::uint8_t, 128> length;
+};
+
 // Letters and digits are always copied; the caller's kept set adds to them.
-AsciiActions ActionsFor(std::u16string_view kept) {
-  AsciiActions actions{};
+AsciiForms FormsFor(std::u16string_view kept) {
+  AsciiForms t{};
   for (char16_t c = 0; c < 128; ++c) {
-    actions[c] = IsAlnum(c) ? Ascii::Copy : Ascii::Percent;
+    const bool copied =
+        IsAlnum(c) || kept.find(c) != std::u16string_view::npos;
+    t.form[c] = copied ? std::array<char16_t, 4>{c, 0, 0, 0}
+                       : std::array<char16_t, 4>{u'%', kHexDigits[c >> 4],
+                                                 kHexDigits[c & 0xF], 0};
+    t.length[c] = copied ? 1 : 3;
   }
-  for (char16_t c : kept) {
-    if (c < 128) actions[c] = Ascii::Copy;
-  }
-  return actions;
+  return t;
 }
 
 // Value of a hex digit, or -1; indexed by ASCII unit.
@@ -51,6 +56,14 @@ constexpr int HexValue(char16_t c) { return c < 128 ? kHexValue[c] : -1; }
                      "'' is not a valid integer value");
 }
 
+// True when one of the four units packed in `w` is `unit`.
+constexpr bool HasUnit(std::uint64_t w, char16_t unit) {
+  constexpr std::uint64_t kOnes = 0x0001000100010001;
+  constexpr std::uint64_t kHighs = 0x8000800080008000;
+  const std::uint64_t x = w ^ (kOnes * unit);
+  return ((x - kOnes) & ~x & kHighs) != 0;
+}
+
 // Reads the `count` units at `p` as one hex number; throws if one of them
 // is not a hex digit.
 char16_t ReadHex(const char16_t* p, int count) {
@@ -66,7 +79,7 @@ char16_t ReadHex(const char16_t* p, int count) {
 }  // namespace
 
 Text EscapeText(std::u16string_view text, std::u16string_view kept) {
-  const AsciiActions actions = ActionsFor(kept);
+  const AsciiForms ascii = FormsFor(kept);
   // Units from 0x80 on are escaped unless the kept set names them.
   bool kept_beyond_ascii = false;
   for (char16_t c : kept) kept_beyond_ascii |= c >= 128;
@@ -74,25 +87,20 @@ Text EscapeText(std::u16string_view text, std::u16string_view kept) {
     return kept_beyond_ascii && kept.find(c) != std::u16string_view::npos;
   };
 
-  // Size the result first so it is allocated once.
+  // Size the result first so it is allocated once, with room for the last
+  // 4-unit store.
   std::size_t size = 0;
   for (char16_t c : text) {
-    if (c < 128) {
-      size += actions[c] == Ascii::Copy ? 1 : 3;
-    } else {
-      size += keeps_wide(c) ? 1 : 6;
-    }
+    size += c < 128 ? ascii.length[c] : keeps_wide(c) ? 1 : 6;
   }
-  Text out(size, u'\0');
+  Text out(size + 3, u'\0');
   char16_t* p = out.data();
   for (char16_t c : text) {
-    if (c < 128 ? actions[c] == Ascii::Copy : keeps_wide(c)) {
+    if (c < 128) {
+      std::memcpy(p, ascii.form[c].data(), sizeof ascii.form[c]);
+      p += ascii.length[c];
+    } else if (keeps_wide(c)) {
       *p++ = c;
-    } else if (c < 128) {
-      p[0] = u'%';
-      p[1] = kHexDigits[c >> 4];
-      p[2] = kHexDigits[c & 0xF];
-      p += 3;
     } else {
       p[0] = u'\\';
       p[1] = u'u';
@@ -103,6 +111,7 @@ Text EscapeText(std::u16string_view text, std::u16string_view kept) {
       p += 6;
     }
   }
+  out.resize(size);
   return out;
 }
 
@@ -115,6 +124,13 @@ Text UnEscapeText(std::u16string_view text) {
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
+    // Copy four units at a time while none of them can start a form.
+    for (std::uint64_t w; i + 4 <= n; i += 4, p += 4) {
+      std::memcpy(&w, s + i, sizeof w);
+      if (HasUnit(w, u'%') || HasUnit(w, u'\\')) break;
+      std::memcpy(p, &w, sizeof w);
+    }
+    if (i == n) break;
     const char16_t c = s[i];
     const std::size_t after = n - i - 1;  // units behind c
     if (c == u'%' && after >= 2 && s[i + 1] != u'u') {
