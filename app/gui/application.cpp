@@ -1,0 +1,95 @@
+#include "application.h"
+
+#include <utility>
+
+#include <QMessageBox>
+
+namespace quorvane {
+namespace {
+
+ErrorReporter& Reporter() {
+  static ErrorReporter reporter;
+  return reporter;
+}
+
+// How many event deliveries of Application::notify are running; a handler
+// exception is parked only while one is.
+int delivery_depth = 0;
+std::exception_ptr parked_error;
+// The delivery that was running when parked_error was parked: only its end
+// reports it, not the end of an event sent from inside it.
+int parked_depth = 0;
+
+void ShowErrorBox(const QString& text) {
+  QWidget* parent = QApplication::activeWindow();
+  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kAppTitle), text,
+                  QMessageBox::Ok, parent);
+  // Without a parent the box would open behind the stay-on-top window.
+  if (parent == nullptr) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.exec();
+}
+
+}  // namespace
+
+QString ErrorBoxText(const QString& message) {
+  if (!message.isEmpty() && message.back().unicode() > u'.') {
+    return message + u'.';
+  }
+  return message;
+}
+
+ErrorReporter SetErrorReporter(ErrorReporter reporter) {
+  return std::exchange(Reporter(), std::move(reporter));
+}
+
+void ReportException(const std::exception_ptr& error) {
+  QString message;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    message = QString::fromUtf8(e.what());
+  } catch (...) {
+    // Not one of ours: the box shows no text.
+  }
+  const QString text = ErrorBoxText(message);
+  if (Reporter()) {
+    Reporter()(text);
+  } else {
+    ShowErrorBox(text);
+  }
+}
+
+void RunHandler(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (...) {
+    if (delivery_depth == 0) {
+      ReportException(std::current_exception());
+    } else if (!parked_error) {
+      parked_error = std::current_exception();
+      parked_depth = delivery_depth;
+    }
+  }
+}
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  std::exception_ptr error;
+  bool handled = false;
+  const int depth = ++delivery_depth;
+  try {
+    handled = QApplication::notify(receiver, event);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  --delivery_depth;
+  // A parked handler exception came first.
+  if (parked_error && parked_depth >= depth) {
+    error = std::exchange(parked_error, nullptr);
+  }
+  if (error) ReportException(error);
+  return handled;
+}
+
+}  // namespace quorvane

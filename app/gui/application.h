@@ -1,0 +1,53 @@
+// The application object and the error box every failure ends up in.
+#ifndef QUORVANE_GUI_APPLICATION_H
+#define QUORVANE_GUI_APPLICATION_H
+
+#include <exception>
+#include <functional>
+
+#include <QApplication>
+#include <QString>
+
+namespace quorvane {
+
+// The application title: the caption of every error box, never part of the
+// main window's caption.
+inline constexpr char kAppTitle[] = "Quorvane";
+
+// The error box's text for an error message: the message with "." appended
+// when it is not empty and its last UTF-16 unit is above '.' (U+002E);
+// a message ending in '.', '!', a blank or any unit up to U+002E is kept.
+[[nodiscard]] QString ErrorBoxText(const QString& message);
+
+// Shows the box text of one error. The default is a modal message box
+// captioned kAppTitle with the critical (stop) icon and one OK button.
+using ErrorReporter = std::function<void(const QString& text)>;
+
+// Replaces the reporter (an empty one restores the message box) and returns
+// the previous one, so tests can answer errors without a modal box.
+ErrorReporter SetErrorReporter(ErrorReporter reporter);
+
+// Shows `error` through the reporter: a std::exception's what() read as
+// UTF-8, any other exception with an empty text.
+void ReportException(const std::exception_ptr& error);
+
+// Runs a handler that Qt reached through its own frames (a signal of a text
+// control or a button). Qt is not built to be unwound through, so an
+// exception the handler lets out is parked here and reported once
+// Application::notify has finished delivering the event that raised it; when
+// no event is being delivered it is reported at once. The first exception of
+// one delivery wins; later ones are dropped.
+void RunHandler(const std::function<void()>& handler);
+
+// QApplication that turns an exception escaping the delivery of an event
+// into the error box; the event loop then goes on.
+class Application : public QApplication {
+ public:
+  Application(int& argc, char** argv);
+
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+}  // namespace quorvane
+
+#endif

@@ -1,0 +1,237 @@
+#include "controls.h"
+
+#include <limits>
+
+#include <QButtonGroup>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QResizeEvent>
+
+#include "application.h"
+
+namespace quorvane {
+
+QString ToQString(std::u16string_view text) {
+  return QString(reinterpret_cast<const QChar*>(text.data()),
+                 static_cast<qsizetype>(text.size()));
+}
+
+Text ToText(const QString& text) {
+  return Text(reinterpret_cast<const char16_t*>(text.utf16()),
+              static_cast<std::size_t>(text.size()));
+}
+
+// --- Memo ------------------------------------------------------------------
+
+Memo::Memo(QWidget* parent) : QPlainTextEdit(parent) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  setTabChangesFocus(true);
+  document()->setDocumentMargin(2);
+  connect(this, &QPlainTextEdit::textChanged, this,
+          [this] { RunHandler([this] { emit change(); }); });
+}
+
+Text Memo::readText() const {
+  // The raw text keeps every unit as typed (toPlainText would turn a
+  // no-break space into a blank); blocks are split by U+2029.
+  const QString raw = document()->toRawText();
+  Text text;
+  text.reserve(static_cast<std::size_t>(raw.size()));
+  for (const QChar c : raw) {
+    if (c == QChar::ParagraphSeparator) {
+      text += u"\r\n";
+    } else {
+      text += static_cast<char16_t>(c.unicode());
+    }
+  }
+  return text;
+}
+
+void Memo::writeText(std::u16string_view text) {
+  const std::u16string_view shown = UpToNul(text);
+  if (readText() == shown) return;
+  // Qt would make two blocks of CR LF.
+  setPlainText(
+      ToQString(shown).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void Memo::appendLine(std::u16string_view line) {
+  appendPlainText(ToQString(UpToNul(line)));
+}
+
+void Memo::raiseChange() { emit change(); }
+
+void Memo::makeOutput() {
+  setReadOnly(true);
+  setTextInteractionFlags(Qt::TextSelectableByMouse |
+                          Qt::TextSelectableByKeyboard);
+  setFocusPolicy(Qt::ClickFocus);
+}
+
+void Memo::setAcceptsFileDrops(bool accepts) {
+  accepts_file_drops_ = accepts;
+  if (accepts) setAcceptDrops(true);
+}
+
+void Memo::mouseDoubleClickEvent(QMouseEvent* event) {
+  QPlainTextEdit::mouseDoubleClickEvent(event);
+  RunHandler([this] { emit doubleClicked(); });
+}
+
+bool Memo::canInsertFromMimeData(const QMimeData* source) const {
+  // Files and links are not text to type in.
+  return !source->hasUrls() && QPlainTextEdit::canInsertFromMimeData(source);
+}
+
+void Memo::dragEnterEvent(QDragEnterEvent* event) {
+  if (accepts_file_drops_ && event->mimeData()->hasUrls()) {
+    event->acceptProposedAction();
+    return;
+  }
+  QPlainTextEdit::dragEnterEvent(event);
+}
+
+void Memo::dragMoveEvent(QDragMoveEvent* event) {
+  if (accepts_file_drops_ && event->mimeData()->hasUrls()) {
+    event->acceptProposedAction();
+    return;
+  }
+  QPlainTextEdit::dragMoveEvent(event);
+}
+
+void Memo::dropEvent(QDropEvent* event) {
+  if (accepts_file_drops_ && event->mimeData()->hasUrls()) {
+    event->acceptProposedAction();
+    const QList<QUrl> urls = event->mimeData()->urls();
+    RunHandler([this, &urls] { emit filesDropped(urls); });
+    return;
+  }
+  QPlainTextEdit::dropEvent(event);
+}
+
+// --- Edit ------------------------------------------------------------------
+
+Edit::Edit(QWidget* parent) : QLineEdit(parent) {
+  setFrame(false);
+  setMaxLength(std::numeric_limits<int>::max());
+  connect(this, &QLineEdit::textChanged, this,
+          [this] { RunHandler([this] { emit change(); }); });
+}
+
+Text Edit::readText() const { return ToText(text()); }
+
+void Edit::writeText(std::u16string_view text) {
+  const std::u16string_view shown = UpToNul(text);
+  if (readText() == shown) return;
+  setText(ToQString(shown));
+}
+
+void Edit::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) {
+    event->ignore();
+    return;
+  }
+  QLineEdit::dragEnterEvent(event);
+}
+
+void Edit::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->mimeData()->hasUrls()) {
+    event->ignore();
+    return;
+  }
+  QLineEdit::dragMoveEvent(event);
+}
+
+void Edit::dropEvent(QDropEvent* event) {
+  if (event->mimeData()->hasUrls()) {
+    event->ignore();
+    return;
+  }
+  QLineEdit::dropEvent(event);
+}
+
+// --- RadioGroup ------------------------------------------------------------
+
+RadioGroup::RadioGroup(const QString& caption, const QStringList& items,
+                       QWidget* parent)
+    : QGroupBox(caption, parent), group_(new QButtonGroup(this)) {
+  for (int i = 0; i < items.size(); ++i) {
+    group_->addButton(new QRadioButton(items[i], this), i);
+  }
+  // Both the old and the new item toggle; count the change once.
+  connect(group_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+    if (checked) RunHandler([this] { emit selectionChanged(); });
+  });
+  arrangeItems();
+}
+
+int RadioGroup::itemIndex() const { return group_->checkedId(); }
+
+void RadioGroup::setItemIndex(int index) {
+  if (QAbstractButton* button = group_->button(index)) {
+    button->setChecked(true);
+  } else if (QAbstractButton* checked = group_->checkedButton()) {
+    // An exclusive group never unchecks its last item by itself.
+    group_->setExclusive(false);
+    checked->setChecked(false);
+    group_->setExclusive(true);
+  }
+}
+
+QRadioButton* RadioGroup::item(int index) const {
+  return qobject_cast<QRadioButton*>(group_->button(index));
+}
+
+void RadioGroup::resizeEvent(QResizeEvent* event) {
+  QGroupBox::resizeEvent(event);
+  arrangeItems();
+}
+
+void RadioGroup::arrangeItems() {
+  // One column below the caption, the height shared out evenly.
+  const QList<QAbstractButton*> buttons = group_->buttons();
+  if (buttons.isEmpty()) return;
+  const int count = static_cast<int>(buttons.size());
+  const int caption = fontMetrics().height();
+  const int room = height() - caption - 5;
+  const int item_height = room / count;
+  const int top = caption + 1 + (room % count) / 2;
+  // 8 pixels in, less where the widest item would reach the frame.
+  int widest = 0;
+  for (const QAbstractButton* button : buttons) {
+    widest = qMax(widest, button->sizeHint().width());
+  }
+  const int left = qBound(3, width() - 3 - widest, 8);
+  for (int i = 0; i < count; ++i) {
+    group_->button(i)->setGeometry(left, top + i * item_height,
+                                   width() - left - 2, item_height);
+  }
+}
+
+// --- ClickArea -------------------------------------------------------------
+
+ClickArea::ClickArea(QWidget* parent) : QLabel(parent) {}
+
+void ClickArea::mousePressEvent(QMouseEvent* event) {
+  // Accepting the press is what brings the release here.
+  pressed_ = event->button() == Qt::LeftButton;
+  event->accept();
+}
+
+void ClickArea::mouseReleaseEvent(QMouseEvent* event) {
+  const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                     rect().contains(event->position().toPoint());
+  pressed_ = false;
+  event->accept();
+  if (click) RunHandler([this] { emit clicked(); });
+}
+
+}  // namespace quorvane

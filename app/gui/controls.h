@@ -1,0 +1,149 @@
+// The window's small controls: a memo, a single-line edit, a radio group and
+// a click area, each with the behaviour the pages rely on.
+#ifndef QUORVANE_GUI_CONTROLS_H
+#define QUORVANE_GUI_CONTROLS_H
+
+#include <string_view>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include "quorvane/codepage.h"
+
+class QButtonGroup;
+class QRadioButton;
+
+namespace quorvane {
+
+// UTF-16 text to QString and back, unit for unit.
+[[nodiscard]] QString ToQString(std::u16string_view text);
+[[nodiscard]] Text ToText(const QString& text);
+
+// A borderless multi-line text box without scroll bars whose lines wrap at
+// its width. Tab moves the focus on; Enter inserts a line break. Its change
+// and double-click handlers run through RunHandler, so an exception in them
+// reaches the error box.
+class Memo : public QPlainTextEdit {
+  Q_OBJECT
+
+ public:
+  explicit Memo(QWidget* parent);
+
+  // The whole text, line breaks as CR LF (wrapping adds none).
+  [[nodiscard]] Text readText() const;
+
+  // Replaces the whole text with `text` up to its first U+0000 (CR LF and
+  // lone LF both break lines). Does nothing, and raises no change, when that
+  // equals the current text.
+  void writeText(std::u16string_view text);
+
+  // Adds one line at the end.
+  void appendLine(std::u16string_view line);
+
+  // Raises the change event as an edit does; for re-running a conversion.
+  void raiseChange();
+
+  // Read-only but still selectable and copyable, and skipped by Tab.
+  void makeOutput();
+
+  // Whether files dragged from outside may be dropped here; they arrive as
+  // filesDropped. Off by default: a file dropped on a memo changes nothing.
+  void setAcceptsFileDrops(bool accepts);
+
+ signals:
+  // The text changed: typing, deleting, pasting, undoing or writeText.
+  void change();
+  // After the text box's own double-click handling (word selection).
+  void doubleClicked();
+  // Files dropped here, when setAcceptsFileDrops(true).
+  void filesDropped(const QList<QUrl>& urls);
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool canInsertFromMimeData(const QMimeData* source) const override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  bool accepts_file_drops_ = false;
+};
+
+// A borderless single-line text box without a length limit. Dropped files
+// are refused.
+class Edit : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  explicit Edit(QWidget* parent);
+
+  [[nodiscard]] Text readText() const;
+
+  // As Memo::writeText: cut at the first U+0000, nothing when equal.
+  void writeText(std::u16string_view text);
+
+ signals:
+  // The text changed, by the user or by writeText.
+  void change();
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+};
+
+// A captioned group of mutually exclusive radio buttons in one column.
+class RadioGroup : public QGroupBox {
+  Q_OBJECT
+
+ public:
+  RadioGroup(const QString& caption, const QStringList& items, QWidget* parent);
+
+  // The selected item counted from 0, or -1 when none is.
+  [[nodiscard]] int itemIndex() const;
+  // Selects item `index`; -1 clears the selection.
+  void setItemIndex(int index);
+
+  [[nodiscard]] QRadioButton* item(int index) const;
+
+ signals:
+  // Another item was selected, by mouse, keyboard or setItemIndex. Clicking
+  // the item that is already selected raises nothing.
+  void selectionChanged();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void arrangeItems();
+
+  QButtonGroup* group_;
+};
+
+// A caption-less, transparent area that reports left clicks.
+class ClickArea : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit ClickArea(QWidget* parent);
+
+ signals:
+  void clicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  bool pressed_ = false;
+};
+
+}  // namespace quorvane
+
+#endif

@@ -1,0 +1,307 @@
+#include "frmcodeconvert.h"
+
+#include <optional>
+
+#include <QFont>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPalette>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabWidget>
+
+#include "base64page.h"
+#include "controls.h"
+#include "escapepage.h"
+#include "md5page.h"
+#include "resources.h"
+#include "urlpage.h"
+
+namespace quorvane {
+namespace {
+
+constexpr int kClientWidth = 516;
+constexpr int kClientHeight = 217;
+
+// Names `widget` and places it at (x, y) in its parent, width x height.
+template <class Widget>
+Widget* Place(Widget* widget, const char* name, int x, int y, int width,
+              int height) {
+  widget->setObjectName(QLatin1String(name));
+  widget->setGeometry(x, y, width, height);
+  return widget;
+}
+
+// A static text that grows to the right when its text needs more room.
+QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& text,
+                   int x, int y, int width, int height) {
+  auto* label = Place(new QLabel(text, parent), name, x, y, width, height);
+  label->resize(qMax(width, label->sizeHint().width()), height);
+  return label;
+}
+
+struct MemoPair {
+  Memo* input;
+  Memo* output;
+};
+
+// The "Input:" and "Output:" boxes of the "Url", "Base64" and "Escape"
+// pages, each with a memo that fills it with a margin of 3. Created before
+// the mode groups so that Tab runs from the input to them.
+MemoPair PlaceMemoPair(QWidget* page, const char* input_box, const char* input,
+                       const char* output_box, const char* output) {
+  auto* in_box = Place(new QGroupBox(QStringLiteral("Input:"), page), input_box,
+                       9, 8, 398, 81);
+  auto* in = Place(new Memo(in_box), input, 5, 17, 388, 59);
+  auto* out_box = Place(new QGroupBox(QStringLiteral("Output:"), page),
+                        output_box, 9, 99, 398, 81);
+  auto* out = Place(new Memo(out_box), output, 5, 17, 388, 59);
+  out->makeOutput();
+  return {in, out};
+}
+
+// A page's mode group at (x, y) with item 1 selected.
+RadioGroup* PlaceModeGroup(QWidget* page, const char* name,
+                           const QString& caption, const QStringList& items,
+                           int x, int y) {
+  auto* group = Place(new RadioGroup(caption, items, page), name, x, y, 76, 79);
+  group->setItemIndex(1);
+  return group;
+}
+
+// A single-line edit filling a 488 x 32 box.
+Edit* PlaceBoxEdit(QWidget* page, const char* box_name, const QString& caption,
+                   int y, const char* name) {
+  auto* box = Place(new QGroupBox(caption, page), box_name, 9, y, 488, 32);
+  auto* edit = Place(new Edit(box), name, 2, 14, 484, 16);
+  edit->setAlignment(Qt::AlignCenter);
+  return edit;
+}
+
+QFont WindowFont() {
+  QFont font;
+  // SimSun where it exists; AR PL UMing is the Song-style face on Debian.
+  font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"),
+                    QStringLiteral("AR PL UMing CN")});
+  font.setPixelSize(12);
+  return font;
+}
+
+}  // namespace
+
+Tfrmcodeconvert::Tfrmcodeconvert(CodePage cp, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      cp_(cp) {
+  setObjectName(QStringLiteral("frmcodeconvert"));
+  setWindowTitle(QString::fromLatin1(kWindowCaption));
+  setWindowIcon(AppIcon());
+  setFont(WindowFont());
+  setFixedSize(kClientWidth, kClientHeight);
+
+  PageControl1 = Place(new QTabWidget(this), "PageControl1", 0, 0, kClientWidth,
+                       kClientHeight);
+  const auto add_page = [this](const char* name, const QString& caption) {
+    auto* page = new QWidget;
+    page->setObjectName(QLatin1String(name));
+    PageControl1->addTab(page, caption);
+    return page;
+  };
+  TabSheet1 = add_page("TabSheet1", QStringLiteral("Url"));
+  TabSheet2 = add_page("TabSheet2", QStringLiteral("Md5"));
+  TabSheet3 = add_page("TabSheet3", QStringLiteral("Base64"));
+  TabSheet4 = add_page("TabSheet4", QStringLiteral("Escape"));
+  TabSheet5 = add_page("TabSheet5", QStringLiteral("About"));
+  buildUrlPage(TabSheet1);
+  buildMd5Page(TabSheet2);
+  buildBase64Page(TabSheet3);
+  buildEscapePage(TabSheet4);
+  buildAboutPage(TabSheet5);
+  PageControl1->setCurrentWidget(TabSheet1);
+  memurlinput->setFocus();
+
+  // Connected last: the defaults above convert nothing.
+  connectHandlers();
+}
+
+void Tfrmcodeconvert::buildUrlPage(QWidget* page) {
+  const MemoPair memos = PlaceMemoPair(page, "GroupBox1", "memurlinput",
+                                       "GroupBox2", "memurloutput");
+  memurlinput = memos.input;
+  memurloutput = memos.output;
+  rburlmode = PlaceModeGroup(
+      page, "rburlmode", QStringLiteral("Mode"),
+      {QStringLiteral("EnCode"), QStringLiteral("DeCode")}, 421, 8);
+  rburlcode =
+      PlaceModeGroup(page, "rburlcode", QStringLiteral("Code"),
+                     {QStringLiteral("ANSI"), QStringLiteral("UTF8")}, 421, 99);
+  // Linux has no system ANSI code page; say which one stands for it.
+  rburlcode->item(0)->setToolTip(QString::fromStdString(CodePageLabel(cp_)));
+}
+
+void Tfrmcodeconvert::buildMd5Page(QWidget* page) {
+  edtmd5string = PlaceBoxEdit(page, "GroupBox3", QStringLiteral("String:"), 8,
+                              "edtmd5string");
+  edtmd5text =
+      PlaceBoxEdit(page, "GroupBox4", QStringLiteral("Md5:"), 47, "edtmd5text");
+  edtmd5text->setReadOnly(true);
+  edtmd5text->setFocusPolicy(Qt::ClickFocus);
+
+  auto* file_box = Place(new QGroupBox(QStringLiteral("File:"), page),
+                         "GroupBox5", 9, 85, 488, 95);
+  memmd5file = Place(new Memo(file_box), "memmd5file", 5, 17, 478, 73);
+  memmd5file->makeOutput();
+  memmd5file->setLineWrapMode(QPlainTextEdit::NoWrap);
+  memmd5file->setToolTip(QStringLiteral("Drag file here"));
+}
+
+void Tfrmcodeconvert::buildBase64Page(QWidget* page) {
+  const MemoPair memos = PlaceMemoPair(page, "GroupBox6", "membase64input",
+                                       "GroupBox7", "membase64output");
+  membase64input = memos.input;
+  membase64output = memos.output;
+  rbbase64mode = PlaceModeGroup(
+      page, "rbbase64mode", QStringLiteral("Mode"),
+      {QStringLiteral("Base64"), QStringLiteral("String")}, 421, 8);
+}
+
+void Tfrmcodeconvert::buildEscapePage(QWidget* page) {
+  const MemoPair memos = PlaceMemoPair(page, "GroupBox8", "memescapeinput",
+                                       "GroupBox9", "memescapeoutput");
+  memescapeinput = memos.input;
+  memescapeoutput = memos.output;
+  memescapeinput->setToolTip(QStringLiteral("UnEscape: %xx %uxxxx \\uxxxx"));
+  rbescapemode = PlaceModeGroup(
+      page, "rbescapemode", QStringLiteral("Mode"),
+      {QStringLiteral("Escape"), QStringLiteral("UnEscape")}, 421, 8);
+}
+
+void Tfrmcodeconvert::buildAboutPage(QWidget* page) {
+  auto* box = Place(new QGroupBox(page), "GroupBox10", 9, 14, 488, 166);
+  PlaceLabel(box, "Label1", QStringLiteral("Quorvane text converter"), 24, 24,
+             114, 12);
+  PlaceLabel(box, "Label2", QStringLiteral("quorvane@example.org"), 24, 56, 126,
+             12);
+  PlaceLabel(box, "Label3", QStringLiteral("© 2026 Quorvane"), 24, 88, 84, 12);
+
+  // The picture takes its own size; created before Label4 so that the click
+  // area stays above it.
+  imgzs = Place(new QLabel(box), "imgzs", 243, 4, 155, 156);
+  const QPixmap picture = AboutPicture();
+  imgzs->setPixmap(picture);
+  imgzs->resize(picture.size());
+  imgzs->hide();
+
+  Label4 = Place(new ClickArea(box), "Label4", 292, 47, 58, 65);
+  Label4->setCursor(Qt::WhatsThisCursor);
+  Label4->setToolTip(QStringLiteral("赞赏"));
+
+  auto* Edit1 = Place(new Edit(box), "Edit1", 24, 120, 121, 20);
+  Edit1->setText(QStringLiteral("Quorvane V1.01"));
+  Edit1->setReadOnly(true);
+  Edit1->setFocusPolicy(Qt::ClickFocus);
+  QPalette palette = Edit1->palette();
+  palette.setColor(QPalette::Text, Qt::white);
+  Edit1->setPalette(palette);
+}
+
+void Tfrmcodeconvert::connectHandlers() {
+  using F = Tfrmcodeconvert;
+  connect(memurlinput, &Memo::change, this, &F::memurlinputChange);
+  connect(edtmd5string, &Edit::change, this, &F::edtmd5stringChange);
+  connect(membase64input, &Memo::change, this, &F::membase64inputChange);
+  connect(memescapeinput, &Memo::change, this, &F::memescapeinputChange);
+
+  connect(rburlmode, &RadioGroup::selectionChanged, this, &F::rburlmodeClick);
+  connect(rburlcode, &RadioGroup::selectionChanged, this, &F::rburlcodeClick);
+  connect(rbbase64mode, &RadioGroup::selectionChanged, this,
+          &F::rbbase64modeClick);
+  connect(rbescapemode, &RadioGroup::selectionChanged, this,
+          &F::rbescapemodeClick);
+
+  connect(memurlinput, &Memo::doubleClicked, this, &F::memurlinputDblClick);
+  connect(memurloutput, &Memo::doubleClicked, this, &F::memurloutputDblClick);
+  connect(membase64input, &Memo::doubleClicked, this,
+          &F::membase64inputDblClick);
+  connect(membase64output, &Memo::doubleClicked, this,
+          &F::membase64outputDblClick);
+  connect(memescapeinput, &Memo::doubleClicked, this,
+          &F::memescapeinputDblClick);
+  connect(memescapeoutput, &Memo::doubleClicked, this,
+          &F::memescapeoutputDblClick);
+
+  connect(Label4, &ClickArea::clicked, this, &F::Label4Click);
+}
+
+void Tfrmcodeconvert::showEvent(QShowEvent* event) {
+  // Centred once, on the first show; later shows keep the user's place.
+  if (!centred_) {
+    centred_ = true;
+    if (const QScreen* desktop = screen()) {
+      // The frame as far as it is known yet; none before a window manager
+      // has framed the window.
+      QRect frame = frameGeometry();
+      frame.moveCenter(desktop->availableGeometry().center());
+      move(frame.topLeft());
+    }
+  }
+  QWidget::showEvent(event);
+}
+
+// --- Conversions: each sets its output only after the conversion returned.
+
+void Tfrmcodeconvert::memurlinputChange() {
+  const std::optional<UrlMode> mode = UrlModeFromIndex(rburlmode->itemIndex());
+  if (!mode) return;
+  const Text output =
+      ConvertUrlPage(memurlinput->readText(), *mode,
+                     UrlCharsetFromIndex(rburlcode->itemIndex()), cp_);
+  memurloutput->writeText(output);
+}
+
+void Tfrmcodeconvert::edtmd5stringChange() {
+  const Text output = ConvertMd5Page(edtmd5string->readText(), cp_);
+  edtmd5text->writeText(output);
+}
+
+void Tfrmcodeconvert::membase64inputChange() {
+  const std::optional<Base64Mode> mode =
+      Base64ModeFromIndex(rbbase64mode->itemIndex());
+  if (!mode) return;
+  const Text output = ConvertBase64Page(membase64input->readText(), *mode, cp_);
+  membase64output->writeText(output);
+}
+
+void Tfrmcodeconvert::memescapeinputChange() {
+  const std::optional<EscapeMode> mode =
+      EscapeModeFromIndex(rbescapemode->itemIndex());
+  if (!mode) return;
+  const Text output = ConvertEscapePage(memescapeinput->readText(), *mode);
+  memescapeoutput->writeText(output);
+}
+
+// --- A new mode converts the current input again, as an edit would.
+
+void Tfrmcodeconvert::rburlmodeClick() { memurlinput->raiseChange(); }
+void Tfrmcodeconvert::rburlcodeClick() { memurlinput->raiseChange(); }
+void Tfrmcodeconvert::rbbase64modeClick() { membase64input->raiseChange(); }
+void Tfrmcodeconvert::rbescapemodeClick() { memescapeinput->raiseChange(); }
+
+// --- Double-click selects the whole text, after the word selection.
+
+void Tfrmcodeconvert::memurlinputDblClick() { memurlinput->selectAll(); }
+void Tfrmcodeconvert::memurloutputDblClick() { memurloutput->selectAll(); }
+void Tfrmcodeconvert::membase64inputDblClick() { membase64input->selectAll(); }
+void Tfrmcodeconvert::membase64outputDblClick() {
+  membase64output->selectAll();
+}
+void Tfrmcodeconvert::memescapeinputDblClick() { memescapeinput->selectAll(); }
+void Tfrmcodeconvert::memescapeoutputDblClick() {
+  memescapeoutput->selectAll();
+}
+
+void Tfrmcodeconvert::Label4Click() { imgzs->show(); }
+
+}  // namespace quorvane

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Starts the built program on a real X server (run under xvfb-run), finds its
+# window by caption, checks its size and hints, closes it as a window manager
+# would, and expects the program to end with 0.
+# Usage: real_window_test.sh QUORVANE WM_DELETE
+set -euo pipefail
+quorvane=$1
+wm_delete=$2
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+QT_QPA_PLATFORM=xcb "$quorvane" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true' EXIT
+
+id=
+for _ in $(seq 100); do
+  id=$(xdotool search --name '^Quorvane V1\.01$' 2>/dev/null | head -n1) || true
+  [[ -n $id ]] && break
+  kill -0 "$pid" 2>/dev/null || fail "quorvane ended before showing its window"
+  sleep 0.1
+done
+[[ -n $id ]] || fail "no window titled 'Quorvane V1.01'"
+
+eval "$(xdotool getwindowgeometry --shell "$id")"
+[[ $WIDTH == 516 && $HEIGHT == 217 ]] || fail "client area ${WIDTH}x${HEIGHT}, want 516x217"
+
+props=$(xprop -id "$id")
+grep -q '^WM_NAME(STRING) = "Quorvane V1.01"$' <<<"$props" \
+  || fail "caption: $(grep '^WM_NAME' <<<"$props")"
+grep -q '_NET_WM_STATE_ABOVE' <<<"$props" || fail "not kept above other windows"
+grep -q 'minimum size: 516 by 217' <<<"$props" || fail "no fixed minimum size"
+grep -q 'maximum size: 516 by 217' <<<"$props" || fail "no fixed maximum size"
+grep -q 'WM_PROTOCOLS.*WM_DELETE_WINDOW' <<<"$props" \
+  || fail "the window does not take WM_DELETE_WINDOW"
+# Motif hints: flags, functions, decorations; maximise is 0x10 and 0x40.
+read -r functions decorations < <(sed -n \
+  's/^_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = [^,]*, \([^,]*\), \([^,]*\),.*/\1 \2/p' \
+  <<<"$props")
+[[ -n ${functions:-} ]] || fail "no _MOTIF_WM_HINTS"
+(( (functions & 0x10) == 0 && (decorations & 0x40) == 0 )) \
+  || fail "maximise offered: functions $functions, decorations $decorations"
+(( (functions & 0x08) != 0 )) || fail "no minimise: functions $functions"
+
+"$wm_delete" "$id"
+for _ in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "quorvane did not end after WM_DELETE_WINDOW"
+trap - EXIT
+status=0
+wait "$pid" || status=$?
+[[ $status == 0 ]] || fail "quorvane exited with $status"
+echo "ok: window found, checked and closed"

@@ -1,0 +1,653 @@
+// The main window on the offscreen platform: layout, defaults, the shared
+// page behaviour and the error box. Every test gets a fresh window with code
+// page 936 (GBK) pinned; errors go to a recording reporter, never to a box.
+#include <memory>
+#include <stdexcept>
+
+#include <QClipboard>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QtTest>
+
+#include "application.h"
+#include "controls.h"
+#include "frmcodeconvert.h"
+
+using namespace quorvane;
+using namespace std::string_view_literals;
+
+namespace {
+
+constexpr CodePage kGbk = 936;
+
+// Types `text` key by key as the keyboard would; "\n" is the Return key.
+void Type(QWidget* widget, const QString& text) {
+  for (const QChar c : text) {
+    if (c == u'\n') {
+      QTest::keyClick(widget, Qt::Key_Return);
+    } else if (c.unicode() < 0x80) {
+      QTest::keyClick(widget, c.toLatin1());
+    } else {
+      // keyClicks only knows Latin-1; a CJK character comes as key text.
+      QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c),
+                          Qt::NoModifier);
+    }
+  }
+}
+
+// The text a memo or an edit shows.
+QString TextOf(QWidget* control) {
+  if (auto* memo = qobject_cast<Memo*>(control)) {
+    return ToQString(memo->readText());
+  }
+  if (auto* edit = qobject_cast<Edit*>(control)) {
+    return ToQString(edit->readText());
+  }
+  qFatal("%s is neither memo nor edit", qPrintable(control->objectName()));
+}
+
+void ClickItem(RadioGroup* group, int index) {
+  QRadioButton* item = group->item(index);
+  // On the indicator: the caption may not reach the middle.
+  QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(8, item->height() / 2));
+}
+
+// A receiver whose event handling throws, as a handler might.
+class Thrower : public QObject {
+ public:
+  explicit Thrower(bool standard) : standard_(standard) {}
+  bool event(QEvent*) override {
+    if (standard_) throw std::runtime_error("event failed");
+    throw 7;
+  }
+
+ private:
+  bool standard_;
+};
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void controlGeometry_data();
+  void controlGeometry();
+  void startsWithDefaults();
+  void hints();
+  void fixedSizeAndWindowFlags();
+  void tabOrder_data();
+  void tabOrder();
+
+  void typingConvertsAtOnce_data();
+  void typingConvertsAtOnce();
+  void modeChangeRerunsConversion();
+  void clickOnSelectedItemChangesNothing_data();
+  void clickOnSelectedItemChangesNothing();
+  void writeTextCutsAtNulAndSkipsEqualText();
+  void doubleClickSelectsAll_data();
+  void doubleClickSelectsAll();
+  void outputsAreReadOnlyAndCopyable_data();
+  void outputsAreReadOnlyAndCopyable();
+  void fileDropsChangeNothing_data();
+  void fileDropsChangeNothing();
+
+  void errorBoxText_data();
+  void errorBoxText();
+  void notifyReportsEscapingExceptions_data();
+  void notifyReportsEscapingExceptions();
+  void handlerErrorReachesReporterAndWindowGoesOn();
+  void failedConversionKeepsOutput();
+
+  void aboutClickShowsPicture();
+
+ private:
+  template <class W = QWidget>
+  W* control(const QString& name) const {
+    W* found = window_->findChild<W*>(name);
+    if (found == nullptr) qFatal("no control %s", qPrintable(name));
+    return found;
+  }
+
+  std::unique_ptr<Tfrmcodeconvert> window_;
+  ErrorReporter previous_reporter_;
+  QStringList errors_;
+};
+
+void WindowTest::init() {
+  errors_.clear();
+  previous_reporter_ =
+      SetErrorReporter([this](const QString& text) { errors_ << text; });
+  window_ = std::make_unique<Tfrmcodeconvert>(kGbk);
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void WindowTest::cleanup() {
+  window_.reset();
+  SetErrorReporter(previous_reporter_);
+}
+
+// --- Layout and defaults ---------------------------------------------------
+
+void WindowTest::controlGeometry_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QRect>("rect");
+  QTest::addColumn<bool>("grows");  // a label widens for its text
+  // Left, top, width, height in the parent, pixels at 96 dpi.
+  const struct {
+    const char* name;
+    QRect rect;
+    bool grows;
+  } layout[] = {
+      {"PageControl1", {0, 0, 516, 217}, false},
+      {"GroupBox1", {9, 8, 398, 81}, false},
+      {"memurlinput", {5, 17, 388, 59}, false},
+      {"GroupBox2", {9, 99, 398, 81}, false},
+      {"memurloutput", {5, 17, 388, 59}, false},
+      {"rburlmode", {421, 8, 76, 79}, false},
+      {"rburlcode", {421, 99, 76, 79}, false},
+      {"GroupBox3", {9, 8, 488, 32}, false},
+      {"edtmd5string", {2, 14, 484, 16}, false},
+      {"GroupBox4", {9, 47, 488, 32}, false},
+      {"edtmd5text", {2, 14, 484, 16}, false},
+      {"GroupBox5", {9, 85, 488, 95}, false},
+      {"memmd5file", {5, 17, 478, 73}, false},
+      {"GroupBox6", {9, 8, 398, 81}, false},
+      {"membase64input", {5, 17, 388, 59}, false},
+      {"GroupBox7", {9, 99, 398, 81}, false},
+      {"membase64output", {5, 17, 388, 59}, false},
+      {"rbbase64mode", {421, 8, 76, 79}, false},
+      {"GroupBox8", {9, 8, 398, 81}, false},
+      {"memescapeinput", {5, 17, 388, 59}, false},
+      {"GroupBox9", {9, 99, 398, 81}, false},
+      {"memescapeoutput", {5, 17, 388, 59}, false},
+      {"rbescapemode", {421, 8, 76, 79}, false},
+      {"GroupBox10", {9, 14, 488, 166}, false},
+      {"Label1", {24, 24, 114, 12}, true},
+      {"Label2", {24, 56, 126, 12}, true},
+      {"Label3", {24, 88, 84, 12}, true},
+      {"imgzs", {243, 4, 155, 156}, false},
+      {"Label4", {292, 47, 58, 65}, false},
+      {"Edit1", {24, 120, 121, 20}, false},
+  };
+  for (const auto& row : layout) {
+    QTest::newRow(row.name)
+        << QString::fromLatin1(row.name) << row.rect << row.grows;
+  }
+}
+
+void WindowTest::controlGeometry() {
+  QFETCH(QString, name);
+  QFETCH(QRect, rect);
+  QFETCH(bool, grows);
+  const QRect actual = control(name)->geometry();
+  if (grows) {
+    QCOMPARE(actual.topLeft(), rect.topLeft());
+    QCOMPARE(actual.height(), rect.height());
+    QVERIFY2(actual.width() >= rect.width(), qPrintable(name));
+  } else {
+    QCOMPARE(actual, rect);
+  }
+}
+
+void WindowTest::startsWithDefaults() {
+  QCOMPARE(window_->windowTitle(), QStringLiteral("Quorvane V1.01"));
+
+  auto* pages = control<QTabWidget>(QStringLiteral("PageControl1"));
+  QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("TabSheet1"));
+  const QStringList captions = {"Url", "Md5", "Base64", "Escape", "About"};
+  QCOMPARE(pages->count(), captions.size());
+  for (int i = 0; i < pages->count(); ++i) {
+    QCOMPARE(pages->tabText(i), captions[i]);
+    QCOMPARE(pages->widget(i)->objectName(),
+             QStringLiteral("TabSheet%1").arg(i + 1));
+  }
+
+  for (const char* name :
+       {"memurlinput", "memurloutput", "edtmd5string", "edtmd5text",
+        "memmd5file", "membase64input", "membase64output", "memescapeinput",
+        "memescapeoutput"}) {
+    QVERIFY2(TextOf(control(QLatin1String(name))).isEmpty(), name);
+  }
+
+  // Item 1 of every mode group, so the pages start decoding.
+  const struct {
+    const char* name;
+    const char* caption;
+    QStringList items;
+  } groups[] = {
+      {"rburlmode", "Mode", {"EnCode", "DeCode"}},
+      {"rburlcode", "Code", {"ANSI", "UTF8"}},
+      {"rbbase64mode", "Mode", {"Base64", "String"}},
+      {"rbescapemode", "Mode", {"Escape", "UnEscape"}},
+  };
+  for (const auto& g : groups) {
+    auto* group = control<RadioGroup>(QLatin1String(g.name));
+    QCOMPARE(group->title(), QLatin1String(g.caption));
+    QCOMPARE(group->itemIndex(), 1);
+    for (int i = 0; i < g.items.size(); ++i) {
+      QCOMPARE(group->item(i)->text(), g.items[i]);
+    }
+  }
+
+  QVERIFY(!control(QStringLiteral("imgzs"))->isVisible());
+  QCOMPARE(control<QGroupBox>(QStringLiteral("GroupBox1"))->title(),
+           QStringLiteral("Input:"));
+  QCOMPARE(control<QGroupBox>(QStringLiteral("GroupBox5"))->title(),
+           QStringLiteral("File:"));
+}
+
+void WindowTest::hints() {
+  QCOMPARE(control(QStringLiteral("memmd5file"))->toolTip(),
+           QStringLiteral("Drag file here"));
+  QCOMPARE(control(QStringLiteral("memescapeinput"))->toolTip(),
+           QStringLiteral("UnEscape: %xx %uxxxx \\uxxxx"));
+  auto* click_area = control(QStringLiteral("Label4"));
+  QCOMPARE(click_area->toolTip(), QStringLiteral("赞赏"));
+  QCOMPARE(click_area->cursor().shape(), Qt::WhatsThisCursor);
+  // The code page that "ANSI" stands for.
+  QCOMPARE(control<RadioGroup>(QStringLiteral("rburlcode"))->item(0)->toolTip(),
+           QStringLiteral("Code page 936 (GBK)"));
+}
+
+void WindowTest::fixedSizeAndWindowFlags() {
+  const QSize client(516, 217);
+  QCOMPARE(window_->size(), client);
+  QCOMPARE(window_->minimumSize(), client);
+  QCOMPARE(window_->maximumSize(), client);
+
+  const Qt::WindowFlags flags = window_->windowFlags();
+  QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+  QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+  QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+  QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+  QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
+
+  const QPoint desktop_centre = window_->screen()->availableGeometry().center();
+  QVERIFY(
+      (window_->frameGeometry().center() - desktop_centre).manhattanLength() <=
+      1);
+
+  QCOMPARE(window_->font().pixelSize(), 12);
+  QCOMPARE(window_->font().families().value(0), QStringLiteral("SimSun"));
+}
+
+void WindowTest::tabOrder_data() {
+  QTest::addColumn<int>("page");
+  QTest::addColumn<QStringList>("chain");  // input first, then the groups
+  QTest::newRow("Url") << 0
+                       << QStringList{"memurlinput", "rburlmode", "rburlcode"};
+  QTest::newRow("Base64") << 2 << QStringList{"membase64input", "rbbase64mode"};
+  QTest::newRow("Escape") << 3 << QStringList{"memescapeinput", "rbescapemode"};
+}
+
+void WindowTest::tabOrder() {
+  QFETCH(int, page);
+  QFETCH(QStringList, chain);
+  window_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+  control<QTabWidget>(QStringLiteral("PageControl1"))->setCurrentIndex(page);
+  control(chain.front())->setFocus();
+  for (qsizetype i = 1; i < chain.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus != nullptr);
+    // In a radio group the focus lands on an item.
+    QCOMPARE(focus->parentWidget()->objectName(), chain[i]);
+  }
+}
+
+// --- Conversions and the shared page behaviour -----------------------------
+
+void WindowTest::typingConvertsAtOnce_data() {
+  QTest::addColumn<QString>("input");
+  QTest::addColumn<QStringList>("modes");  // "group=item" clicked first
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("output");
+  QTest::addColumn<QString>("want");
+
+  // The Url page's examples under GBK.
+  QTest::newRow("url DeCode UTF8 (default)")
+      << "memurlinput" << QStringList{} << "%E4%B8%AD%E6%96%87"
+      << "memurloutput"
+      << "中文";
+  QTest::newRow("url EnCode ANSI")
+      << "memurlinput" << QStringList{"rburlmode=0", "rburlcode=0"} << "中文"
+      << "memurloutput"
+      << "%D6%D0%CE%C4";
+  QTest::newRow("url EnCode UTF8")
+      << "memurlinput" << QStringList{"rburlmode=0"} << "中文"
+      << "memurloutput"
+      << "%E4%B8%AD%E6%96%87";
+  QTest::newRow("url DeCode ANSI")
+      << "memurlinput" << QStringList{"rburlcode=0"} << "%D6%D0%CE%C4"
+      << "memurloutput"
+      << "中文";
+  // Enter makes CR LF, which encoding keeps as escapes.
+  QTest::newRow("url EnCode line break")
+      << "memurlinput" << QStringList{"rburlmode=0"} << "x\ny"
+      << "memurloutput"
+      << "x%0D%0Ay";
+  // RFC 1321 test suite.
+  QTest::newRow("md5 abc") << "edtmd5string" << QStringList{} << "abc"
+                           << "edtmd5text"
+                           << "900150983cd24fb0d6963f7d28e17f72";
+  // RFC 4648 examples.
+  QTest::newRow("base64 String (default)")
+      << "membase64input" << QStringList{} << "YWJj"
+      << "membase64output"
+      << "abc";
+  QTest::newRow("base64 Base64")
+      << "membase64input" << QStringList{"rbbase64mode=0"} << "abc"
+      << "membase64output"
+      << "YWJj";
+  QTest::newRow("escape Escape")
+      << "memescapeinput" << QStringList{"rbescapemode=0"} << "x;y"
+      << "memescapeoutput"
+      << "x%3by";
+  QTest::newRow("escape UnEscape (default)")
+      << "memescapeinput" << QStringList{} << "%u4e2d\\u6587%41"
+      << "memescapeoutput"
+      << "中文A";
+}
+
+void WindowTest::typingConvertsAtOnce() {
+  QFETCH(QString, input);
+  QFETCH(QStringList, modes);
+  QFETCH(QString, typed);
+  QFETCH(QString, output);
+  QFETCH(QString, want);
+  for (const QString& mode : modes) {
+    const QStringList parts = mode.split(u'=');
+    ClickItem(control<RadioGroup>(parts[0]), parts[1].toInt());
+  }
+  Type(control(input), typed);
+  QCOMPARE(TextOf(control(output)), want);
+  QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(u'|')));
+}
+
+void WindowTest::modeChangeRerunsConversion() {
+  auto* input = control<Memo>(QStringLiteral("memurlinput"));
+  auto* output = control<Memo>(QStringLiteral("memurloutput"));
+  auto* mode = control<RadioGroup>(QStringLiteral("rburlmode"));
+  auto* code = control<RadioGroup>(QStringLiteral("rburlcode"));
+
+  // An empty input converts too: the stale text goes.
+  output->writeText(u"stale");
+  ClickItem(mode, 0);
+  QCOMPARE(TextOf(output), QString());
+
+  Type(input, QStringLiteral("中 x"));
+  QCOMPARE(TextOf(output), QStringLiteral("%E4%B8%AD+x"));
+  ClickItem(code, 0);
+  QCOMPARE(TextOf(output), QStringLiteral("%D6%D0+x"));
+  ClickItem(mode, 1);
+  QCOMPARE(TextOf(output), QStringLiteral("中 x"));
+
+  // The keyboard changes the item as well.
+  mode->item(1)->setFocus();
+  QTest::keyClick(mode->item(1), Qt::Key_Up);
+  QCOMPARE(mode->itemIndex(), 0);
+  QCOMPARE(TextOf(output), QStringLiteral("%D6%D0+x"));
+}
+
+void WindowTest::clickOnSelectedItemChangesNothing_data() {
+  QTest::addColumn<QString>("group");
+  QTest::addColumn<QString>("output");
+  QTest::newRow("rburlmode") << "rburlmode"
+                             << "memurloutput";
+  QTest::newRow("rburlcode") << "rburlcode"
+                             << "memurloutput";
+  QTest::newRow("rbbase64mode") << "rbbase64mode"
+                                << "membase64output";
+  QTest::newRow("rbescapemode") << "rbescapemode"
+                                << "memescapeoutput";
+}
+
+void WindowTest::clickOnSelectedItemChangesNothing() {
+  QFETCH(QString, group);
+  QFETCH(QString, output);
+  auto* modes = control<RadioGroup>(group);
+  auto* out = control<Memo>(output);
+  // Any conversion of the empty input would clear this.
+  out->writeText(u"sentinel");
+  QSignalSpy clicks(modes, &RadioGroup::selectionChanged);
+  ClickItem(modes, modes->itemIndex());
+  QCOMPARE(clicks.count(), 0);
+  QCOMPARE(modes->itemIndex(), 1);
+  QCOMPARE(TextOf(out), QStringLiteral("sentinel"));
+}
+
+void WindowTest::writeTextCutsAtNulAndSkipsEqualText() {
+  auto* input = control<Memo>(QStringLiteral("memurlinput"));
+  QSignalSpy changes(input, &Memo::change);
+  input->writeText(u"%41\r\n%42\0ignored"sv);
+  QCOMPARE(TextOf(input), QStringLiteral("%41\r\n%42"));
+  QCOMPARE(TextOf(control(QStringLiteral("memurloutput"))),
+           QStringLiteral("A\r\nB"));
+  QCOMPARE(changes.count(), 1);
+  input->writeText(u"%41\r\n%42");
+  QCOMPARE(changes.count(), 1);
+}
+
+void WindowTest::doubleClickSelectsAll_data() {
+  QTest::addColumn<QString>("memo");
+  for (const char* name :
+       {"memurlinput", "memurloutput", "membase64input", "membase64output",
+        "memescapeinput", "memescapeoutput"}) {
+    QTest::newRow(name) << QString::fromLatin1(name);
+  }
+}
+
+void WindowTest::doubleClickSelectsAll() {
+  QFETCH(QString, memo);
+  auto* box = control<Memo>(memo);
+  // The memo's page: memo, group box, page.
+  control<QTabWidget>(QStringLiteral("PageControl1"))
+      ->setCurrentWidget(box->parentWidget()->parentWidget());
+  // Empty: nothing to select, nothing to report.
+  QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, QPoint(10, 6));
+  QVERIFY(!box->textCursor().hasSelection());
+
+  box->writeText(u"one two\r\nthree four");
+  QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, QPoint(10, 6));
+  // Selections mark a line break with U+2029.
+  QCOMPARE(box->textCursor().selectedText(),
+           QStringLiteral("one two\u2029three four"));
+  QVERIFY(errors_.isEmpty());
+}
+
+void WindowTest::outputsAreReadOnlyAndCopyable_data() {
+  QTest::addColumn<QString>("name");
+  for (const char* name : {"memurloutput", "membase64output", "memescapeoutput",
+                           "memmd5file", "edtmd5text", "Edit1"}) {
+    QTest::newRow(name) << QString::fromLatin1(name);
+  }
+}
+
+void WindowTest::outputsAreReadOnlyAndCopyable() {
+  QFETCH(QString, name);
+  QWidget* output = control(name);
+  if (auto* memo = qobject_cast<Memo*>(output)) {
+    memo->writeText(u"shown");
+    memo->selectAll();
+  } else {
+    auto* edit = qobject_cast<Edit*>(output);
+    edit->writeText(u"shown");
+    edit->selectAll();
+  }
+  Type(output, QStringLiteral("typed"));
+  QCOMPARE(TextOf(output), QStringLiteral("shown"));
+  QVERIFY(!(output->focusPolicy() & Qt::TabFocus));
+  QTest::keyClick(output, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("shown"));
+}
+
+void WindowTest::fileDropsChangeNothing_data() {
+  QTest::addColumn<QString>("target");
+  // Everything but the MD5 file list.
+  for (const char* name :
+       {"memurlinput", "memurloutput", "membase64input", "memescapeinput",
+        "edtmd5string", "GroupBox1", "frmcodeconvert"}) {
+    QTest::newRow(name) << QString::fromLatin1(name);
+  }
+}
+
+void WindowTest::fileDropsChangeNothing() {
+  QFETCH(QString, target);
+  const QStringList texts = {
+      "memurlinput",     "memurloutput",   "membase64input",
+      "membase64output", "memescapeinput", "memescapeoutput",
+      "edtmd5string",    "edtmd5text",     "memmd5file"};
+  control<Memo>(QStringLiteral("memurlinput"))->writeText(u"%41");
+  control<Edit>(QStringLiteral("edtmd5string"))->writeText(u"kept");
+  errors_.clear();
+  QStringList before;
+  for (const QString& name : texts) before << TextOf(control(name));
+
+  QWidget* widget =
+      target == window_->objectName() ? window_.get() : control(target);
+  if (auto* memo = qobject_cast<Memo*>(widget)) widget = memo->viewport();
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/dropped.txt"))});
+  files.setText(QStringLiteral("/tmp/dropped.txt"));
+  const QPointF at(5, 5);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &files,
+                        Qt::LeftButton, Qt::NoModifier);
+  enter.setAccepted(false);
+  QApplication::sendEvent(widget, &enter);
+  QVERIFY2(!enter.isAccepted(), "the drag was accepted");
+  QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton,
+                  Qt::NoModifier);
+  QApplication::sendEvent(widget, &drop);
+
+  QStringList after;
+  for (const QString& name : texts) after << TextOf(control(name));
+  QCOMPARE(after, before);
+  QVERIFY(errors_.isEmpty());
+}
+
+// --- The error box ---------------------------------------------------------
+
+void WindowTest::errorBoxText_data() {
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<QString>("want");
+  // A "." follows a last unit above U+002E, nothing else.
+  QTest::newRow("empty") << ""
+                         << "";
+  QTest::newRow("letter") << "bad value"
+                          << "bad value.";
+  QTest::newRow("digit") << "code 7"
+                         << "code 7.";
+  QTest::newRow("slash, just above") << "a/"
+                                     << "a/.";
+  QTest::newRow("full stop") << "done."
+                             << "done.";
+  QTest::newRow("hyphen, just below") << "a-"
+                                      << "a-";
+  QTest::newRow("exclamation") << "stop!"
+                               << "stop!";
+  QTest::newRow("blank") << "trailing "
+                         << "trailing ";
+  QTest::newRow("CJK") << "错误"
+                       << "错误.";
+  QTest::newRow("quote") << "''0xzz'' is not a valid integer value"
+                         << "''0xzz'' is not a valid integer value.";
+}
+
+void WindowTest::errorBoxText() {
+  QFETCH(QString, message);
+  QFETCH(QString, want);
+  QCOMPARE(ErrorBoxText(message), want);
+}
+
+void WindowTest::notifyReportsEscapingExceptions_data() {
+  QTest::addColumn<bool>("standard");
+  QTest::addColumn<QString>("want");
+  QTest::newRow("std::exception") << true << "event failed.";
+  QTest::newRow("other type, empty text") << false << "";
+}
+
+void WindowTest::notifyReportsEscapingExceptions() {
+  QFETCH(bool, standard);
+  QFETCH(QString, want);
+  Thrower receiver(standard);
+  QEvent event(QEvent::User);
+  QApplication::sendEvent(&receiver, &event);
+  QCOMPARE(errors_, QStringList{want});
+}
+
+void WindowTest::handlerErrorReachesReporterAndWindowGoesOn() {
+  auto* input = control<Memo>(QStringLiteral("memurlinput"));
+  bool fail = true;
+  connect(input, &Memo::change, window_.get(), [&fail] {
+    if (std::exchange(fail, false)) {
+      throw std::runtime_error("handler failed");
+    }
+  });
+  Type(input, QStringLiteral("a"));
+  QCOMPARE(errors_, QStringList{"handler failed."});
+  // The text box took the key and goes on converting.
+  Type(input, QStringLiteral("b"));
+  QCOMPARE(TextOf(input), QStringLiteral("ab"));
+  QCOMPARE(TextOf(control(QStringLiteral("memurloutput"))),
+           QStringLiteral("ab"));
+  QCOMPARE(errors_.size(), 1);
+}
+
+void WindowTest::failedConversionKeepsOutput() {
+  auto* input = control<Memo>(QStringLiteral("memescapeinput"));
+  auto* output = control<Memo>(QStringLiteral("memescapeoutput"));
+  // A "%" with too few units behind it is copied; "%zz" is malformed.
+  Type(input, QStringLiteral("%41%z"));
+  QCOMPARE(TextOf(output), QStringLiteral("A%z"));
+  QVERIFY(errors_.isEmpty());
+  Type(input, QStringLiteral("z"));
+  QCOMPARE(errors_, QStringList{"''0xzz'' is not a valid integer value."});
+  QCOMPARE(TextOf(output), QStringLiteral("A%z"));
+  // The window goes on: another mode converts the same input.
+  ClickItem(control<RadioGroup>(QStringLiteral("rbescapemode")), 0);
+  QCOMPARE(TextOf(output), QStringLiteral("%2541%25zz"));
+}
+
+// --- About -----------------------------------------------------------------
+
+void WindowTest::aboutClickShowsPicture() {
+  control<QTabWidget>(QStringLiteral("PageControl1"))
+      ->setCurrentWidget(control(QStringLiteral("TabSheet5")));
+  auto* picture = control<QLabel>(QStringLiteral("imgzs"));
+  QWidget* click_area = control(QStringLiteral("Label4"));
+  QVERIFY(!picture->isVisible());
+
+  QTest::mouseClick(click_area, Qt::LeftButton);
+  QVERIFY(picture->isVisible());
+  QCOMPARE(picture->pixmap().size(), QSize(155, 156));
+  QCOMPARE(picture->size(), QSize(155, 156));
+  // The click area stays on top of the picture.
+  QWidget* box = click_area->parentWidget();
+  QCOMPARE(box->childAt(click_area->geometry().center()), click_area);
+
+  QTest::mouseClick(click_area, Qt::LeftButton);
+  QVERIFY(picture->isVisible());
+  QVERIFY(errors_.isEmpty());
+}
+
+int main(int argc, char** argv) {
+  // The window's own application object: its notify is under test.
+  Application app(argc, argv);
+  app.setAttribute(Qt::AA_Use96Dpi, true);
+  WindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_test.moc"
