@@ -20,16 +20,17 @@ std::exception_ptr parked_error;
 // reports it, not the end of an event sent from inside it.
 int parked_depth = 0;
 
-void ShowErrorBox(const QString& text) {
-  QWidget* parent = QApplication::activeWindow();
-  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kAppTitle), text,
-                  QMessageBox::Ok, parent);
-  // Without a parent the box would open behind the stay-on-top window.
-  if (parent == nullptr) box.setWindowFlag(Qt::WindowStaysOnTopHint);
-  box.exec();
-}
-
 }  // namespace
+
+std::unique_ptr<QMessageBox> MakeErrorBox(const QString& text) {
+  QWidget* parent = QApplication::activeWindow();
+  auto box = std::make_unique<QMessageBox>(
+      QMessageBox::Critical, QString::fromLatin1(kAppTitle), text,
+      QMessageBox::Ok, parent);
+  // Without a parent the box would open behind the stay-on-top window.
+  if (parent == nullptr) box->setWindowFlag(Qt::WindowStaysOnTopHint);
+  return box;
+}
 
 QString ErrorBoxText(const QString& message) {
   if (!message.isEmpty() && message.back().unicode() > u'.') {
@@ -55,7 +56,7 @@ void ReportException(const std::exception_ptr& error) {
   if (Reporter()) {
     Reporter()(text);
   } else {
-    ShowErrorBox(text);
+    MakeErrorBox(text)->exec();
   }
 }
 

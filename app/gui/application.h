@@ -4,9 +4,12 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 #include <QApplication>
 #include <QString>
+
+class QMessageBox;
 
 namespace quorvane {
 
@@ -19,8 +22,12 @@ inline constexpr char kAppTitle[] = "Quorvane";
 // a message ending in '.', '!', a blank or any unit up to U+002E is kept.
 [[nodiscard]] QString ErrorBoxText(const QString& message);
 
-// Shows the box text of one error. The default is a modal message box
-// captioned kAppTitle with the critical (stop) icon and one OK button.
+// The default reporter's box for a box text, not yet shown: modal, captioned
+// kAppTitle, with the critical (stop) icon and one OK button, over the
+// active window.
+[[nodiscard]] std::unique_ptr<QMessageBox> MakeErrorBox(const QString& text);
+
+// Shows the box text of one error. The default runs MakeErrorBox's box.
 using ErrorReporter = std::function<void(const QString& text)>;
 
 // Replaces the reporter (an empty one restores the message box) and returns

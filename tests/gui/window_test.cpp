@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QScreen>
@@ -102,6 +103,7 @@ class WindowTest : public QObject {
 
   void errorBoxText_data();
   void errorBoxText();
+  void defaultErrorBox();
   void notifyReportsEscapingExceptions_data();
   void notifyReportsEscapingExceptions();
   void handlerErrorReachesReporterAndWindowGoesOn();
@@ -569,6 +571,18 @@ void WindowTest::errorBoxText() {
   QFETCH(QString, message);
   QFETCH(QString, want);
   QCOMPARE(ErrorBoxText(message), want);
+}
+
+void WindowTest::defaultErrorBox() {
+  // Built as the default reporter shows it, but never run.
+  const std::unique_ptr<QMessageBox> box =
+      MakeErrorBox(QStringLiteral("bad value."));
+  QCOMPARE(box->windowTitle(), QStringLiteral("Quorvane"));
+  QCOMPARE(box->text(), QStringLiteral("bad value."));
+  QCOMPARE(box->icon(), QMessageBox::Critical);
+  QCOMPARE(box->standardButtons(),
+           QMessageBox::StandardButtons(QMessageBox::Ok));
+  QVERIFY(box->isModal());
 }
 
 void WindowTest::notifyReportsEscapingExceptions_data() {
