@@ -160,6 +160,12 @@ std::string Reason(int error) {
                                 : "error " + std::to_string(error);
 }
 
+// Why a file of this type is not hashed; empty for a regular file.
+std::string NotHashable(mode_t mode) {
+  if (S_ISREG(mode)) return {};
+  return S_ISDIR(mode) ? Reason(EISDIR) : "not a regular file";
+}
+
 MD5FileResult Failed(const std::string& why) {
   return {false, "[cannot read: " + why + "]"};
 }
@@ -178,6 +184,7 @@ MD5Context::MD5Context()
     : state_{kInit[0], kInit[1], kInit[2], kInit[3]}, block_{} {}
 
 void MD5Context::Update(const void* data, std::size_t length) {
+  if (length == 0) return;
   const auto* p = static_cast<const unsigned char*>(data);
   std::size_t used = length_ % 64;
   length_ += length;
@@ -270,15 +277,13 @@ MD5FileResult MD5File(const std::string& path, const MD5Progress& progress) {
   // effects of its own.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return Failed(Reason(errno));
-  if (S_ISDIR(st.st_mode)) return Failed(Reason(EISDIR));
-  if (!S_ISREG(st.st_mode)) return Failed("not a regular file");
+  if (auto why = NotHashable(st.st_mode); !why.empty()) return Failed(why);
 
   // O_NONBLOCK in case the name was swapped for a FIFO since the stat.
   Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
   if (file.fd < 0) return Failed(Reason(errno));
   if (::fstat(file.fd, &st) != 0) return Failed(Reason(errno));
-  if (S_ISDIR(st.st_mode)) return Failed(Reason(EISDIR));
-  if (!S_ISREG(st.st_mode)) return Failed("not a regular file");
+  if (auto why = NotHashable(st.st_mode); !why.empty()) return Failed(why);
   // Regular files ignore O_NONBLOCK, but some network file systems do not.
   ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
   ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
