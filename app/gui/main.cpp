@@ -6,12 +6,14 @@
 
 #include "application.h"
 #include "frmcodeconvert.h"
+#include "platform.h"
 #include "quorvane/codepage.h"
 #include "resources.h"
 
 int main(int argc, char** argv) {
   using namespace quorvane;
   std::unique_ptr<Application> app;
+  ChoosePlatform();
   try {
     app = std::make_unique<Application>(argc, argv);
     // The name only: a display name would be appended to window captions.
