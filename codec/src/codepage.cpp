@@ -76,6 +76,17 @@ void ToUnicodeReplace(const void*, UConverterToUnicodeArgs* args, const char*,
   ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, err);
 }
 
+// Every character the code page lacks becomes '?', as WideCharToMultiByte
+// gives it; ICU's own substitution drops default-ignorable characters
+// (U+200B, U+FFF1, ...) instead.
+void FromUnicodeSubstitute(const void*, UConverterFromUnicodeArgs* args,
+                           const UChar*, int32_t, UChar32,
+                           UConverterCallbackReason reason, UErrorCode* err) {
+  if (reason > UCNV_IRREGULAR) return;  // reset, close, clone
+  *err = U_ZERO_ERROR;
+  ucnv_cbFromUWriteBytes(args, "?", 1, 0, err);
+}
+
 struct ConverterCloser {
   void operator()(UConverter* c) const { ucnv_close(c); }
 };
@@ -88,7 +99,8 @@ Converter OpenConverter(CodePage cp) {
   UErrorCode err = U_ZERO_ERROR;
   Converter c(ucnv_open(info->icu_name, &err));
   if (U_FAILURE(err)) return nullptr;
-  ucnv_setSubstChars(c.get(), "?", 1, &err);
+  ucnv_setFromUCallBack(c.get(), FromUnicodeSubstitute, nullptr, nullptr,
+                        nullptr, &err);
   ucnv_setToUCallBack(c.get(), ToUnicodeReplace, nullptr, nullptr, nullptr,
                       &err);
   if (U_FAILURE(err)) return nullptr;

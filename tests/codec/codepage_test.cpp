@@ -86,6 +86,9 @@ TEST(CodePageTest, CharacterTheCodePageLacksBecomesQuestionMark) {
   EXPECT_EQ(TextToAnsi(u"a中b", 1252), "a?b");
   EXPECT_EQ(TextToAnsi(u"ก", 936), "?");
   EXPECT_EQ(TextToAnsi(u"\xD800x", 936), "?x");  // lone surrogate
+  // Default-ignorable characters too, not dropped (found by fuzzing).
+  EXPECT_EQ(TextToAnsi(u"a\uFFF1b\u200B", 1252), "a?b?");
+  EXPECT_EQ(TextToAnsi(u"\uFFF1", 950), "?");
 }
 
 TEST(CodePageTest, UndefinedBytesBecomeReplacementCharacter) {
