@@ -129,6 +129,23 @@ int RunUrl(const Args& args, UrlMode mode) {
   return 0;
 }
 
+// "digest  path" as md5sum writes it: a name holding a backslash, LF or CR
+// is escaped and the line starts with a backslash, so every line stays one
+// line and `md5sum -c` reads it back.
+std::string Md5sumLine(const std::string& digest, std::string_view path) {
+  std::string escaped;
+  for (char c : path) {
+    switch (c) {
+      case '\\': escaped += "\\\\"; break;
+      case '\n': escaped += "\\n"; break;
+      case '\r': escaped += "\\r"; break;
+      default: escaped += c;
+    }
+  }
+  const bool marked = escaped.size() != path.size();
+  return (marked ? "\\" : "") + digest + "  " + escaped + "\n";
+}
+
 int RunMd5(const Args& args) {
   if (args.files.empty()) {
     WriteText(ConvertMd5Page(ReadStdinText(), args.code_page));
@@ -139,7 +156,8 @@ int RunMd5(const Args& args) {
   for (const std::string& path : args.files) {
     const MD5FileResult r = MD5File(path);
     if (r.ok) {
-      std::printf("%s  %s\n", r.text.c_str(), path.c_str());
+      const std::string line = Md5sumLine(r.text, path);
+      std::fwrite(line.data(), 1, line.size(), stdout);
     } else {
       std::fprintf(stderr, "quorvane-cli: %s: %s\n", path.c_str(),
                    r.text.c_str());

@@ -39,7 +39,9 @@ printf abc >abc
 head -c 70000 /dev/urandom >random
 printf 'spaces in name' >"name with  spaces.txt"
 printf x >"$(printf 'latin1 \xe9.bin')"
-files=(empty abc random "name with  spaces.txt" "$(printf 'latin1 \xe9.bin')" "$work/abc")
+printf y >$'back\\slash' && printf z >$'line\nbreak' && printf w >$'carriage\rreturn'
+files=(empty abc random "name with  spaces.txt" "$(printf 'latin1 \xe9.bin')" "$work/abc"
+       $'back\\slash' $'line\nbreak' $'carriage\rreturn')
 same files-like-md5sum "$("$cli" md5 "${files[@]}")" "$(md5sum "${files[@]}")"
 
 # A file that can't be read: a message on stderr, status 1, the others
