@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the .deb, installs it with apt-get as a user would, runs the
+# installed quorvane-cli and the installed window (under Xvfb), checks the
+# desktop files it put in place, then removes the package again.
+# Usage: package_test.sh BUILD_DIR   (as root)
+set -euo pipefail
+build=$(cd "${1:?usage: package_test.sh BUILD_DIR}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+
+rm -f "$build"/quorvane_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/quorvane_*.deb)
+echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get install -y -qq "$deb" >/dev/null
+trap 'apt-get remove -y -qq quorvane >/dev/null' EXIT
+
+passed=0 failed=0
+check() {  # name command...
+  local name=$1; shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL $name"; fi
+}
+
+check version bash -c '[[ $(/usr/bin/quorvane-cli --version) == "quorvane-cli 1.01" ]]'
+check converts bash -c '[[ $(printf "a b" | /usr/bin/quorvane-cli url-encode) == "a+b" ]]'
+check man-page test -f /usr/share/man/man1/quorvane-cli.1.gz -o -f /usr/share/man/man1/quorvane-cli.1
+check desktop-file test -f /usr/share/applications/org.example.Quorvane.desktop
+check metainfo test -f /usr/share/metainfo/org.example.Quorvane.metainfo.xml
+for size in 16x16 24x24 32x32 48x48; do
+  check "icon-$size" test -f "/usr/share/icons/hicolor/$size/apps/org.example.Quorvane.png"
+done
+check icon-svg test -f /usr/share/icons/hicolor/scalable/apps/org.example.Quorvane.svg
+if command -v appstreamcli >/dev/null; then
+  check appstream appstreamcli validate --no-net \
+    /usr/share/metainfo/org.example.Quorvane.metainfo.xml
+fi
+check window xvfb-run -a bash "$here/../gui/real_window_test.sh" \
+  /usr/bin/quorvane "$build/tests/gui/wm_delete"
+
+echo "package: $passed passed, $failed failed"
+((failed == 0))
