@@ -10,7 +10,8 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libicu-dev libgtest-dev
   fonts-arphic-uming
-  xvfb xauth xdotool x11-utils libx11-dev
+  xvfb xauth xdotool x11-utils libx11-dev xclip appstream
+  clang libclang-rt-14-dev llvm libssl-dev
 )
 
 install_missing() {

@@ -168,9 +168,21 @@ RadioGroup::RadioGroup(const QString& caption, const QStringList& items,
   }
   // Both the old and the new item toggle; count the change once.
   connect(group_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+    updateTabStop();
     if (checked) RunHandler([this] { emit selectionChanged(); });
   });
   arrangeItems();
+  updateTabStop();
+}
+
+void RadioGroup::updateTabStop() {
+  // Tab enters the group at its selected item (the first when none is), and
+  // the arrow keys move the selection from there.
+  QAbstractButton* stop = group_->checkedButton();
+  if (!stop) stop = group_->button(0);
+  for (QAbstractButton* button : group_->buttons()) {
+    button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+  }
 }
 
 int RadioGroup::itemIndex() const { return group_->checkedId(); }

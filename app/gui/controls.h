@@ -122,6 +122,7 @@ class RadioGroup : public QGroupBox {
 
  private:
   void arrangeItems();
+  void updateTabStop();
 
   QButtonGroup* group_;
 };

@@ -304,8 +304,12 @@ void WindowTest::tabOrder() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* focus = QApplication::focusWidget();
     QVERIFY(focus != nullptr);
-    // In a radio group the focus lands on an item.
+    // In a radio group the focus lands on the selected item, so the arrow
+    // keys change the selection from there.
     QCOMPARE(focus->parentWidget()->objectName(), chain[i]);
+    auto* item = qobject_cast<QAbstractButton*>(focus);
+    QVERIFY(item != nullptr);
+    QVERIFY2(item->isChecked(), qPrintable(item->text()));
   }
 }
 
