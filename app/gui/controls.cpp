@@ -14,6 +14,24 @@
 #include "application.h"
 
 namespace quorvane {
+namespace {
+
+// Whether a drag brings files: its first URL names a local file.
+bool BringsFiles(const QMimeData* data) {
+  if (!data->hasUrls()) return false;
+  const QList<QUrl> urls = data->urls();
+  return !urls.isEmpty() && urls.front().isLocalFile();
+}
+
+// Takes a file drag as a copy whatever the source proposes (file managers
+// often propose "move"): the files are only read. A source that offers no
+// copy at all keeps its own action, and the drag is accepted all the same.
+void AcceptAsCopy(QDropEvent* event) {
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+}  // namespace
 
 QString ToQString(std::u16string_view text) {
   return QString(reinterpret_cast<const QChar*>(text.data()),
@@ -92,24 +110,24 @@ bool Memo::canInsertFromMimeData(const QMimeData* source) const {
 }
 
 void Memo::dragEnterEvent(QDragEnterEvent* event) {
-  if (accepts_file_drops_ && event->mimeData()->hasUrls()) {
-    event->acceptProposedAction();
+  if (accepts_file_drops_ && BringsFiles(event->mimeData())) {
+    AcceptAsCopy(event);
     return;
   }
   QPlainTextEdit::dragEnterEvent(event);
 }
 
 void Memo::dragMoveEvent(QDragMoveEvent* event) {
-  if (accepts_file_drops_ && event->mimeData()->hasUrls()) {
-    event->acceptProposedAction();
+  if (accepts_file_drops_ && BringsFiles(event->mimeData())) {
+    AcceptAsCopy(event);
     return;
   }
   QPlainTextEdit::dragMoveEvent(event);
 }
 
 void Memo::dropEvent(QDropEvent* event) {
-  if (accepts_file_drops_ && event->mimeData()->hasUrls()) {
-    event->acceptProposedAction();
+  if (accepts_file_drops_ && BringsFiles(event->mimeData())) {
+    AcceptAsCopy(event);
     const QList<QUrl> urls = event->mimeData()->urls();
     RunHandler([this, &urls] { emit filesDropped(urls); });
     return;

@@ -53,7 +53,9 @@ class Memo : public QPlainTextEdit {
   void makeOutput();
 
   // Whether files dragged from outside may be dropped here; they arrive as
-  // filesDropped. Off by default: a file dropped on a memo changes nothing.
+  // filesDropped. A drag counts as files when its first URL is a local file,
+  // and is taken as a copy whichever action the source proposes. Off by
+  // default: a file dropped on a memo changes nothing.
   void setAcceptsFileDrops(bool accepts);
 
  signals:

@@ -14,6 +14,7 @@
 #include "controls.h"
 #include "escapepage.h"
 #include "md5page.h"
+#include "md5worker.h"
 #include "resources.h"
 #include "urlpage.h"
 
@@ -126,6 +127,8 @@ Tfrmcodeconvert::Tfrmcodeconvert(CodePage cp, QWidget* parent)
   connectHandlers();
 }
 
+Tfrmcodeconvert::~Tfrmcodeconvert() = default;
+
 void Tfrmcodeconvert::buildUrlPage(QWidget* page) {
   const MemoPair memos = PlaceMemoPair(page, "GroupBox1", "memurlinput",
                                        "GroupBox2", "memurloutput");
@@ -149,12 +152,14 @@ void Tfrmcodeconvert::buildMd5Page(QWidget* page) {
   edtmd5text->setReadOnly(true);
   edtmd5text->setFocusPolicy(Qt::ClickFocus);
 
-  auto* file_box = Place(new QGroupBox(QStringLiteral("File:"), page),
-                         "GroupBox5", 9, 85, 488, 95);
-  memmd5file = Place(new Memo(file_box), "memmd5file", 5, 17, 478, 73);
+  GroupBox5 = Place(new QGroupBox(QStringLiteral("File:"), page),
+                    "GroupBox5", 9, 85, 488, 95);
+  memmd5file = Place(new Memo(GroupBox5), "memmd5file", 5, 17, 478, 73);
   memmd5file->makeOutput();
   memmd5file->setLineWrapMode(QPlainTextEdit::NoWrap);
   memmd5file->setToolTip(QStringLiteral("Drag file here"));
+  memmd5file->setAcceptsFileDrops(true);
+  md5worker_ = std::make_unique<Md5Worker>();
 }
 
 void Tfrmcodeconvert::buildBase64Page(QWidget* page) {
@@ -233,6 +238,16 @@ void Tfrmcodeconvert::connectHandlers() {
           &F::memescapeoutputDblClick);
 
   connect(Label4, &ClickArea::clicked, this, &F::Label4Click);
+
+  connect(memmd5file, &Memo::filesDropped, this, &F::FormDropFiles);
+  connect(md5worker_.get(), &Md5Worker::lineReady, memmd5file,
+          [this](const Text& line) { memmd5file->appendLine(line); });
+  connect(md5worker_.get(), &Md5Worker::progress, GroupBox5,
+          [this](const QString& status) {
+            GroupBox5->setTitle(status.isEmpty()
+                                    ? QStringLiteral("File:")
+                                    : QStringLiteral("File: ") + status);
+          });
 }
 
 void Tfrmcodeconvert::showEvent(QShowEvent* event) {
@@ -303,5 +318,13 @@ void Tfrmcodeconvert::memescapeoutputDblClick() {
 }
 
 void Tfrmcodeconvert::Label4Click() { imgzs->show(); }
+
+void Tfrmcodeconvert::FormDropFiles(const QList<QUrl>& urls) {
+  // The list of a page that is not shown takes no drops.
+  if (urls.isEmpty() || !memmd5file->isVisible()) return;
+  if (std::optional<std::string> path = DroppedFilePath(urls.front())) {
+    md5worker_->add(std::move(*path));
+  }
+}
 
 }  // namespace quorvane

@@ -3,10 +3,15 @@
 #ifndef QUORVANE_GUI_FRMCODECONVERT_H
 #define QUORVANE_GUI_FRMCODECONVERT_H
 
+#include <memory>
+
+#include <QList>
+#include <QUrl>
 #include <QWidget>
 
 #include "quorvane/codepage.h"
 
+class QGroupBox;
 class QLabel;
 class QTabWidget;
 
@@ -14,6 +19,7 @@ namespace quorvane {
 
 class ClickArea;
 class Edit;
+class Md5Worker;
 class Memo;
 class RadioGroup;
 
@@ -30,6 +36,8 @@ class Tfrmcodeconvert : public QWidget {
  public:
   // `cp` stands for the system ANSI code page in every conversion.
   explicit Tfrmcodeconvert(CodePage cp, QWidget* parent = nullptr);
+  // Stops a file digest that is still running before the controls go.
+  ~Tfrmcodeconvert() override;
 
   [[nodiscard]] CodePage codePage() const { return cp_; }
 
@@ -57,6 +65,12 @@ class Tfrmcodeconvert : public QWidget {
 
   // Shows the About picture; later clicks change nothing.
   void Label4Click();
+
+  // Files dropped on memmd5file: the first of them, when it is a local file
+  // and the "Md5" page is shown, is hashed off the window's thread and gets
+  // its line ("digest  path", or an error text in the digest's place) once
+  // its digest is done. Anything else adds nothing.
+  void FormDropFiles(const QList<QUrl>& urls);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -87,6 +101,8 @@ class Tfrmcodeconvert : public QWidget {
   Edit* edtmd5string;
   Edit* edtmd5text;
   Memo* memmd5file;
+  QGroupBox* GroupBox5;
+  std::unique_ptr<Md5Worker> md5worker_;
 
   Memo* membase64input;
   Memo* membase64output;

@@ -1,0 +1,600 @@
+// The "Md5" page on the offscreen platform: the typed line's digest and the
+// file list that files dropped from a file manager land on. Drops are built
+// from drag-and-drop events carrying text/uri-list data, as a file manager
+// sends it. Every test gets a fresh window with the "Md5" page in front and
+// a fresh temporary directory; errors go to a recording reporter.
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QDir>
+#include <QGroupBox>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QtTest>
+
+#include "application.h"
+#include "controls.h"
+#include "frmcodeconvert.h"
+#include "md5worker.h"
+
+using namespace quorvane;
+
+namespace {
+
+constexpr CodePage kGbk = 936;
+constexpr int kMd5Page = 1;
+constexpr int kWaitMs = 20000;
+
+// RFC 1321 test suite.
+constexpr char kEmptyMd5[] = "d41d8cd98f00b204e9800998ecf8427e";
+constexpr char kAbcMd5[] = "900150983cd24fb0d6963f7d28e17f72";
+
+// A file manager's text/uri-list entry for a path in file-system bytes:
+// every byte but unreserved ASCII and '/' percent-encoded.
+QByteArray FileUri(const QByteArray& path) {
+  return "file://" + path.toPercentEncoding("/");
+}
+
+// A drag of text/uri-list lines.
+std::unique_ptr<QMimeData> UriList(const QList<QByteArray>& uris) {
+  auto data = std::make_unique<QMimeData>();
+  QByteArray list;
+  for (const QByteArray& uri : uris) list += uri + "\r\n";
+  data->setData(QStringLiteral("text/uri-list"), list);
+  return data;
+}
+
+// Creates the file `path` (file-system bytes) holding `contents`.
+bool WriteFile(const QByteArray& path, const QByteArray& contents) {
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  const bool written =
+      ::write(fd, contents.constData(), contents.size()) == contents.size();
+  return ::close(fd) == 0 && written;
+}
+
+// A sparse file of `size` zero bytes: big to hash, cheap to make.
+bool MakeSparseFile(const QByteArray& path, off_t size) {
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  const bool sized = ::ftruncate(fd, size) == 0;
+  return ::close(fd) == 0 && sized;
+}
+
+// A fresh directory under /tmp, removed with all it holds. Not QTemporaryDir:
+// Qt cannot name (so cannot remove) a file whose name is not UTF-8.
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/md5page_test-XXXXXX";
+    if (::mkdtemp(name) != nullptr) path_ = name;
+  }
+  ~TempDir() {
+    if (path_.isEmpty()) return;
+    // Made writable first, so that a test's read-only file goes too.
+    ::nftw(
+        path_.constData(),
+        [](const char* path, const struct stat*, int, FTW*) {
+          ::chmod(path, 0700);
+          return ::remove(path) == 0 ? 0 : -1;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
+  }
+  [[nodiscard]] const QByteArray& path() const { return path_; }
+
+ private:
+  QByteArray path_;
+};
+
+// Whether this process has `path` open, through any descriptor.
+bool ProcessHasOpen(const QByteArray& path) {
+  const QDir fds(QStringLiteral("/proc/self/fd"));
+  for (const QString& fd :
+       fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    char target[4096];
+    const QByteArray link = QFile::encodeName(fds.filePath(fd));
+    const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+    if (n > 0 && QByteArray(target, n) == path) return true;
+  }
+  return false;
+}
+
+struct DropOutcome {
+  bool entered;
+  bool dropped;
+  Qt::DropAction action;
+};
+
+// Drags `data` onto `target` as Qt delivers a drag from another program:
+// enter, move, drop, all at one point. The drop is sent even when the enter
+// was refused, so a refusing control is also shown to ignore the drop.
+DropOutcome SendDrop(QWidget* target, const QMimeData& data,
+                     Qt::DropActions offered = Qt::CopyAction |
+                                               Qt::MoveAction |
+                                               Qt::LinkAction,
+                     Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  // A text box takes drags through its viewport, the widget under the mouse.
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(target)) {
+    target = area->viewport();
+  }
+  const QPoint at(5, 5);
+  QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, modifiers);
+  enter.setAccepted(false);
+  QApplication::sendEvent(target, &enter);
+  if (enter.isAccepted()) {
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(target, &move);
+  }
+  QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, modifiers);
+  drop.setAccepted(false);
+  QApplication::sendEvent(target, &drop);
+  return {enter.isAccepted(), drop.isAccepted(), drop.dropAction()};
+}
+
+}  // namespace
+
+class Md5PageTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void emptiedInputShowsDigestOfEmptyString();
+
+  void droppedPath_data();
+  void droppedPath();
+  void progressText_data();
+  void progressText();
+
+  void dropOnListAddsLine_data();
+  void dropOnListAddsLine();
+  void offeredActionIsTakenAsCopy_data();
+  void offeredActionIsTakenAsCopy();
+  void severalFilesAddOneLineForTheFirst();
+  void sameFileTwiceAddsTwoLines();
+  void linesKeepDropOrder();
+  void dropsElsewhereAddNothing_data();
+  void dropsElsewhereAddNothing();
+  void dropOnHiddenPageAddsNothing();
+  void nonFileDropsAddNothing_data();
+  void nonFileDropsAddNothing();
+  void unreadableFilesGiveErrorLines_data();
+  void unreadableFilesGiveErrorLines();
+  void awkwardNamesKeepTheirBytes_data();
+  void awkwardNamesKeepTheirBytes();
+
+  void slowFileShowsProgressUntilDone();
+  void closingStopsRunningDigest();
+
+ private:
+  template <class W = QWidget>
+  W* control(const QString& name) const {
+    W* found = window_->findChild<W*>(name);
+    if (found == nullptr) qFatal("no control %s", qPrintable(name));
+    return found;
+  }
+
+  Memo* list() const { return control<Memo>(QStringLiteral("memmd5file")); }
+  QString title() const {
+    return control<QGroupBox>(QStringLiteral("GroupBox5"))->title();
+  }
+
+  // A path in the temporary directory, in file-system bytes.
+  QByteArray temp(const QByteArray& name) const {
+    return dir_->path() + '/' + name;
+  }
+
+  // Drops the file `path` on the list.
+  DropOutcome dropFile(const QByteArray& path,
+                       Qt::DropActions offered = Qt::CopyAction |
+                                                 Qt::MoveAction |
+                                                 Qt::LinkAction,
+                       Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    return SendDrop(list(), *UriList({FileUri(path)}), offered, modifiers);
+  }
+
+  QStringList lines() const {
+    const QString text = ToQString(list()->readText());
+    return text.isEmpty() ? QStringList{} : text.split(QStringLiteral("\r\n"));
+  }
+
+  // The list once every drop before this call has been dealt with: a last
+  // file dropped with the "Md5" page in front is hashed after all earlier
+  // ones, so its line marks the end. That line is left out.
+  QStringList settledLines() {
+    control<QTabWidget>(QStringLiteral("PageControl1"))
+        ->setCurrentIndex(kMd5Page);
+    const QByteArray marker = temp("marker");
+    if (!WriteFile(marker, {}) || !dropFile(marker).dropped) {
+      return {QStringLiteral("(marker not dropped)")};
+    }
+    const QString want =
+        QString::fromLatin1(kEmptyMd5) + "  " + QString::fromUtf8(marker);
+    if (!QTest::qWaitFor([&] { return lines().endsWith(want); }, kWaitMs)) {
+      return QStringList{QStringLiteral("(marker line missing)")} + lines();
+    }
+    QStringList settled = lines();
+    settled.removeLast();
+    return settled;
+  }
+
+  std::unique_ptr<TempDir> dir_;
+  std::unique_ptr<Tfrmcodeconvert> window_;
+  ErrorReporter previous_reporter_;
+  QStringList errors_;
+};
+
+void Md5PageTest::init() {
+  errors_.clear();
+  previous_reporter_ =
+      SetErrorReporter([this](const QString& text) { errors_ << text; });
+  dir_ = std::make_unique<TempDir>();
+  QVERIFY(!dir_->path().isEmpty());
+  window_ = std::make_unique<Tfrmcodeconvert>(kGbk);
+  control<QTabWidget>(QStringLiteral("PageControl1"))
+      ->setCurrentIndex(kMd5Page);
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void Md5PageTest::cleanup() {
+  window_.reset();
+  dir_.reset();
+  SetErrorReporter(previous_reporter_);
+}
+
+void Md5PageTest::emptiedInputShowsDigestOfEmptyString() {
+  auto* input = control<Edit>(QStringLiteral("edtmd5string"));
+  QTest::keyClicks(input, QStringLiteral("abc"));
+  for (int i = 0; i < 3; ++i) QTest::keyClick(input, Qt::Key_Backspace);
+  QCOMPARE(ToQString(control<Edit>(QStringLiteral("edtmd5text"))->readText()),
+           QString::fromLatin1(kEmptyMd5));
+}
+
+void Md5PageTest::droppedPath_data() {
+  QTest::addColumn<QByteArray>("url");
+  QTest::addColumn<bool>("local");
+  QTest::addColumn<QByteArray>("want");
+  // RFC 8089: an empty host and "localhost" both mean this machine.
+  QTest::newRow("no host") << QByteArray("file:///tmp/a") << true
+                           << QByteArray("/tmp/a");
+  QTest::newRow("localhost") << QByteArray("file://localhost/tmp/a") << true
+                             << QByteArray("/tmp/a");
+  QTest::newRow("this machine")
+      << "file://" + QSysInfo::machineHostName().toUtf8() + "/tmp/a" << true
+      << QByteArray("/tmp/a");
+  QTest::newRow("other host")
+      << QByteArray("file://elsewhere.example.org/tmp/a") << false
+      << QByteArray();
+  // Bytes as the file system has them, UTF-8 or not; "%25" is a '%'.
+  QTest::newRow("bytes") << QByteArray("file:///t/%FF%E4%B8%AD%20%2541") << true
+                         << QByteArray("/t/\xff\xe4\xb8\xad %41");
+  QTest::newRow("http") << QByteArray("http://example.org/a") << false
+                        << QByteArray();
+  QTest::newRow("relative") << QByteArray("file:a") << false << QByteArray();
+}
+
+void Md5PageTest::droppedPath() {
+  QFETCH(QByteArray, url);
+  QFETCH(bool, local);
+  QFETCH(QByteArray, want);
+  const std::optional<std::string> path =
+      DroppedFilePath(QUrl::fromEncoded(url));
+  QVERIFY2(path.has_value() == local,
+           qPrintable(QStringLiteral("DroppedFilePath(%1) has a value: %2")
+                          .arg(QString::fromLatin1(url))
+                          .arg(path.has_value())));
+  if (local) QCOMPARE(QByteArray::fromStdString(*path), want);
+}
+
+void Md5PageTest::progressText_data() {
+  QTest::addColumn<quint64>("done");
+  QTest::addColumn<quint64>("total");
+  QTest::addColumn<double>("seconds");
+  QTest::addColumn<QString>("want");
+  QTest::newRow("part") << quint64(420'000'000) << quint64(1'000'000'000) << 1.0
+                        << "42% 420 MB/s";
+  QTest::newRow("all") << quint64(300) << quint64(300) << 2.0
+                       << "100% 0 MB/s";
+  // /proc files say 0 bytes; a growing file passes its size.
+  QTest::newRow("size unknown") << quint64(1'200'000'000) << quint64(0) << 2.0
+                                << "1200 MB 600 MB/s";
+  QTest::newRow("past size") << quint64(5'000'000) << quint64(4'000'000) << 0.5
+                             << "5 MB 10 MB/s";
+}
+
+void Md5PageTest::progressText() {
+  QFETCH(quint64, done);
+  QFETCH(quint64, total);
+  QFETCH(double, seconds);
+  QFETCH(QString, want);
+  QCOMPARE(Md5ProgressText(done, total, seconds), want);
+}
+
+void Md5PageTest::dropOnListAddsLine_data() {
+  QTest::addColumn<QByteArray>("contents");
+  QTest::addColumn<QString>("digest");
+  // RFC 1321 test suite.
+  QTest::newRow("empty") << QByteArray() << kEmptyMd5;
+  QTest::newRow("abc") << QByteArray("abc") << kAbcMd5;
+  QTest::newRow("message digest") << QByteArray("message digest")
+                                  << "f96b697d7cb7938d525a2f31aaf161d0";
+  QTest::newRow("80 digits")
+      << QByteArray("1234567890").repeated(8)
+      << "57edf4a22be3c955ac49da2e2107b67a";
+}
+
+void Md5PageTest::dropOnListAddsLine() {
+  QFETCH(QByteArray, contents);
+  QFETCH(QString, digest);
+  const QByteArray path = temp("file.bin");
+  QVERIFY(WriteFile(path, contents));
+  const DropOutcome outcome = dropFile(path);
+  QVERIFY(outcome.entered);
+  QVERIFY(outcome.dropped);
+  QCOMPARE(outcome.action, Qt::CopyAction);
+  QTRY_COMPARE_WITH_TIMEOUT(lines(),
+                            QStringList{digest + "  " + QString::fromUtf8(path)},
+                            kWaitMs);
+  QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(u'|')));
+}
+
+void Md5PageTest::offeredActionIsTakenAsCopy_data() {
+  QTest::addColumn<int>("offered");
+  QTest::addColumn<int>("modifiers");
+  QTest::addColumn<int>("taken");
+  // Shift makes Qt propose "move", as a file manager does within one disk.
+  QTest::newRow("move proposed")
+      << int(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction)
+      << int(Qt::ShiftModifier) << int(Qt::CopyAction);
+  QTest::newRow("link proposed")
+      << int(Qt::CopyAction | Qt::LinkAction) << int(Qt::AltModifier)
+      << int(Qt::CopyAction);
+  // Nothing but "move" (or "link") offered: Qt keeps the source's action,
+  // and the drop is still taken.
+  QTest::newRow("only move") << int(Qt::MoveAction) << int(Qt::NoModifier)
+                             << int(Qt::MoveAction);
+  QTest::newRow("only link") << int(Qt::LinkAction) << int(Qt::NoModifier)
+                             << int(Qt::LinkAction);
+}
+
+void Md5PageTest::offeredActionIsTakenAsCopy() {
+  QFETCH(int, offered);
+  QFETCH(int, modifiers);
+  QFETCH(int, taken);
+  const QByteArray path = temp("abc.txt");
+  QVERIFY(WriteFile(path, "abc"));
+  const DropOutcome outcome =
+      dropFile(path, Qt::DropActions(offered),
+               Qt::KeyboardModifiers(modifiers));
+  QVERIFY(outcome.entered);
+  QVERIFY(outcome.dropped);
+  QCOMPARE(outcome.action, Qt::DropAction(taken));
+  QCOMPARE(settledLines(),
+           QStringList{QString::fromLatin1(kAbcMd5) + "  " +
+                       QString::fromUtf8(path)});
+  QVERIFY(QFile::exists(QString::fromUtf8(path)));
+}
+
+void Md5PageTest::severalFilesAddOneLineForTheFirst() {
+  const QByteArray first = temp("first");
+  const QByteArray second = temp("second");
+  const QByteArray third = temp("third");
+  QVERIFY(WriteFile(first, "abc"));
+  QVERIFY(WriteFile(second, {}));
+  QVERIFY(WriteFile(third, {}));
+  const auto data =
+      UriList({FileUri(first), FileUri(second), FileUri(third)});
+  QVERIFY(SendDrop(list(), *data).dropped);
+  QCOMPARE(settledLines(),
+           QStringList{QString::fromLatin1(kAbcMd5) + "  " +
+                       QString::fromUtf8(first)});
+}
+
+void Md5PageTest::sameFileTwiceAddsTwoLines() {
+  const QByteArray path = temp("twice");
+  QVERIFY(WriteFile(path, "abc"));
+  QVERIFY(dropFile(path).dropped);
+  QVERIFY(dropFile(path).dropped);
+  const QString line =
+      QString::fromLatin1(kAbcMd5) + "  " + QString::fromUtf8(path);
+  QCOMPARE(settledLines(), QStringList({line, line}));
+}
+
+void Md5PageTest::linesKeepDropOrder() {
+  // A big file first: a small one dropped behind it must still come later.
+  const QByteArray big = temp("big");
+  const QByteArray small = temp("small");
+  QVERIFY(MakeSparseFile(big, 64 << 20));
+  QVERIFY(WriteFile(small, "abc"));
+  QVERIFY(dropFile(big).dropped);
+  QVERIFY(dropFile(small).dropped);
+  // md5sum of 64 MiB of zero bytes.
+  QCOMPARE(settledLines(),
+           QStringList({"7f614da9329cd3aebf59b91aadc30bf0  " +
+                            QString::fromUtf8(big),
+                        QString::fromLatin1(kAbcMd5) + "  " +
+                            QString::fromUtf8(small)}));
+}
+
+void Md5PageTest::dropsElsewhereAddNothing_data() {
+  QTest::addColumn<QString>("target");
+  for (const char* name :
+       {"edtmd5string", "edtmd5text", "GroupBox3", "GroupBox4", "GroupBox5",
+        "TabSheet2", "PageControl1", "frmcodeconvert"}) {
+    QTest::newRow(name) << QString::fromLatin1(name);
+  }
+}
+
+void Md5PageTest::dropsElsewhereAddNothing() {
+  QFETCH(QString, target);
+  const QByteArray path = temp("dropped.txt");
+  QVERIFY(WriteFile(path, "abc"));
+  QWidget* widget =
+      target == window_->objectName() ? window_.get() : control(target);
+  const DropOutcome outcome =
+      SendDrop(widget, *UriList({FileUri(path)}));
+  QVERIFY(!outcome.entered);
+  QVERIFY(!outcome.dropped);
+  QCOMPARE(settledLines(), QStringList{});
+  QCOMPARE(ToQString(control<Edit>(QStringLiteral("edtmd5string"))->readText()),
+           QString());
+  QVERIFY(errors_.isEmpty());
+}
+
+void Md5PageTest::dropOnHiddenPageAddsNothing() {
+  const QByteArray path = temp("dropped.txt");
+  QVERIFY(WriteFile(path, "abc"));
+  for (int page : {0, 2, 3, 4}) {
+    control<QTabWidget>(QStringLiteral("PageControl1"))->setCurrentIndex(page);
+    dropFile(path);
+  }
+  QCOMPARE(settledLines(), QStringList{});
+}
+
+void Md5PageTest::nonFileDropsAddNothing_data() {
+  QTest::addColumn<QByteArray>("uris");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("http") << QByteArray("http://example.org/a.txt") << QString();
+  QTest::newRow("http before a file")
+      << QByteArray("https://example.org/a.txt\r\nfile:///etc/hostname")
+      << QString();
+  QTest::newRow("file on another host")
+      << QByteArray("file://elsewhere.example.org/etc/hostname") << QString();
+  QTest::newRow("plain text") << QByteArray() << "/etc/hostname";
+}
+
+void Md5PageTest::nonFileDropsAddNothing() {
+  QFETCH(QByteArray, uris);
+  QFETCH(QString, text);
+  QMimeData data;
+  if (!uris.isEmpty()) {
+    data.setData(QStringLiteral("text/uri-list"), uris + "\r\n");
+  }
+  if (!text.isEmpty()) data.setText(text);
+  SendDrop(list(), data);
+  QCOMPARE(settledLines(), QStringList{});
+  QVERIFY(errors_.isEmpty());
+}
+
+void Md5PageTest::unreadableFilesGiveErrorLines_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("missing") << "missing" << "No such file or directory";
+  QTest::newRow("no permission") << "no permission" << "Permission denied";
+  QTest::newRow("directory") << "directory" << "Is a directory";
+  // Opening a FIFO with no writer would block.
+  QTest::newRow("fifo") << "fifo" << "not a regular file";
+  QTest::newRow("socket") << "socket" << "not a regular file";
+  // Never ends.
+  QTest::newRow("/dev/zero") << "/dev/zero" << "not a regular file";
+}
+
+void Md5PageTest::unreadableFilesGiveErrorLines() {
+  QFETCH(QString, kind);
+  QFETCH(QString, reason);
+  QByteArray path = temp("it");
+  if (kind == "no permission") {
+    if (::geteuid() == 0) QSKIP("root reads files without permission");
+    QVERIFY(WriteFile(path, "abc"));
+    QVERIFY(::chmod(path.constData(), 0) == 0);
+  } else if (kind == "directory") {
+    QVERIFY(::mkdir(path.constData(), 0755) == 0);
+  } else if (kind == "fifo") {
+    QVERIFY(::mkfifo(path.constData(), 0644) == 0);
+  } else if (kind == "socket") {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(path.size() < qsizetype(sizeof address.sun_path));
+    std::memcpy(address.sun_path, path.constData(), path.size());
+    const bool bound =
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&address),
+               sizeof address) == 0;
+    ::close(fd);
+    QVERIFY(bound);
+  } else if (kind != "missing") {
+    path = kind.toUtf8();
+  }
+  QVERIFY(dropFile(path).dropped);
+  QCOMPARE(settledLines(), QStringList{"[cannot read: " + reason + "]  " +
+                                       QString::fromUtf8(path)});
+}
+
+void Md5PageTest::awkwardNamesKeepTheirBytes_data() {
+  QTest::addColumn<QByteArray>("name");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("spaces") << QByteArray("two  spaces .txt")
+                          << "two  spaces .txt";
+  QTest::newRow("percent") << QByteArray("100%41.txt") << "100%41.txt";
+  // A line break in a name would split the line; its picture stands in.
+  QTest::newRow("newline") << QByteArray("new\nline\r.txt")
+                           << "new\u240aline\u240d.txt";
+  QTest::newRow("CJK") << QByteArray("\xe4\xb8\xad\xe6\x96\x87.txt")
+                       << "中文.txt";
+  // Not UTF-8: opened by its bytes, shown with U+FFFD.
+  QTest::newRow("not UTF-8") << QByteArray("bad\xff\xe4.txt")
+                             << "bad\ufffd\ufffd.txt";
+  // Far past 259 bytes.
+  QTest::newRow("long") << QByteArray(200, 'x') + '/' + QByteArray(200, 'y') +
+                               "\xe4\xb8\xad.txt"
+                        << QString(200, u'x') + '/' + QString(200, u'y') +
+                               "中.txt";
+}
+
+void Md5PageTest::awkwardNamesKeepTheirBytes() {
+  QFETCH(QByteArray, name);
+  QFETCH(QString, shown);
+  const QByteArray dir = temp("d");
+  const QByteArray path = dir + '/' + name;
+  for (qsizetype slash = dir.size(); slash >= 0;
+       slash = path.indexOf('/', slash + 1)) {
+    QVERIFY(::mkdir(path.left(slash).constData(), 0755) == 0);
+  }
+  QVERIFY(WriteFile(path, "abc"));
+  QVERIFY(dropFile(path).dropped);
+  QCOMPARE(settledLines(), QStringList{QString::fromLatin1(kAbcMd5) + "  " +
+                                       QString::fromUtf8(dir) + '/' + shown});
+}
+
+void Md5PageTest::slowFileShowsProgressUntilDone() {
+  const QByteArray path = temp("half a gigabyte");
+  QVERIFY(MakeSparseFile(path, 512 << 20));
+  QCOMPARE(title(), QStringLiteral("File:"));
+  QVERIFY(dropFile(path).dropped);
+  const QRegularExpression progress(QStringLiteral("^File: \\d+% \\d+ MB/s$"));
+  QTRY_VERIFY_WITH_TIMEOUT(progress.match(title()).hasMatch(), kWaitMs);
+  // md5sum of 512 MiB of zero bytes.
+  QTRY_COMPARE_WITH_TIMEOUT(lines(),
+                            QStringList{"aa559b4e3523a6c931f08f4df52d58f2  " +
+                                        QString::fromUtf8(path)},
+                            kWaitMs);
+  QCOMPARE(title(), QStringLiteral("File:"));
+}
+
+void Md5PageTest::closingStopsRunningDigest() {
+  const QByteArray path = temp("two gigabytes");
+  QVERIFY(MakeSparseFile(path, off_t{2} << 30));
+  QVERIFY(dropFile(path).dropped);
+  QTRY_VERIFY_WITH_TIMEOUT(ProcessHasOpen(path), kWaitMs);
+  // Queued behind it; must not be started either.
+  QVERIFY(dropFile(path).dropped);
+  window_.reset();
+  // Stopped and its file closed, not left running behind the window.
+  QVERIFY(!ProcessHasOpen(path));
+}
+
+QTEST_MAIN(Md5PageTest)
+#include "md5page_test.moc"
