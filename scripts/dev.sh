@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One entry point for a fresh Debian 12 machine (as root):
 #   scripts/dev.sh run    install what is missing, build, start Quorvane
-#   scripts/dev.sh test   install what is missing, build, run every test
+#   scripts/dev.sh test   install what is missing, build, run every test, then
+#                         all again under ASan+UBSan with short fuzz runs
 #   scripts/dev.sh build  install what is missing and build
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,6 +34,30 @@ build() {
   cmake --build build -j"$(nproc)"
 }
 
+# The whole suite again, built with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer, plus a short run of every fuzz target over its
+# seed corpus (ctest label "fuzz"). Reports go to files so that one from a
+# process whose exit status a test ignores still fails the run.
+sanitizer_test() {
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DQUORVANE_SANITIZE=ON -DQUORVANE_FUZZ=ON
+  cmake --build build-asan -j"$(nproc)"
+  local reports=$PWD/build-asan/sanitizer-reports status=0
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1:log_path=$reports/asan" \
+  UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan" \
+  LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+  QT_QPA_PLATFORM=offscreen \
+    ctest --test-dir build-asan --output-on-failure -j"$(nproc)" || status=$?
+  if compgen -G "$reports/*" > /dev/null; then
+    echo "sanitizer reports:" >&2
+    cat "$reports"/* >&2
+    return 1
+  fi
+  return "$status"
+}
+
 case "${1:-}" in
   run)
     install_missing
@@ -43,6 +68,7 @@ case "${1:-}" in
     install_missing
     build
     QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$(nproc)"
+    sanitizer_test
     ;;
   build)
     install_missing
