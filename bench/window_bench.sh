@@ -6,14 +6,20 @@
 # stopped after CAP seconds (default 60); what it did not reach shows as
 # "> N s".
 #   bash bench/window_bench.sh [build-dir] [cap-seconds] [page...]
+#   WINDOW_BENCH=/path/to/window_bench bash bench/window_bench.sh ...
 set -euo pipefail
 build=${1:-build}
 cap=${2:-60}
 shift $(( $# > 2 ? 2 : $# ))
 pages=("$@")
 (( ${#pages[@]} )) || pages=(url base64 escape md5)
-cmake --build "$build" --target window_bench >/dev/null
-bench=$build/bench/window_bench
+# WINDOW_BENCH names a window_bench binary to run instead of building one,
+# e.g. a copy kept from an earlier build to compare against.
+bench=${WINDOW_BENCH:-}
+if [[ -z $bench ]]; then
+  cmake --build "$build" --target window_bench >/dev/null
+  bench=$build/bench/window_bench
+fi
 
 sizes=(1024 102400 1048576 10485760)
 label() {

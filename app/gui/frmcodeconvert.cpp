@@ -16,6 +16,7 @@
 #include "md5page.h"
 #include "md5worker.h"
 #include "resources.h"
+#include "textview.h"
 #include "urlpage.h"
 
 namespace quorvane {
@@ -42,8 +43,8 @@ QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& text,
 }
 
 struct MemoPair {
-  Memo* input;
-  Memo* output;
+  TextView* input;
+  TextView* output;
 };
 
 // The "Input:" and "Output:" boxes of the "Url", "Base64" and "Escape"
@@ -53,10 +54,10 @@ MemoPair PlaceMemoPair(QWidget* page, const char* input_box, const char* input,
                        const char* output_box, const char* output) {
   auto* in_box = Place(new QGroupBox(QStringLiteral("Input:"), page), input_box,
                        9, 8, 398, 81);
-  auto* in = Place(new Memo(in_box), input, 5, 17, 388, 59);
+  auto* in = Place(new TextView(in_box), input, 5, 17, 388, 59);
   auto* out_box = Place(new QGroupBox(QStringLiteral("Output:"), page),
                         output_box, 9, 99, 398, 81);
-  auto* out = Place(new Memo(out_box), output, 5, 17, 388, 59);
+  auto* out = Place(new TextView(out_box), output, 5, 17, 388, 59);
   out->makeOutput();
   return {in, out};
 }
@@ -214,10 +215,10 @@ void Tfrmcodeconvert::buildAboutPage(QWidget* page) {
 
 void Tfrmcodeconvert::connectHandlers() {
   using F = Tfrmcodeconvert;
-  connect(memurlinput, &Memo::change, this, &F::memurlinputChange);
+  connect(memurlinput, &TextView::change, this, &F::memurlinputChange);
   connect(edtmd5string, &Edit::change, this, &F::edtmd5stringChange);
-  connect(membase64input, &Memo::change, this, &F::membase64inputChange);
-  connect(memescapeinput, &Memo::change, this, &F::memescapeinputChange);
+  connect(membase64input, &TextView::change, this, &F::membase64inputChange);
+  connect(memescapeinput, &TextView::change, this, &F::memescapeinputChange);
 
   connect(rburlmode, &RadioGroup::selectionChanged, this, &F::rburlmodeClick);
   connect(rburlcode, &RadioGroup::selectionChanged, this, &F::rburlcodeClick);
@@ -226,15 +227,16 @@ void Tfrmcodeconvert::connectHandlers() {
   connect(rbescapemode, &RadioGroup::selectionChanged, this,
           &F::rbescapemodeClick);
 
-  connect(memurlinput, &Memo::doubleClicked, this, &F::memurlinputDblClick);
-  connect(memurloutput, &Memo::doubleClicked, this, &F::memurloutputDblClick);
-  connect(membase64input, &Memo::doubleClicked, this,
+  connect(memurlinput, &TextView::doubleClicked, this, &F::memurlinputDblClick);
+  connect(memurloutput, &TextView::doubleClicked, this,
+          &F::memurloutputDblClick);
+  connect(membase64input, &TextView::doubleClicked, this,
           &F::membase64inputDblClick);
-  connect(membase64output, &Memo::doubleClicked, this,
+  connect(membase64output, &TextView::doubleClicked, this,
           &F::membase64outputDblClick);
-  connect(memescapeinput, &Memo::doubleClicked, this,
+  connect(memescapeinput, &TextView::doubleClicked, this,
           &F::memescapeinputDblClick);
-  connect(memescapeoutput, &Memo::doubleClicked, this,
+  connect(memescapeoutput, &TextView::doubleClicked, this,
           &F::memescapeoutputDblClick);
 
   connect(Label4, &ClickArea::clicked, this, &F::Label4Click);

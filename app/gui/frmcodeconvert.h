@@ -22,6 +22,7 @@ class Edit;
 class Md5Worker;
 class Memo;
 class RadioGroup;
+class TextView;
 
 // The window's caption.
 inline constexpr char kWindowCaption[] = "Quorvane V1.01";
@@ -93,8 +94,8 @@ class Tfrmcodeconvert : public QWidget {
   QWidget* TabSheet4;
   QWidget* TabSheet5;
 
-  Memo* memurlinput;
-  Memo* memurloutput;
+  TextView* memurlinput;
+  TextView* memurloutput;
   RadioGroup* rburlmode;
   RadioGroup* rburlcode;
 
@@ -104,12 +105,12 @@ class Tfrmcodeconvert : public QWidget {
   QGroupBox* GroupBox5;
   std::unique_ptr<Md5Worker> md5worker_;
 
-  Memo* membase64input;
-  Memo* membase64output;
+  TextView* membase64input;
+  TextView* membase64output;
   RadioGroup* rbbase64mode;
 
-  Memo* memescapeinput;
-  Memo* memescapeoutput;
+  TextView* memescapeinput;
+  TextView* memescapeoutput;
   RadioGroup* rbescapemode;
 
   QLabel* imgzs;

@@ -18,6 +18,7 @@
 #include "application.h"
 #include "controls.h"
 #include "frmcodeconvert.h"
+#include "textview.h"
 
 using namespace quorvane;
 using namespace std::string_view_literals;
@@ -41,8 +42,11 @@ void Type(QWidget* widget, const QString& text) {
   }
 }
 
-// The text a memo or an edit shows.
+// The text a memo, a text view or an edit shows.
 QString TextOf(QWidget* control) {
+  if (auto* view = qobject_cast<TextView*>(control)) {
+    return ToQString(view->readText());
+  }
   if (auto* memo = qobject_cast<Memo*>(control)) {
     return ToQString(memo->readText());
   }
@@ -383,8 +387,8 @@ void WindowTest::typingConvertsAtOnce() {
 }
 
 void WindowTest::modeChangeRerunsConversion() {
-  auto* input = control<Memo>(QStringLiteral("memurlinput"));
-  auto* output = control<Memo>(QStringLiteral("memurloutput"));
+  auto* input = control<TextView>(QStringLiteral("memurlinput"));
+  auto* output = control<TextView>(QStringLiteral("memurloutput"));
   auto* mode = control<RadioGroup>(QStringLiteral("rburlmode"));
   auto* code = control<RadioGroup>(QStringLiteral("rburlcode"));
 
@@ -424,7 +428,7 @@ void WindowTest::clickOnSelectedItemChangesNothing() {
   QFETCH(QString, group);
   QFETCH(QString, output);
   auto* modes = control<RadioGroup>(group);
-  auto* out = control<Memo>(output);
+  auto* out = control<TextView>(output);
   // Any conversion of the empty input would clear this.
   out->writeText(u"sentinel");
   QSignalSpy clicks(modes, &RadioGroup::selectionChanged);
@@ -435,8 +439,8 @@ void WindowTest::clickOnSelectedItemChangesNothing() {
 }
 
 void WindowTest::writeTextCutsAtNulAndSkipsEqualText() {
-  auto* input = control<Memo>(QStringLiteral("memurlinput"));
-  QSignalSpy changes(input, &Memo::change);
+  auto* input = control<TextView>(QStringLiteral("memurlinput"));
+  QSignalSpy changes(input, &TextView::change);
   input->writeText(u"%41\r\n%42\0ignored"sv);
   QCOMPARE(TextOf(input), QStringLiteral("%41\r\n%42"));
   QCOMPARE(TextOf(control(QStringLiteral("memurloutput"))),
@@ -457,19 +461,17 @@ void WindowTest::doubleClickSelectsAll_data() {
 
 void WindowTest::doubleClickSelectsAll() {
   QFETCH(QString, memo);
-  auto* box = control<Memo>(memo);
+  auto* box = control<TextView>(memo);
   // The memo's page: memo, group box, page.
   control<QTabWidget>(QStringLiteral("PageControl1"))
       ->setCurrentWidget(box->parentWidget()->parentWidget());
   // Empty: nothing to select, nothing to report.
   QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, QPoint(10, 6));
-  QVERIFY(!box->textCursor().hasSelection());
+  QVERIFY(!box->hasSelection());
 
   box->writeText(u"one two\r\nthree four");
   QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, QPoint(10, 6));
-  // Selections mark a line break with U+2029.
-  QCOMPARE(box->textCursor().selectedText(),
-           QStringLiteral("one two\u2029three four"));
+  QCOMPARE(box->selectedText(), QStringLiteral("one two\nthree four"));
   QVERIFY(errors_.isEmpty());
 }
 
@@ -484,7 +486,10 @@ void WindowTest::outputsAreReadOnlyAndCopyable_data() {
 void WindowTest::outputsAreReadOnlyAndCopyable() {
   QFETCH(QString, name);
   QWidget* output = control(name);
-  if (auto* memo = qobject_cast<Memo*>(output)) {
+  if (auto* view = qobject_cast<TextView*>(output)) {
+    view->writeText(u"shown");
+    view->selectAll();
+  } else if (auto* memo = qobject_cast<Memo*>(output)) {
     memo->writeText(u"shown");
     memo->selectAll();
   } else {
@@ -515,7 +520,7 @@ void WindowTest::fileDropsChangeNothing() {
       "memurlinput",     "memurloutput",   "membase64input",
       "membase64output", "memescapeinput", "memescapeoutput",
       "edtmd5string",    "edtmd5text",     "memmd5file"};
-  control<Memo>(QStringLiteral("memurlinput"))->writeText(u"%41");
+  control<TextView>(QStringLiteral("memurlinput"))->writeText(u"%41");
   control<Edit>(QStringLiteral("edtmd5string"))->writeText(u"kept");
   errors_.clear();
   QStringList before;
@@ -523,7 +528,9 @@ void WindowTest::fileDropsChangeNothing() {
 
   QWidget* widget =
       target == window_->objectName() ? window_.get() : control(target);
-  if (auto* memo = qobject_cast<Memo*>(widget)) widget = memo->viewport();
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
+    widget = area->viewport();
+  }
   QMimeData files;
   files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/dropped.txt"))});
   files.setText(QStringLiteral("/tmp/dropped.txt"));
@@ -606,9 +613,9 @@ void WindowTest::notifyReportsEscapingExceptions() {
 }
 
 void WindowTest::handlerErrorReachesReporterAndWindowGoesOn() {
-  auto* input = control<Memo>(QStringLiteral("memurlinput"));
+  auto* input = control<TextView>(QStringLiteral("memurlinput"));
   bool fail = true;
-  connect(input, &Memo::change, window_.get(), [&fail] {
+  connect(input, &TextView::change, window_.get(), [&fail] {
     if (std::exchange(fail, false)) {
       throw std::runtime_error("handler failed");
     }
@@ -624,8 +631,8 @@ void WindowTest::handlerErrorReachesReporterAndWindowGoesOn() {
 }
 
 void WindowTest::failedConversionKeepsOutput() {
-  auto* input = control<Memo>(QStringLiteral("memescapeinput"));
-  auto* output = control<Memo>(QStringLiteral("memescapeoutput"));
+  auto* input = control<TextView>(QStringLiteral("memescapeinput"));
+  auto* output = control<TextView>(QStringLiteral("memescapeoutput"));
   // A "%" with too few units behind it is copied; "%zz" is malformed.
   Type(input, QStringLiteral("%41%z"));
   QCOMPARE(TextOf(output), QStringLiteral("A%z"));

@@ -1,0 +1,1332 @@
+#include "textview.h"
+
+#include <algorithm>
+#include <cmath>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+
+#include "application.h"
+#include "controls.h"
+
+namespace quorvane {
+namespace {
+
+// As the memos' document margin: the text keeps this far from every edge.
+constexpr int kMargin = 2;
+constexpr int kCaretWidth = 1;
+// Shaped lines kept at most; more are dropped all at once.
+constexpr std::size_t kShapedCacheSize = 256;
+// How far around the cursor an input method sees the text.
+constexpr qsizetype kSurroundingUnits = 1024;
+
+// Whether `units` hold a CR or a U+2029, which NormalizedBreaks rewrites.
+bool HasForeignBreaks(const char16_t* units, qsizetype size) {
+  return std::any_of(units, units + size, [](char16_t c) {
+    return c == u'\r' || c == QChar::ParagraphSeparator;
+  });
+}
+
+// `units` with each CR LF, lone CR and U+2029 as '\n', copied run by run.
+QString NormalizedBreaks(const char16_t* units, qsizetype size) {
+  QString out(size, Qt::Uninitialized);
+  char16_t* to = reinterpret_cast<char16_t*>(out.data());
+  qsizetype length = 0;
+  qsizetype from = 0;
+  for (qsizetype i = 0; i < size; ++i) {
+    const char16_t c = units[i];
+    if (c != u'\r' && c != QChar::ParagraphSeparator) continue;
+    std::copy(units + from, units + i, to + length);
+    length += i - from;
+    to[length++] = u'\n';
+    if (c == u'\r' && i + 1 < size && units[i + 1] == u'\n') ++i;
+    from = i + 1;
+  }
+  std::copy(units + from, units + size, to + length);
+  length += size - from;
+  out.truncate(length);
+  return out;
+}
+
+// `text` up to its first U+0000, each CR LF, lone CR and U+2029 as '\n'.
+// Shares `text` when nothing changes.
+QString NormalizeBreaks(const QString& text) {
+  const qsizetype nul = text.indexOf(QChar(u'\0'));
+  const qsizetype size = nul < 0 ? text.size() : nul;
+  const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+  if (HasForeignBreaks(units, size)) return NormalizedBreaks(units, size);
+  return nul < 0 ? text : text.left(nul);
+}
+
+// Word classes for moving and double-clicking by words.
+enum class CharClass { Blank, Word, Break, Other };
+
+CharClass ClassOf(QChar c) {
+  if (c == u'\n') return CharClass::Break;
+  if (c == u' ' || c == u'\t' || c == QChar(0x3000)) return CharClass::Blank;
+  if (c.isLetterOrNumber() || c == u'_' || c.isMark()) return CharClass::Word;
+  return CharClass::Other;
+}
+
+// --- Accessibility ---------------------------------------------------------
+
+// The text segment of `type` around `offset` in the view's text.
+QString SegmentAt(TextView* view, int offset,
+                  QAccessible::TextBoundaryType type, int* start, int* end) {
+  const QString& text = view->text();
+  const int size = static_cast<int>(text.size());
+  *start = *end = -1;
+  if (offset < 0 || offset > size) return {};
+  switch (type) {
+    case QAccessible::CharBoundary: {
+      if (offset == size) return {};
+      *start = offset;
+      *end = offset + 1;
+      if (text[offset].isHighSurrogate() && offset + 1 < size &&
+          text[offset + 1].isLowSurrogate()) {
+        ++*end;
+      }
+      break;
+    }
+    case QAccessible::WordBoundary: {
+      // Words are short: look only at a window around the offset.
+      const int from = std::max(0, offset - 256);
+      const int to = std::min(size, offset + 256);
+      QTextBoundaryFinder finder(QTextBoundaryFinder::Word,
+                                 text.constData() + from, to - from);
+      finder.setPosition(offset - from);
+      *start = static_cast<int>(finder.isAtBoundary()
+                                    ? finder.position()
+                                    : finder.toPreviousBoundary()) +
+               from;
+      finder.setPosition(offset - from);
+      const qsizetype next = finder.toNextBoundary();
+      *end = next < 0 ? to : static_cast<int>(next) + from;
+      if (*start < 0) *start = from;
+      break;
+    }
+    case QAccessible::LineBoundary: {
+      const VisualLine line = view->visualLineAt(offset);
+      *start = static_cast<int>(line.start);
+      *end = static_cast<int>(line.end);
+      // The line break goes with its line.
+      if (*end < size && text[*end] == u'\n') ++*end;
+      break;
+    }
+    case QAccessible::SentenceBoundary:
+    case QAccessible::ParagraphBoundary: {
+      *start = offset == 0
+                   ? 0
+                   : static_cast<int>(text.lastIndexOf(u'\n', offset - 1)) + 1;
+      const qsizetype brk = text.indexOf(u'\n', offset);
+      *end = brk < 0 ? size : static_cast<int>(brk) + 1;
+      break;
+    }
+    case QAccessible::NoBoundary:
+      *start = 0;
+      *end = size;
+      break;
+  }
+  return text.mid(*start, *end - *start);
+}
+
+// The view as a text field: role EditableText, read-only when the view is,
+// with its text and selection.
+class TextViewAccessible : public QAccessibleWidget,
+                           public QAccessibleTextInterface,
+                           public QAccessibleEditableTextInterface {
+ public:
+  explicit TextViewAccessible(QWidget* widget)
+      : QAccessibleWidget(widget, QAccessible::EditableText) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) {
+      return static_cast<QAccessibleTextInterface*>(this);
+    }
+    if (type == QAccessible::EditableTextInterface && !view()->isReadOnly()) {
+      return static_cast<QAccessibleEditableTextInterface*>(this);
+    }
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.readOnly = view()->isReadOnly();
+    state.editable = !view()->isReadOnly();
+    state.multiLine = true;
+    state.selectableText = true;
+    return state;
+  }
+
+  QString text(QAccessible::Text type) const override {
+    if (type == QAccessible::Value) return view()->text();
+    return QAccessibleWidget::text(type);
+  }
+
+  // The viewport is no part of what a reader should see.
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+  // QAccessibleTextInterface
+  void selection(int index, int* start, int* end) const override {
+    *start = *end = 0;
+    if (index != 0 || !view()->hasSelection()) return;
+    *start = static_cast<int>(
+        std::min(view()->anchorPosition(), view()->cursorPosition()));
+    *end = static_cast<int>(
+        std::max(view()->anchorPosition(), view()->cursorPosition()));
+  }
+  int selectionCount() const override { return view()->hasSelection() ? 1 : 0; }
+  void addSelection(int start, int end) override {
+    view()->setSelection(start, end);
+  }
+  void removeSelection(int index) override {
+    if (index == 0) {
+      view()->setSelection(view()->cursorPosition(), view()->cursorPosition());
+    }
+  }
+  void setSelection(int index, int start, int end) override {
+    if (index == 0) view()->setSelection(start, end);
+  }
+  int cursorPosition() const override {
+    return static_cast<int>(view()->cursorPosition());
+  }
+  void setCursorPosition(int position) override {
+    view()->setSelection(position, position);
+  }
+  QString text(int start, int end) const override {
+    return view()->text().mid(start, end - start);
+  }
+  int characterCount() const override {
+    return static_cast<int>(view()->text().size());
+  }
+  QRect characterRect(int offset) const override {
+    const QRect rect = view()->characterRect(offset);
+    if (rect.isNull()) return {};
+    return QRect(view()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+  }
+  int offsetAtPoint(const QPoint& point) const override {
+    const QPoint local = view()->viewport()->mapFromGlobal(point);
+    if (!view()->viewport()->rect().contains(local)) return -1;
+    return static_cast<int>(view()->positionAt(local));
+  }
+  void scrollToSubstring(int start, int) override {
+    view()->scrollToPosition(start);
+  }
+  QString attributes(int, int* start, int* end) const override {
+    *start = 0;
+    *end = characterCount();
+    return {};
+  }
+  QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type,
+                           int* start, int* end) const override {
+    int at_start = 0;
+    int at_end = 0;
+    SegmentAt(view(), offset, type, &at_start, &at_end);
+    if (at_start <= 0) {
+      *start = *end = -1;
+      return {};
+    }
+    return SegmentAt(view(), at_start - 1, type, start, end);
+  }
+  QString textAfterOffset(int offset, QAccessible::TextBoundaryType type,
+                          int* start, int* end) const override {
+    int at_start = 0;
+    int at_end = 0;
+    SegmentAt(view(), offset, type, &at_start, &at_end);
+    if (at_end < 0 || at_end >= characterCount()) {
+      *start = *end = -1;
+      return {};
+    }
+    return SegmentAt(view(), at_end, type, start, end);
+  }
+  QString textAtOffset(int offset, QAccessible::TextBoundaryType type,
+                       int* start, int* end) const override {
+    return SegmentAt(view(), offset, type, start, end);
+  }
+
+  // QAccessibleEditableTextInterface
+  void deleteText(int start, int end) override {
+    replaceText(start, end, QString());
+  }
+  void insertText(int offset, const QString& text) override {
+    replaceText(offset, offset, text);
+  }
+  void replaceText(int start, int end, const QString& text) override {
+    view()->setSelection(start, end);
+    view()->insertText(text);
+  }
+
+ private:
+  TextView* view() const { return static_cast<TextView*>(widget()); }
+};
+
+QAccessibleInterface* TextViewAccessibleFactory(const QString& class_name,
+                                                QObject* object) {
+  if (object != nullptr && object->isWidgetType() &&
+      class_name == QLatin1String(TextView::staticMetaObject.className())) {
+    return new TextViewAccessible(static_cast<QWidget*>(object));
+  }
+  return nullptr;
+}
+
+// Once per process: the accessibility factory, and an allocator that keeps
+// the memory of large texts. Every change of a page copies its whole input
+// and output a few times; by default glibc returns such blocks to the system
+// on free, and every fresh page then faults in again on the next keystroke,
+// which costs more than the conversion itself.
+void SetUpOnce() {
+  static const bool done = [] {
+    QAccessible::installFactory(&TextViewAccessibleFactory);
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // glibc's ceiling
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace
+
+// --- TextView --------------------------------------------------------------
+
+TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
+  SetUpOnce();
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  viewport()->setCursor(Qt::IBeamCursor);
+  viewport()->setBackgroundRole(QPalette::Base);
+  viewport()->setAutoFillBackground(true);
+  layout_.setText(&text_);
+  updateMetrics();
+  setReadOnly(false);
+}
+
+TextView::~TextView() = default;
+
+Text TextView::readText() const {
+  Text text;
+  text.reserve(static_cast<std::size_t>(text_.size() + text_.count(u'\n')));
+  const auto* units = reinterpret_cast<const char16_t*>(text_.utf16());
+  qsizetype from = 0;
+  for (;;) {
+    const qsizetype brk = text_.indexOf(u'\n', from);
+    const qsizetype to = brk < 0 ? text_.size() : brk;
+    text.append(units + from, static_cast<std::size_t>(to - from));
+    if (brk < 0) break;
+    text += u"\r\n";
+    from = brk + 1;
+  }
+  return text;
+}
+
+void TextView::writeText(std::u16string_view text) {
+  const std::u16string_view cut = UpToNul(text);
+  const auto size = static_cast<qsizetype>(cut.size());
+  // One copy of what may be many megabytes, breaks rewritten on the way.
+  const QString shown = HasForeignBreaks(cut.data(), size)
+                            ? NormalizedBreaks(cut.data(), size)
+                            : ToQString(cut);
+  if (shown == text_) return;
+  if (QAccessible::isActive()) {
+    QAccessibleTextUpdateEvent update(this, 0, text_, shown);
+    QAccessible::updateAccessibility(&update);
+  }
+  text_ = shown;
+  undo_.clear();
+  redo_.clear();
+  anchor_ = cursor_ = 0;
+  after_wrap_ = false;
+  top_ = 0;
+  layout_.reset();
+  shaped_.clear();
+  viewport()->update();
+  RunHandler([this] { emit change(); });
+}
+
+void TextView::raiseChange() { emit change(); }
+
+void TextView::setReadOnly(bool read_only) {
+  read_only_ = read_only;
+  // Outputs take the focus by click only, so Tab skips them.
+  setFocusPolicy(read_only ? Qt::ClickFocus : Qt::StrongFocus);
+  setAttribute(Qt::WA_InputMethodEnabled, !read_only);
+  setAcceptDrops(!read_only);
+  if (QAccessible::isActive()) {
+    QAccessible::State changed;
+    changed.readOnly = true;
+    changed.editable = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+// --- Selection --------------------------------------------------------------
+
+qsizetype TextView::selectionStart() const {
+  return std::min(anchor_, cursor_);
+}
+qsizetype TextView::selectionEnd() const { return std::max(anchor_, cursor_); }
+
+void TextView::setSelection(qsizetype anchor, qsizetype cursor) {
+  const auto fix = [this](qsizetype p) {
+    p = std::clamp<qsizetype>(p, 0, text_.size());
+    if (p > 0 && p < text_.size() && text_[p].isLowSurrogate() &&
+        text_[p - 1].isHighSurrogate()) {
+      --p;
+    }
+    return p;
+  };
+  anchor_ = fix(anchor);
+  moveCursor(fix(cursor), true);
+}
+
+void TextView::selectAll() {
+  anchor_ = 0;
+  moveCursor(text_.size(), true);
+}
+
+QString TextView::selectedText() const {
+  return text_.mid(selectionStart(), selectionEnd() - selectionStart());
+}
+
+void TextView::notifySelection() {
+  emit selectionChanged();
+  if (QAccessible::isActive()) {
+    QAccessibleTextCursorEvent moved(this, static_cast<int>(cursor_));
+    QAccessible::updateAccessibility(&moved);
+    QAccessibleTextSelectionEvent selected(this,
+                                           static_cast<int>(selectionStart()),
+                                           static_cast<int>(selectionEnd()));
+    QAccessible::updateAccessibility(&selected);
+  }
+}
+
+// --- Clipboard and editing ---------------------------------------------------
+
+void TextView::copy() {
+  if (hasSelection()) QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void TextView::cut() {
+  if (read_only_ || !hasSelection()) return;
+  copy();
+  deleteSelection();
+}
+
+void TextView::paste() {
+  if (read_only_) return;
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (data != nullptr && data->hasText()) insertText(data->text());
+}
+
+void TextView::deleteSelection() {
+  if (read_only_ || !hasSelection()) return;
+  replaceRange(selectionStart(), selectionEnd() - selectionStart(), QString(),
+               false);
+}
+
+void TextView::insertText(const QString& text) {
+  if (read_only_) return;
+  const QString normalized = NormalizeBreaks(text);
+  if (normalized.isEmpty() && !hasSelection()) return;
+  // One typed character joins the typing before it in the undo history.
+  const bool typing = !hasSelection() && normalized.size() <= 2 &&
+                      normalized != QStringLiteral("\n");
+  replaceRange(selectionStart(), selectionEnd() - selectionStart(), normalized,
+               typing);
+}
+
+void TextView::replaceRange(qsizetype position, qsizetype length,
+                            const QString& with, bool typing) {
+  const QString removed = text_.mid(position, length);
+  UndoStep step{position, removed, with, cursor_, anchor_, typing};
+  const bool joins =
+      typing && !undo_.empty() && undo_.back().typing &&
+      undo_.back().removed.isEmpty() &&
+      undo_.back().position + undo_.back().inserted.size() == position;
+  if (joins) {
+    undo_.back().inserted += with;
+  } else {
+    undo_.push_back(std::move(step));
+  }
+  redo_.clear();
+
+  if (position == 0 && length == text_.size()) {
+    text_ = with;  // shares a pasted text instead of copying it
+  } else {
+    text_.replace(position, length, with);
+  }
+  anchor_ = cursor_ = position + with.size();
+  after_wrap_ = false;
+  preferred_x_ = -1;
+  textReplaced(position, removed, with);
+}
+
+void TextView::textReplaced(qsizetype position, const QString& removed,
+                            const QString& inserted) {
+  layout_.invalidateFrom(position);
+  shaped_.clear();
+  if (QAccessible::isActive()) {
+    if (!removed.isEmpty()) {
+      QAccessibleTextRemoveEvent event(this, static_cast<int>(position),
+                                       removed);
+      QAccessible::updateAccessibility(&event);
+    }
+    if (!inserted.isEmpty()) {
+      QAccessibleTextInsertEvent event(this, static_cast<int>(position),
+                                       inserted);
+      QAccessible::updateAccessibility(&event);
+    }
+  }
+  ensureCursorVisible();
+  restartBlink();
+  viewport()->update();
+  notifySelection();
+  RunHandler([this] { emit change(); });
+}
+
+void TextView::undo() {
+  if (read_only_ || undo_.empty()) return;
+  UndoStep step = std::move(undo_.back());
+  undo_.pop_back();
+  text_.replace(step.position, step.inserted.size(), step.removed);
+  anchor_ = step.anchor_before;
+  cursor_ = step.cursor_before;
+  after_wrap_ = false;
+  preferred_x_ = -1;
+  const qsizetype position = step.position;
+  const QString removed = step.inserted;
+  const QString inserted = step.removed;
+  redo_.push_back(std::move(step));
+  textReplaced(position, removed, inserted);
+}
+
+void TextView::redo() {
+  if (read_only_ || redo_.empty()) return;
+  UndoStep step = std::move(redo_.back());
+  redo_.pop_back();
+  text_.replace(step.position, step.removed.size(), step.inserted);
+  anchor_ = cursor_ = step.position + step.inserted.size();
+  after_wrap_ = false;
+  preferred_x_ = -1;
+  const qsizetype position = step.position;
+  const QString removed = step.removed;
+  const QString inserted = step.inserted;
+  undo_.push_back(std::move(step));
+  textReplaced(position, removed, inserted);
+}
+
+QMenu* TextView::createStandardContextMenu() {
+  auto* menu = new QMenu(this);
+  const auto add = [this, menu](const QString& text, const char* name,
+                                QKeySequence::StandardKey key, bool enabled,
+                                void (TextView::*slot)()) {
+    QString label = text;
+    const QKeySequence shortcut(key);
+    if (!shortcut.isEmpty()) {
+      label += u'\t' + shortcut.toString(QKeySequence::NativeText);
+    }
+    QAction* action = menu->addAction(label, this, slot);
+    action->setObjectName(QLatin1String(name));
+    action->setEnabled(enabled);
+  };
+  const bool has_text = !text_.isEmpty();
+  if (!read_only_) {
+    add(tr("&Undo"), "edit-undo", QKeySequence::Undo, !undo_.empty(),
+        &TextView::undo);
+    add(tr("&Redo"), "edit-redo", QKeySequence::Redo, !redo_.empty(),
+        &TextView::redo);
+    menu->addSeparator();
+    add(tr("Cu&t"), "edit-cut", QKeySequence::Cut, hasSelection(),
+        &TextView::cut);
+  }
+  add(tr("&Copy"), "edit-copy", QKeySequence::Copy, hasSelection(),
+      &TextView::copy);
+  if (!read_only_) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    add(tr("&Paste"), "edit-paste", QKeySequence::Paste,
+        data != nullptr && data->hasText(), &TextView::paste);
+    add(tr("Delete"), "edit-delete", QKeySequence::UnknownKey, hasSelection(),
+        &TextView::deleteSelection);
+  }
+  menu->addSeparator();
+  add(tr("Select All"), "select-all", QKeySequence::SelectAll, has_text,
+      &TextView::selectAll);
+  return menu;
+}
+
+// --- Layout -----------------------------------------------------------------
+
+void TextView::updateMetrics() {
+  const QFontMetricsF metrics(font(), viewport());
+  line_height_ = std::max(1, static_cast<int>(std::ceil(metrics.height())));
+  layout_.setFont(font(), viewport());
+  relayout();
+}
+
+qreal TextView::wrapWidth() const {
+  return std::max<qreal>(1, viewport()->width() - 2 * kMargin - kCaretWidth);
+}
+
+void TextView::relayout() {
+  layout_.setWidth(wrapWidth());
+  shaped_.clear();
+  // Keep the cursor's line in view at the new width.
+  if (hasFocus() || cursor_ > 0) ensureCursorVisible();
+  viewport()->update();
+}
+
+int TextView::visibleLines() const {
+  return std::max(1, (viewport()->height() - 2 * kMargin) / line_height_);
+}
+
+int TextView::viewportLines() const {
+  return std::max(
+      1, (viewport()->height() - kMargin + line_height_ - 1) / line_height_);
+}
+
+qsizetype TextView::lineCount() { return layout_.lineCount(); }
+
+VisualLine TextView::visualLineAt(qsizetype position) {
+  return layout_.line(layout_.lineOf(position));
+}
+
+VisualLine TextView::visualLine(qsizetype index) {
+  return layout_.hasLine(index) ? layout_.line(index) : VisualLine{};
+}
+
+QTextLayout* TextView::shapedLine(qsizetype index) {
+  const bool with_preedit = !preedit_.isEmpty() && index == caretLine();
+  if (!with_preedit) {
+    const auto found = shaped_.find(index);
+    if (found != shaped_.end()) return found->second.get();
+  }
+  if (shaped_.size() >= kShapedCacheSize) shaped_.clear();
+  const VisualLine& line = layout_.line(index);
+  auto shaped = std::make_unique<QTextLayout>(
+      text_.mid(line.start, line.end - line.start), font(), viewport());
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setTabStopDistance(WrapLayout::kTabStop);
+  shaped->setTextOption(option);
+  shaped->setCacheEnabled(true);
+  if (with_preedit) {
+    shaped->setPreeditArea(static_cast<int>(cursor_ - line.start), preedit_);
+  }
+  shaped->beginLayout();
+  QTextLine text_line = shaped->createLine();
+  if (text_line.isValid()) {
+    text_line.setLineWidth(wrapWidth());
+    text_line.setPosition(QPointF(0, 0));
+  }
+  shaped->endLayout();
+  QTextLayout* result = shaped.get();
+  // A line showing the preedit is shaped afresh each time.
+  shaped_[index] = std::move(shaped);
+  return result;
+}
+
+void TextView::paintEvent(QPaintEvent* event) {
+  QPainter painter(viewport());
+  const QRect clip = event->rect();
+  const QPalette::ColorGroup group =
+      hasFocus() ? QPalette::Active : QPalette::Inactive;
+  painter.setPen(palette().color(group, QPalette::Text));
+  QTextLayout::FormatRange selected;
+  selected.format.setBackground(palette().brush(group, QPalette::Highlight));
+  selected.format.setForeground(
+      palette().brush(group, QPalette::HighlightedText));
+  const qsizetype sel_start = selectionStart();
+  const qsizetype sel_end = selectionEnd();
+  const qsizetype caret_line =
+      hasFocus() && caret_shown_ ? caretLine() : qsizetype{-1};
+
+  const qsizetype first =
+      top_ + std::max(0, (clip.top() - kMargin) / line_height_);
+  const qsizetype last =
+      top_ + std::max(0, (clip.bottom() - kMargin)) / line_height_;
+  for (qsizetype index = first; index <= last && layout_.hasLine(index);
+       ++index) {
+    const VisualLine line = layout_.line(index);
+    QTextLayout* shaped = shapedLine(index);
+    const QPointF origin(kMargin, kMargin + (index - top_) * line_height_);
+    QList<QTextLayout::FormatRange> ranges;
+    if (sel_start < line.end && sel_end > line.start) {
+      selected.start =
+          static_cast<int>(std::max(sel_start, line.start) - line.start);
+      selected.length = static_cast<int>(std::min(sel_end, line.end) -
+                                         line.start - selected.start);
+      ranges.append(selected);
+    }
+    shaped->draw(&painter, origin, ranges);
+    // A selected line break shows as a blank's width of highlight.
+    if (sel_start <= line.end && sel_end > line.end &&
+        line.end < text_.size() && text_[line.end] == u'\n') {
+      const qreal x = shaped->lineAt(0).naturalTextWidth();
+      painter.fillRect(QRectF(origin.x() + x, origin.y(), layout_.advance(u' '),
+                              line_height_),
+                       selected.format.background());
+    }
+    if (index == caret_line) {
+      qsizetype column = cursor_ - line.start;
+      if (!preedit_.isEmpty()) column += preedit_cursor_;
+      shaped->drawCursor(&painter, origin, static_cast<int>(column),
+                         kCaretWidth);
+    }
+  }
+}
+
+void TextView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  relayout();
+}
+
+void TextView::changeEvent(QEvent* event) {
+  QAbstractScrollArea::changeEvent(event);
+  if (event->type() == QEvent::FontChange) updateMetrics();
+}
+
+// --- Cursor and scrolling
+// -----------------------------------------------------
+
+qsizetype TextView::caretLine() {
+  const qsizetype index = layout_.lineOf(cursor_);
+  if (after_wrap_ && index > 0 && layout_.line(index).start == cursor_ &&
+      layout_.line(index - 1).end == cursor_) {
+    return index - 1;
+  }
+  return index;
+}
+
+qreal TextView::caretX() {
+  const qsizetype index = caretLine();
+  const VisualLine& line = layout_.line(index);
+  return shapedLine(index)->lineAt(0).cursorToX(
+      static_cast<int>(cursor_ - line.start));
+}
+
+QRect TextView::cursorRect() {
+  const qsizetype index = caretLine();
+  const int y = kMargin + static_cast<int>(index - top_) * line_height_;
+  const int x = kMargin + static_cast<int>(std::floor(caretX()));
+  return QRect(x, y, kCaretWidth, line_height_);
+}
+
+QRect TextView::characterRect(qsizetype position) {
+  if (position < 0 || position >= text_.size()) return {};
+  const qsizetype index = layout_.lineOf(position);
+  if (index < top_ || index >= top_ + viewportLines()) return {};
+  const VisualLine& line = layout_.line(index);
+  const QTextLine shaped = shapedLine(index)->lineAt(0);
+  const int column = static_cast<int>(position - line.start);
+  const qreal left = shaped.cursorToX(column);
+  const qreal right = position < line.end ? shaped.cursorToX(column + 1)
+                                          : left + layout_.advance(u' ');
+  const int y = kMargin + static_cast<int>(index - top_) * line_height_;
+  return QRectF(kMargin + left, y, std::max<qreal>(1, right - left),
+                line_height_)
+      .toAlignedRect();
+}
+
+qsizetype TextView::positionInLine(qsizetype index, qreal x, bool* after_wrap) {
+  const VisualLine& line = layout_.line(index);
+  const int column = shapedLine(index)->lineAt(0).xToCursor(
+      x - kMargin, QTextLine::CursorBetweenCharacters);
+  const qsizetype position = line.start + column;
+  *after_wrap = position == line.end && line.end > line.start &&
+                layout_.wrapsAtEnd(index);
+  return position;
+}
+
+qsizetype TextView::positionAt(const QPointF& point) {
+  bool after_wrap = false;
+  return positionAt(point, &after_wrap);
+}
+
+qsizetype TextView::positionAt(const QPointF& point, bool* after_wrap) {
+  qsizetype index =
+      top_ +
+      static_cast<qsizetype>(std::floor((point.y() - kMargin) / line_height_));
+  index = std::max<qsizetype>(0, index);
+  if (!layout_.hasLine(index)) {
+    // Below the text: its end.
+    *after_wrap = false;
+    return text_.size();
+  }
+  return positionInLine(index, point.x(), after_wrap);
+}
+
+void TextView::moveCursor(qsizetype position, bool keep_anchor,
+                          bool after_wrap) {
+  cursor_ = std::clamp<qsizetype>(position, 0, text_.size());
+  if (!keep_anchor) anchor_ = cursor_;
+  after_wrap_ = after_wrap;
+  ensureCursorVisible();
+  restartBlink();
+  viewport()->update();
+  notifySelection();
+}
+
+void TextView::ensureCursorVisible() {
+  const qsizetype index = caretLine();
+  const int rows = visibleLines();
+  if (index < top_) {
+    top_ = index;
+  } else if (index >= top_ + rows) {
+    top_ = index - rows + 1;
+  }
+  viewport()->update();
+}
+
+void TextView::scrollToLine(qsizetype line) {
+  line = std::max<qsizetype>(0, line);
+  const int rows = visibleLines();
+  // No further than the last line at the bottom.
+  if (line > top_ && !layout_.hasLine(line + rows - 1)) {
+    line = std::max<qsizetype>(0, layout_.lineCount() - rows);
+  }
+  if (line == top_) return;
+  top_ = line;
+  viewport()->update();
+}
+
+void TextView::scrollToPosition(qsizetype position) {
+  const qsizetype index = layout_.lineOf(position);
+  if (index < top_) {
+    scrollToLine(index);
+  } else if (index >= top_ + visibleLines()) {
+    scrollToLine(index - visibleLines() + 1);
+  }
+}
+
+qsizetype TextView::nextPosition(qsizetype position) const {
+  const qsizetype size = text_.size();
+  if (position >= size) return size;
+  ++position;
+  // Whole surrogate pairs and clusters.
+  while (position < size) {
+    const QChar c = text_[position];
+    if (c.isLowSurrogate() && text_[position - 1].isHighSurrogate()) {
+      ++position;
+      continue;
+    }
+    char32_t cp = c.unicode();
+    if (c.isHighSurrogate() && position + 1 < size &&
+        text_[position + 1].isLowSurrogate()) {
+      cp = QChar::surrogateToUcs4(c, text_[position + 1]);
+    }
+    if (!ExtendsCluster(cp)) break;
+    position += QChar::requiresSurrogates(cp) ? 2 : 1;
+  }
+  return position;
+}
+
+qsizetype TextView::previousPosition(qsizetype position) const {
+  while (position > 0) {
+    --position;
+    const QChar c = text_[position];
+    if (c.isLowSurrogate() && position > 0 &&
+        text_[position - 1].isHighSurrogate()) {
+      --position;
+    }
+    char32_t cp = text_[position].unicode();
+    if (text_[position].isHighSurrogate() && position + 1 < text_.size()) {
+      cp = QChar::surrogateToUcs4(text_[position], text_[position + 1]);
+    }
+    if (!ExtendsCluster(cp)) break;
+  }
+  return position;
+}
+
+qsizetype TextView::nextWord(qsizetype position) const {
+  const qsizetype size = text_.size();
+  if (position >= size) return size;
+  const CharClass start = ClassOf(text_[position]);
+  if (start == CharClass::Break) return position + 1;
+  while (position < size && ClassOf(text_[position]) == start) ++position;
+  while (position < size && ClassOf(text_[position]) == CharClass::Blank) {
+    ++position;
+  }
+  return position;
+}
+
+qsizetype TextView::previousWord(qsizetype position) const {
+  if (position <= 0) return 0;
+  --position;
+  while (position > 0 && ClassOf(text_[position]) == CharClass::Blank) {
+    --position;
+  }
+  const CharClass start = ClassOf(text_[position]);
+  if (start == CharClass::Break) return position;
+  while (position > 0 && ClassOf(text_[position - 1]) == start) --position;
+  return position;
+}
+
+void TextView::selectWordAt(qsizetype position) {
+  if (text_.isEmpty()) return;
+  position = std::min(position, text_.size() - 1);
+  const CharClass word = ClassOf(text_[position]);
+  qsizetype start = position;
+  qsizetype end = position + 1;
+  if (word != CharClass::Break) {
+    while (start > 0 && ClassOf(text_[start - 1]) == word) --start;
+    while (end < text_.size() && ClassOf(text_[end]) == word) ++end;
+  }
+  anchor_ = start;
+  moveCursor(end, true);
+}
+
+void TextView::restartBlink() {
+  caret_shown_ = true;
+  const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+  if (hasFocus() && flash > 0) {
+    blink_.start(flash / 2, this);
+  } else {
+    blink_.stop();
+  }
+}
+
+// --- Keyboard
+// -----------------------------------------------------------------
+
+bool TextView::navigate(QKeyEvent* event) {
+  struct Move {
+    QKeySequence::StandardKey move;
+    QKeySequence::StandardKey select;
+    int kind;
+  };
+  enum {
+    kNextChar,
+    kPrevChar,
+    kNextWord,
+    kPrevWord,
+    kNextLine,
+    kPrevLine,
+    kNextPage,
+    kPrevPage,
+    kLineStart,
+    kLineEnd,
+    kTextStart,
+    kTextEnd
+  };
+  static constexpr Move kMoves[] = {
+      {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, kNextChar},
+      {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar,
+       kPrevChar},
+      {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, kNextWord},
+      {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord,
+       kPrevWord},
+      {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, kNextLine},
+      {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine,
+       kPrevLine},
+      {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, kNextPage},
+      {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage,
+       kPrevPage},
+      {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine,
+       kLineStart},
+      {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, kLineEnd},
+      {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument,
+       kTextStart},
+      {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument,
+       kTextEnd},
+  };
+  const Move* found = nullptr;
+  bool select = false;
+  for (const Move& move : kMoves) {
+    if (event->matches(move.move)) {
+      found = &move;
+      break;
+    }
+    if (event->matches(move.select)) {
+      found = &move;
+      select = true;
+      break;
+    }
+  }
+  if (found == nullptr) return false;
+
+  const auto vertical = [this, select](qsizetype lines) {
+    const qreal x = preferred_x_ >= 0 ? preferred_x_ : caretX() + kMargin;
+    const qsizetype from = caretLine();
+    qsizetype target = std::max<qsizetype>(0, from + lines);
+    if (!layout_.hasLine(target)) target = layout_.lineCount() - 1;
+    bool after_wrap = false;
+    const qsizetype position = positionInLine(target, x, &after_wrap);
+    moveCursor(position, select, after_wrap);
+    preferred_x_ = x;
+  };
+  switch (found->kind) {
+    case kNextChar:
+      moveCursor(
+          hasSelection() && !select ? selectionEnd() : nextPosition(cursor_),
+          select);
+      break;
+    case kPrevChar:
+      moveCursor(hasSelection() && !select ? selectionStart()
+                                           : previousPosition(cursor_),
+                 select);
+      break;
+    case kNextWord:
+      moveCursor(nextWord(cursor_), select);
+      break;
+    case kPrevWord:
+      moveCursor(previousWord(cursor_), select);
+      break;
+    case kNextLine:
+      vertical(1);
+      break;
+    case kPrevLine:
+      vertical(-1);
+      break;
+    case kNextPage:
+      scrollToLine(top_ + visibleLines());
+      vertical(visibleLines());
+      break;
+    case kPrevPage:
+      scrollToLine(top_ - visibleLines());
+      vertical(-visibleLines());
+      break;
+    case kLineStart:
+      moveCursor(layout_.line(caretLine()).start, select);
+      break;
+    case kLineEnd: {
+      const qsizetype index = caretLine();
+      moveCursor(layout_.line(index).end, select, layout_.wrapsAtEnd(index));
+      break;
+    }
+    case kTextStart:
+      moveCursor(0, select);
+      break;
+    case kTextEnd:
+      moveCursor(text_.size(), select);
+      break;
+  }
+  if (found->kind != kNextLine && found->kind != kPrevLine &&
+      found->kind != kNextPage && found->kind != kPrevPage) {
+    preferred_x_ = -1;
+  }
+  return true;
+}
+
+bool TextView::edit(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Undo)) {
+    undo();
+  } else if (event->matches(QKeySequence::Redo)) {
+    redo();
+  } else if (event->matches(QKeySequence::Cut)) {
+    cut();
+  } else if (event->matches(QKeySequence::Paste)) {
+    paste();
+  } else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
+             event->matches(QKeySequence::InsertLineSeparator)) {
+    insertText(QStringLiteral("\n"));
+  } else if (event->matches(QKeySequence::Delete)) {
+    if (!hasSelection()) anchor_ = nextPosition(cursor_);
+    deleteSelection();
+  } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
+    if (!hasSelection()) anchor_ = nextWord(cursor_);
+    deleteSelection();
+  } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
+    if (!hasSelection()) anchor_ = previousWord(cursor_);
+    deleteSelection();
+  } else if (event->key() == Qt::Key_Backspace &&
+             !(event->modifiers() & ~Qt::ShiftModifier)) {
+    if (!hasSelection()) {
+      // Back over one code point, so a mark can be taken off its base.
+      qsizetype before = cursor_ - 1;
+      if (before > 0 && text_[before].isLowSurrogate() &&
+          text_[before - 1].isHighSurrogate()) {
+        --before;
+      }
+      anchor_ = std::max<qsizetype>(0, before);
+    }
+    deleteSelection();
+  } else {
+    const QString typed = event->text();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool command =
+        (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) &&
+        !(modifiers & Qt::AltModifier);  // Ctrl+Alt is AltGr
+    if (typed.isEmpty() || command) return false;
+    const QChar first = typed.front();
+    // Tab moves the focus and is never typed.
+    if (!first.isPrint() && !first.isHighSurrogate()) {
+      return false;
+    }
+    insertText(typed);
+  }
+  return true;
+}
+
+bool TextView::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    // Keys the text box takes itself win over shortcuts.
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool ours =
+        key->matches(QKeySequence::Copy) ||
+        key->matches(QKeySequence::SelectAll) ||
+        (!read_only_ &&
+         (key->matches(QKeySequence::Paste) ||
+          key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo) ||
+          key->matches(QKeySequence::Redo) ||
+          (!key->text().isEmpty() && key->text().front().isPrint() &&
+           !(key->modifiers() & Qt::ControlModifier))));
+    if (ours) {
+      event->accept();
+      return true;
+    }
+  }
+  return QAbstractScrollArea::event(event);
+}
+
+void TextView::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::SelectAll)) {
+    selectAll();
+  } else if (event->matches(QKeySequence::Copy)) {
+    copy();
+  } else if (navigate(event)) {
+  } else if (read_only_ || !edit(event)) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void TextView::inputMethodEvent(QInputMethodEvent* event) {
+  if (read_only_) {
+    event->ignore();
+    return;
+  }
+  if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+    if (event->replacementLength() > 0) {
+      const qsizetype from = cursor_ + event->replacementStart();
+      setSelection(from, from + event->replacementLength());
+    }
+    preedit_.clear();
+    insertText(event->commitString());
+  }
+  preedit_ = event->preeditString();
+  preedit_cursor_ = preedit_.size();
+  for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+    if (attribute.type == QInputMethodEvent::Cursor) {
+      preedit_cursor_ = attribute.start;
+    }
+  }
+  shaped_.clear();
+  viewport()->update();
+  event->accept();
+}
+
+QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
+  auto* self = const_cast<TextView*>(this);
+  // The cursor's paragraph, but no more than kSurroundingUnits either side.
+  const auto window_start = [this] {
+    const qsizetype floor = std::max<qsizetype>(0, cursor_ - kSurroundingUnits);
+    qsizetype start = cursor_;
+    while (start > floor && text_[start - 1] != u'\n') --start;
+    return start;
+  };
+  switch (query) {
+    case Qt::ImEnabled:
+      return !read_only_;
+    case Qt::ImCursorRectangle:
+      return QRectF(self->cursorRect().translated(viewport()->pos()));
+    case Qt::ImFont:
+      return font();
+    case Qt::ImCursorPosition:
+      return static_cast<int>(cursor_ - window_start());
+    case Qt::ImAnchorPosition:
+      return static_cast<int>(std::clamp(anchor_ - window_start(), qsizetype{0},
+                                         2 * kSurroundingUnits));
+    case Qt::ImSurroundingText: {
+      const qsizetype start = window_start();
+      const qsizetype limit =
+          std::min(text_.size(), cursor_ + kSurroundingUnits);
+      qsizetype end = cursor_;
+      while (end < limit && text_[end] != u'\n') ++end;
+      return text_.mid(start, end - start);
+    }
+    case Qt::ImCurrentSelection:
+      return selectedText();
+    case Qt::ImAbsolutePosition:
+      return static_cast<qlonglong>(cursor_);
+    case Qt::ImTextBeforeCursor: {
+      const qsizetype start =
+          std::max<qsizetype>(0, cursor_ - kSurroundingUnits);
+      return text_.mid(start, cursor_ - start);
+    }
+    case Qt::ImTextAfterCursor:
+      return text_.mid(cursor_, kSurroundingUnits);
+    case Qt::ImHints:
+      return static_cast<int>(inputMethodHints() | Qt::ImhMultiLine);
+    default:
+      return QAbstractScrollArea::inputMethodQuery(query);
+  }
+}
+
+// --- Mouse
+// --------------------------------------------------------------------
+
+void TextView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    bool after_wrap = false;
+    const qsizetype position = positionAt(event->position(), &after_wrap);
+    moveCursor(position, event->modifiers() & Qt::ShiftModifier, after_wrap);
+    preferred_x_ = -1;
+    selecting_ = true;
+  } else if (event->button() == Qt::MiddleButton && !read_only_ &&
+             QGuiApplication::clipboard()->supportsSelection()) {
+    // X11 middle-click paste of the selection.
+    moveCursor(positionAt(event->position()), false);
+    insertText(QGuiApplication::clipboard()->text(QClipboard::Selection));
+  }
+  event->accept();
+}
+
+void TextView::mouseMoveEvent(QMouseEvent* event) {
+  if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
+  drag_point_ = event->position().toPoint();
+  const QRect area = viewport()->rect();
+  if (drag_point_.y() < 0 || drag_point_.y() >= area.height()) {
+    if (!drag_scroll_.isActive()) drag_scroll_.start(50, this);
+    autoScroll(drag_point_);
+    return;
+  }
+  drag_scroll_.stop();
+  bool after_wrap = false;
+  const qsizetype position = positionAt(drag_point_, &after_wrap);
+  moveCursor(position, true, after_wrap);
+}
+
+void TextView::autoScroll(const QPoint& at) {
+  const bool up = at.y() < 0;
+  scrollToLine(top_ + (up ? -1 : 1));
+  qsizetype index = up ? top_ : top_ + visibleLines() - 1;
+  if (!layout_.hasLine(index)) index = layout_.lineCount() - 1;
+  bool after_wrap = false;
+  const qsizetype position = positionInLine(index, at.x(), &after_wrap);
+  moveCursor(position, true, after_wrap);
+}
+
+void TextView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    selecting_ = false;
+    drag_scroll_.stop();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (hasSelection() && clipboard->supportsSelection()) {
+      clipboard->setText(selectedText(), QClipboard::Selection);
+    }
+  }
+  event->accept();
+}
+
+void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    selecting_ = false;
+    selectWordAt(positionAt(event->position()));
+  }
+  event->accept();
+  RunHandler([this] { emit doubleClicked(); });
+}
+
+void TextView::wheelEvent(QWheelEvent* event) {
+  wheel_remainder_ += event->angleDelta().y();
+  const int steps = wheel_remainder_ / QWheelEvent::DefaultDeltasPerStep;
+  wheel_remainder_ %= QWheelEvent::DefaultDeltasPerStep;
+  if (steps != 0) {
+    scrollToLine(top_ - static_cast<qsizetype>(steps) *
+                            QApplication::wheelScrollLines());
+  }
+  event->accept();
+}
+
+void TextView::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = createStandardContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+  event->accept();
+}
+
+void TextView::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  restartBlink();
+  viewport()->update();
+}
+
+void TextView::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  blink_.stop();
+  viewport()->update();
+}
+
+void TextView::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == blink_.timerId()) {
+    caret_shown_ = !caret_shown_;
+    viewport()->update(cursorRect().adjusted(-1, 0, 1, 0));
+  } else if (event->timerId() == drag_scroll_.timerId()) {
+    autoScroll(drag_point_);
+  } else {
+    QAbstractScrollArea::timerEvent(event);
+  }
+}
+
+// --- Dropping text
+// ------------------------------------------------------------
+
+namespace {
+
+// Text from another program may be dropped; files and links are no text.
+bool TakesDrop(const QMimeData* data, bool read_only) {
+  return !read_only && data != nullptr && data->hasText() && !data->hasUrls();
+}
+
+}  // namespace
+
+void TextView::dragEnterEvent(QDragEnterEvent* event) {
+  if (TakesDrop(event->mimeData(), read_only_)) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void TextView::dragMoveEvent(QDragMoveEvent* event) {
+  if (TakesDrop(event->mimeData(), read_only_)) {
+    moveCursor(positionAt(event->position()), false);
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void TextView::dropEvent(QDropEvent* event) {
+  if (!TakesDrop(event->mimeData(), read_only_)) {
+    event->ignore();
+    return;
+  }
+  moveCursor(positionAt(event->position()), false);
+  event->acceptProposedAction();
+  insertText(event->mimeData()->text());
+}
+
+}  // namespace quorvane

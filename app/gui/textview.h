@@ -1,0 +1,212 @@
+// A multi-line text box that stays fast on texts of many megabytes: it wraps
+// lines with WrapLayout and shapes only the lines it shows. It stands in for
+// the memos of the "Url", "Base64" and "Escape" pages, read-only for their
+// outputs and editable for their inputs.
+#ifndef QUORVANE_GUI_TEXTVIEW_H
+#define QUORVANE_GUI_TEXTVIEW_H
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QString>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "quorvane/codepage.h"
+#include "wraplayout.h"
+
+class QMenu;
+class QMimeData;
+class QTextLayout;
+
+namespace quorvane {
+
+// A borderless text box without scroll bars whose lines wrap at its width
+// (at blanks and next to CJK characters, otherwise between characters). It
+// scrolls by wheel and keyboard, selects by mouse and keyboard (Ctrl+A all),
+// copies with Ctrl+C and from its context menu, and reads as a text field to
+// accessibility tools. Tab moves the focus on. Editable (the default), it
+// takes typing, pasting, cutting, deleting and undoing, Enter inserting a
+// line break; read-only, it keeps its text and is skipped by Tab. Its change
+// and double-click handlers run through RunHandler, so an exception in them
+// reaches the error box.
+//
+// The text is held with '\n' for each line break; positions count UTF-16
+// units of that text.
+class TextView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit TextView(QWidget* parent);
+  ~TextView() override;
+
+  // The whole text, line breaks as CR LF (wrapping adds none).
+  [[nodiscard]] Text readText() const;
+
+  // Replaces the whole text with `text` up to its first U+0000; CR LF, lone
+  // CR, lone LF and U+2029 each break a line. Does nothing, and raises no
+  // change, when that equals the current text. Otherwise the cursor goes to
+  // the start, the view to the top, and the undo history is cleared.
+  void writeText(std::u16string_view text);
+
+  // Raises the change event as an edit does; for re-running a conversion.
+  void raiseChange();
+
+  // Read-only: still selectable and copyable, skipped by Tab.
+  void makeOutput() { setReadOnly(true); }
+  void setReadOnly(bool read_only);
+  [[nodiscard]] bool isReadOnly() const { return read_only_; }
+
+  // The text as held, line breaks as '\n'.
+  [[nodiscard]] const QString& text() const { return text_; }
+
+  // Selection: from the anchor to the cursor, both clamped to the text and
+  // moved off the middle of a surrogate pair.
+  void setSelection(qsizetype anchor, qsizetype cursor);
+  void selectAll();
+  [[nodiscard]] qsizetype cursorPosition() const { return cursor_; }
+  [[nodiscard]] qsizetype anchorPosition() const { return anchor_; }
+  [[nodiscard]] bool hasSelection() const { return anchor_ != cursor_; }
+  // The selected text, line breaks as '\n' (as copied).
+  [[nodiscard]] QString selectedText() const;
+
+  // The clipboard and the undo history; the editing ones do nothing when
+  // read-only.
+  void copy();
+  void cut();
+  void paste();
+  void undo();
+  void redo();
+  // Replaces the selection by `text` as typed or pasted: cut at its first
+  // U+0000, line breaks as in writeText.
+  void insertText(const QString& text);
+
+  // The menu the context menu shows (Undo, Redo, Cut, Copy, Paste, Delete,
+  // Select All; Copy and Select All when read-only); the caller owns it.
+  [[nodiscard]] QMenu* createStandardContextMenu();
+
+  // Visual lines of the whole text at the current width, laying it all out.
+  [[nodiscard]] qsizetype lineCount();
+  // The first visual line shown.
+  [[nodiscard]] qsizetype firstVisibleLine() const { return top_; }
+  // The height of one visual line in pixels.
+  [[nodiscard]] int lineHeight() const { return line_height_; }
+  // The width lines wrap at.
+  [[nodiscard]] qreal wrapWidth() const;
+  // The text position under `point` (viewport coordinates).
+  [[nodiscard]] qsizetype positionAt(const QPointF& point);
+  // The rectangle of the caret in viewport coordinates.
+  [[nodiscard]] QRect cursorRect();
+  // The rectangle of the character at `position` in viewport coordinates;
+  // null when it is not shown.
+  [[nodiscard]] QRect characterRect(qsizetype position);
+  // The visual line that shows `position`.
+  [[nodiscard]] VisualLine visualLineAt(qsizetype position);
+  // Visual line `index`; empty at 0 when there is no such line.
+  [[nodiscard]] VisualLine visualLine(qsizetype index);
+  // Scrolls as little as needed to show the line of `position`.
+  void scrollToPosition(qsizetype position);
+
+ signals:
+  // The text changed: typing, deleting, pasting, undoing or writeText.
+  void change();
+  // After the text box's own double-click handling (word selection).
+  void doubleClicked();
+  // The selection or the cursor moved.
+  void selectionChanged();
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  struct UndoStep {
+    qsizetype position;  // where `removed` was and `inserted` is
+    QString removed;
+    QString inserted;
+    qsizetype cursor_before;
+    qsizetype anchor_before;
+    bool typing;  // a typed character; following ones join it
+  };
+
+  // Text and layout.
+  void replaceRange(qsizetype position, qsizetype length, const QString& with,
+                    bool typing);
+  void textReplaced(qsizetype position, const QString& removed,
+                    const QString& inserted);
+  void relayout();
+  void updateMetrics();
+  QTextLayout* shapedLine(qsizetype index);
+  [[nodiscard]] int visibleLines() const;   // lines wholly shown
+  [[nodiscard]] int viewportLines() const;  // lines at least partly shown
+
+  // Cursor and scrolling.
+  void moveCursor(qsizetype position, bool keep_anchor,
+                  bool after_wrap = false);
+  void ensureCursorVisible();
+  void scrollToLine(qsizetype line);
+  [[nodiscard]] qsizetype caretLine();
+  [[nodiscard]] qreal caretX();
+  [[nodiscard]] qsizetype positionInLine(qsizetype line, qreal x,
+                                         bool* after_wrap);
+  [[nodiscard]] qsizetype positionAt(const QPointF& point, bool* after_wrap);
+  [[nodiscard]] qsizetype nextPosition(qsizetype position) const;
+  [[nodiscard]] qsizetype previousPosition(qsizetype position) const;
+  [[nodiscard]] qsizetype nextWord(qsizetype position) const;
+  [[nodiscard]] qsizetype previousWord(qsizetype position) const;
+  [[nodiscard]] qsizetype selectionStart() const;
+  [[nodiscard]] qsizetype selectionEnd() const;
+  void selectWordAt(qsizetype position);
+  void restartBlink();
+  void autoScroll(const QPoint& at);
+  void notifySelection();
+  void deleteSelection();
+
+  // Keyboard commands; return whether the key was one.
+  bool navigate(QKeyEvent* event);
+  bool edit(QKeyEvent* event);
+
+  QString text_;
+  WrapLayout layout_;
+  bool read_only_ = false;
+  qsizetype top_ = 0;
+  qsizetype anchor_ = 0;
+  qsizetype cursor_ = 0;
+  // A cursor where a line wraps shows at the end of the line before.
+  bool after_wrap_ = false;
+  qreal preferred_x_ = -1;  // kept while moving up and down
+  int line_height_ = 1;
+  int wheel_remainder_ = 0;
+  std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> shaped_;
+  std::vector<UndoStep> undo_;
+  std::vector<UndoStep> redo_;
+  QString preedit_;
+  qsizetype preedit_cursor_ = 0;
+  QBasicTimer blink_;
+  bool caret_shown_ = true;
+  QBasicTimer drag_scroll_;
+  bool selecting_ = false;
+  QPoint drag_point_;
+};
+
+}  // namespace quorvane
+
+#endif

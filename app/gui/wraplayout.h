@@ -1,0 +1,109 @@
+// Where the visual lines of a text start when it wraps at a width, worked
+// out from cached advances of single characters and only as far as asked.
+// Nothing here shapes text: a long paragraph costs a table look-up per
+// character, and only the lines that are shown get shaped (by the view).
+#ifndef QUORVANE_GUI_WRAPLAYOUT_H
+#define QUORVANE_GUI_WRAPLAYOUT_H
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QString>
+#include <array>
+#include <memory>
+#include <vector>
+
+class QPaintDevice;
+
+namespace quorvane {
+
+// Whether code point `c` joins the character before it (a combining mark,
+// a joiner or a variation selector), so no line or cursor stops before it.
+[[nodiscard]] bool ExtendsCluster(char32_t c);
+
+// Advances of single characters in one font, each measured once: the basic
+// plane in pages of 256, the other planes in a hash.
+class AdvanceCache {
+ public:
+  AdvanceCache();
+
+  // Forgets every advance; later ones are measured in `font` on `device`.
+  void setFont(const QFont& font, const QPaintDevice* device);
+
+  // The advance of code point `cp` on its own, as QFontMetricsF measures
+  // it (fallback fonts included). A lone surrogate measures as itself.
+  [[nodiscard]] qreal advance(char32_t cp);
+
+ private:
+  QFontMetricsF metrics_;
+  std::array<std::unique_ptr<float[]>, 256> pages_;
+  QHash<char32_t, float> astral_;
+};
+
+// One visual line: the units [start, end) of the text. A hard line break,
+// when one ends the line, is the unit at `end` and belongs to no line.
+struct VisualLine {
+  qsizetype start = 0;
+  qsizetype end = 0;
+};
+
+// The visual lines of a text wrapped at a width, laid out lazily from the
+// top. Lines break after blanks (space, tab, ideographic and other breaking
+// spaces, zero-width space) and next to CJK characters, never before closing
+// or after opening punctuation; a word wider than the line breaks between
+// two characters (never inside a surrogate pair or before a combining mark).
+// Blanks at the end of a line may reach past the width. '\n' and U+2028
+// break lines. Tabs stop every kTabStop pixels from the line's start.
+class WrapLayout {
+ public:
+  static constexpr qreal kTabStop = 80;
+
+  // Lays out `text`, which the caller keeps alive and tells about changes
+  // through invalidateFrom or reset. Null means an empty text.
+  void setText(const QString* text);
+  void setFont(const QFont& font, const QPaintDevice* device);
+  // The width lines wrap at; at most 0 wraps only at hard breaks.
+  void setWidth(qreal width);
+  [[nodiscard]] qreal width() const { return width_; }
+
+  // Drops every line.
+  void reset();
+  // The text changed from unit `position` on (inserted or removed there):
+  // drops the lines that may differ, from the line before the one holding
+  // `position` on.
+  void invalidateFrom(qsizetype position);
+
+  // Whether line `index` exists, laying lines out up to it.
+  [[nodiscard]] bool hasLine(qsizetype index);
+  // Line `index`; hasLine(index) must have been true since the last change.
+  [[nodiscard]] const VisualLine& line(qsizetype index) const {
+    return lines_[static_cast<std::size_t>(index)];
+  }
+  // The number of lines, laying out the whole text. An empty text and a
+  // text ending in a line break end with an empty line.
+  [[nodiscard]] qsizetype lineCount();
+  // The line that shows the cursor position `position` (clamped to the
+  // text): a position where a line wraps belongs to the line it starts.
+  [[nodiscard]] qsizetype lineOf(qsizetype position);
+  // Whether the line ends where the next one starts, without a hard break.
+  [[nodiscard]] bool wrapsAtEnd(qsizetype index);
+
+  // The advance of code point `cp`, from the cache.
+  [[nodiscard]] qreal advance(char32_t cp) { return advances_.advance(cp); }
+
+ private:
+  // The line starting at `start`; sets *next to where the next one starts,
+  // or to -1 when this is the last line.
+  VisualLine breakLine(qsizetype start, qsizetype* next);
+  void layOutOne();
+
+  const QString* text_ = nullptr;
+  AdvanceCache advances_;
+  qreal width_ = 0;
+  std::vector<VisualLine> lines_;
+  qsizetype next_ = 0;  // start of the first line not laid out; -1 at the end
+};
+
+}  // namespace quorvane
+
+#endif

@@ -1,0 +1,400 @@
+// The pages' text boxes (TextView) in the window on the offscreen platform:
+// selection, copying, the cut at U+0000, wrapping at the width, scrolling,
+// editing and what accessibility tools see. Every test gets a fresh window
+// with code page 936 (GBK) pinned; errors go to a recording reporter.
+#include "textview.h"
+
+#include <QAccessible>
+#include <QAccessibleEditableTextInterface>
+#include <QClipboard>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTextLayout>
+#include <QtTest>
+#include <memory>
+
+#include "application.h"
+#include "controls.h"
+#include "frmcodeconvert.h"
+
+using namespace quorvane;
+using namespace std::string_view_literals;
+
+namespace {
+
+constexpr CodePage kGbk = 936;
+
+// Where Qt's own layout starts each line of `text` wrapped as the memos
+// wrapped (at word boundaries, else anywhere) at the view's width.
+QList<qsizetype> QtLineStarts(TextView* view, const QString& text) {
+  QTextLayout layout(text, view->font(), view->viewport());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  QList<qsizetype> starts;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid();
+       line = layout.createLine()) {
+    line.setLineWidth(view->wrapWidth());
+    starts << line.textStart();
+  }
+  layout.endLayout();
+  return starts;
+}
+
+QList<qsizetype> LineStarts(TextView* view) {
+  QList<qsizetype> starts;
+  const qsizetype count = view->lineCount();
+  for (qsizetype i = 0; i < count; ++i) starts << view->visualLine(i).start;
+  return starts;
+}
+
+// The middle of the left half of the character at `position`: a press
+// there puts the cursor before it.
+QPoint Before(TextView* view, qsizetype position) {
+  const QRect rect = view->characterRect(position);
+  return QPoint(rect.left() + rect.width() / 4, rect.center().y());
+}
+
+QString Repeat(const QString& piece, int times) {
+  QString text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+}  // namespace
+
+class TextViewTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void mouseDragSelects();
+  void keyboardSelects();
+  void contextMenuCopies();
+  void breaksAndNulAsTheMemoHadThem();
+  void wrapsAtTheWidth_data();
+  void wrapsAtTheWidth();
+  void rewrapsWhenNarrower();
+  void scrollsByWheelAndKeyboard();
+  void editsAndUndoes();
+  void pasteStopsAtNul();
+  void keepsSurrogatePairsWhole();
+  void readsAsTextField();
+
+ private:
+  // The view `name`, on its page in front.
+  TextView* view(const char* name) const {
+    auto* found = window_->findChild<TextView*>(QLatin1String(name));
+    if (found == nullptr) qFatal("no text view %s", name);
+    window_->findChild<QTabWidget*>(QStringLiteral("PageControl1"))
+        ->setCurrentWidget(found->parentWidget()->parentWidget());
+    return found;
+  }
+
+  std::unique_ptr<Tfrmcodeconvert> window_;
+  ErrorReporter previous_reporter_;
+  QStringList errors_;
+};
+
+void TextViewTest::init() {
+  errors_.clear();
+  previous_reporter_ =
+      SetErrorReporter([this](const QString& text) { errors_ << text; });
+  window_ = std::make_unique<Tfrmcodeconvert>(kGbk);
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  window_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+}
+
+void TextViewTest::cleanup() {
+  window_.reset();
+  SetErrorReporter(previous_reporter_);
+  QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(u'|')));
+}
+
+// --- Selection and copying ---------------------------------------------------
+
+void TextViewTest::mouseDragSelects() {
+  TextView* out = view("memurloutput");
+  out->writeText(u"alpha beta\r\ngamma");
+  QTest::mousePress(out->viewport(), Qt::LeftButton, {}, Before(out, 1));
+  QTest::mouseMove(out->viewport(), Before(out, 8));
+  QTest::mouseRelease(out->viewport(), Qt::LeftButton, {}, Before(out, 8));
+  QCOMPARE(out->selectedText(), QStringLiteral("lpha be"));
+
+  // Across the line break, and Shift+click extends.
+  QTest::mouseClick(out->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                    Before(out, 12));
+  QCOMPARE(out->selectedText(), QStringLiteral("lpha beta\ng"));
+  QVERIFY(out->hasFocus());
+}
+
+void TextViewTest::keyboardSelects() {
+  TextView* out = view("membase64output");
+  out->writeText(u"one two\r\nthree");
+  QTest::mouseClick(out->viewport(), Qt::LeftButton, {}, Before(out, 0));
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* want;  // the selection after the key
+  } steps[] = {
+      {Qt::Key_Right, Qt::ShiftModifier, "o"},
+      {Qt::Key_Right, Qt::ShiftModifier, "on"},
+      {Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier, "one "},
+      {Qt::Key_End, Qt::ShiftModifier, "one two"},
+      {Qt::Key_Down, Qt::ShiftModifier, "one two\nthree"},
+      {Qt::Key_Left, Qt::NoModifier, ""},
+      {Qt::Key_Down, Qt::ShiftModifier, "one two\n"},
+      {Qt::Key_A, Qt::ControlModifier, "one two\nthree"},
+  };
+  for (const auto& step : steps) {
+    QTest::keyClick(out, step.key, step.modifiers);
+    QCOMPARE(out->selectedText(), QString::fromUtf8(step.want));
+  }
+  QTest::keyClick(out, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QGuiApplication::clipboard()->text(),
+           QStringLiteral("one two\nthree"));
+}
+
+void TextViewTest::contextMenuCopies() {
+  const struct {
+    const char* name;
+    QStringList actions;  // objectNames, separators left out
+  } views[] = {
+      {"memescapeoutput", {"edit-copy", "select-all"}},
+      {"memescapeinput",
+       {"edit-undo", "edit-redo", "edit-cut", "edit-copy", "edit-paste",
+        "edit-delete", "select-all"}},
+  };
+  for (const auto& v : views) {
+    TextView* box = view(v.name);
+    box->writeText(u"copy me");
+    box->setSelection(5, 7);
+    QGuiApplication::clipboard()->clear();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            box->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(box->viewport(), &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY2(menu != nullptr, v.name);
+    QStringList names;
+    for (const QAction* action : menu->actions()) {
+      if (!action->isSeparator()) names << action->objectName();
+    }
+    QCOMPARE(names, v.actions);
+    menu->findChild<QAction*>(QStringLiteral("edit-copy"))->trigger();
+    menu->close();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("me"));
+  }
+}
+
+void TextViewTest::breaksAndNulAsTheMemoHadThem() {
+  TextView* out = view("memurloutput");
+  const struct {
+    std::u16string_view written;
+    const char16_t* read;  // readText
+    const char16_t* held;  // text(), as copied
+  } cases[] = {
+      {u"a\r\nb", u"a\r\nb", u"a\nb"},
+      {u"a\nb\rc\u2029d", u"a\r\nb\r\nc\r\nd", u"a\nb\nc\nd"},
+      {u"a\r\n\r\n", u"a\r\n\r\n", u"a\n\n"},
+      {u"kept\0gone\r\nx"sv, u"kept", u"kept"},
+      {u"\0"sv, u"", u""},
+  };
+  for (const auto& c : cases) {
+    out->writeText(c.written);
+    QCOMPARE(ToQString(out->readText()), QString::fromUtf16(c.read));
+    QCOMPARE(out->text(), QString::fromUtf16(c.held));
+  }
+  // An equal text changes nothing, not even the selection.
+  out->writeText(u"same");
+  out->selectAll();
+  QSignalSpy changes(out, &TextView::change);
+  out->writeText(u"same\0tail"sv);
+  QCOMPARE(changes.count(), 0);
+  QCOMPARE(out->selectedText(), QStringLiteral("same"));
+}
+
+// --- Wrapping and scrolling
+// ----------------------------------------------------
+
+void TextViewTest::wrapsAtTheWidth_data() {
+  QTest::addColumn<QString>("text");
+  QTest::newRow("no spaces, by character") << Repeat("x%E4%B8%AD", 60);
+  QTest::newRow("words, at the spaces")
+      << Repeat("the quick brown fox jumps over the lazy dog ", 12);
+  QTest::newRow("CJK, between ideographs") << Repeat("中文字符测试", 30);
+  QTest::newRow("a word longer than the line")
+      << "short " + Repeat("y", 200) + " tail";
+}
+
+void TextViewTest::wrapsAtTheWidth() {
+  QFETCH(QString, text);
+  TextView* out = view("memurloutput");
+  out->writeText(ToText(text));
+  // The break positions Qt's layout finds for the whole paragraph.
+  const QList<qsizetype> starts = LineStarts(out);
+  QCOMPARE(starts, QtLineStarts(out, text));
+  QVERIFY(starts.size() > 3);
+  // Every line but the last fills the width: the next character would not
+  // have fitted.
+  const QFontMetricsF metrics(out->font(), out->viewport());
+  for (qsizetype i = 0; i + 1 < starts.size(); ++i) {
+    const QString line = text.mid(starts[i], starts[i + 1] - starts[i]);
+    QVERIFY(metrics.horizontalAdvance(line.trimmed()) <= out->wrapWidth());
+  }
+}
+
+void TextViewTest::rewrapsWhenNarrower() {
+  TextView* out = view("memescapeoutput");
+  const QString text = Repeat("a", 500);
+  out->writeText(ToText(text));
+  const qsizetype wide = out->lineCount();
+  out->resize(out->width() / 2, out->height());
+  QCOMPARE(LineStarts(out), QtLineStarts(out, text));
+  QVERIFY(out->lineCount() >= 2 * wide - 1);
+}
+
+void TextViewTest::scrollsByWheelAndKeyboard() {
+  TextView* out = view("membase64output");
+  QString text;
+  for (int i = 0; i < 40; ++i) text += QStringLiteral("line %1\r\n").arg(i);
+  out->writeText(ToText(text));
+  QCOMPARE(out->firstVisibleLine(), 0);
+  const int rows = (out->viewport()->height() - 4) / out->lineHeight();
+  QVERIFY(rows >= 2);
+
+  const QPoint middle = out->viewport()->rect().center();
+  QWheelEvent down(middle, out->viewport()->mapToGlobal(middle), QPoint(),
+                   QPoint(0, -QWheelEvent::DefaultDeltasPerStep), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(out->viewport(), &down);
+  QCOMPARE(out->firstVisibleLine(), QApplication::wheelScrollLines());
+
+  out->setFocus();
+  QTest::keyClick(out, Qt::Key_End, Qt::ControlModifier);
+  // The last line (empty, after the final break) at the bottom.
+  QCOMPARE(out->firstVisibleLine(), 41 - rows);
+  QTest::keyClick(out, Qt::Key_PageUp);
+  QCOMPARE(out->firstVisibleLine(), 41 - 2 * rows);
+  QTest::keyClick(out, Qt::Key_Home, Qt::ControlModifier);
+  QCOMPARE(out->firstVisibleLine(), 0);
+  // No further up than the top, no further down than the end.
+  QWheelEvent up(middle, out->viewport()->mapToGlobal(middle), QPoint(),
+                 QPoint(0, 10 * QWheelEvent::DefaultDeltasPerStep),
+                 Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(out->viewport(), &up);
+  QCOMPARE(out->firstVisibleLine(), 0);
+}
+
+// --- Editing
+// -------------------------------------------------------------------
+
+void TextViewTest::editsAndUndoes() {
+  TextView* in = view("memescapeinput");
+  TextView* out = view("memescapeoutput");
+  in->setFocus();
+  QTest::keyClicks(in, "%41x");
+  QCOMPARE(ToQString(out->readText()), QStringLiteral("Ax"));
+  QTest::keyClick(in, Qt::Key_Backspace);
+  QTest::keyClick(in, Qt::Key_Left);
+  QTest::keyClick(in, Qt::Key_Delete);
+  QCOMPARE(ToQString(in->readText()), QStringLiteral("%4"));
+  QTest::keyClick(in, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(ToQString(in->readText()), QStringLiteral("%41"));
+  QCOMPARE(ToQString(out->readText()), QStringLiteral("A"));
+  QTest::keyClick(in, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(in, Qt::Key_Z, Qt::ControlModifier);
+  // The typing came back as one step.
+  QCOMPARE(ToQString(in->readText()), QString());
+  QCOMPARE(ToQString(out->readText()), QString());
+  QTest::keySequence(in, QKeySequence(QKeySequence::Redo));
+  QCOMPARE(ToQString(in->readText()), QStringLiteral("%41x"));
+
+  // Read-only: typing, pasting and deleting change nothing.
+  out->setFocus();
+  out->selectAll();
+  QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+  for (const QKeySequence::StandardKey key :
+       {QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Delete}) {
+    const QKeySequence keys(key);
+    QTest::keySequence(out, keys);
+  }
+  QTest::keyClicks(out, "typed");
+  QCOMPARE(ToQString(out->readText()), QStringLiteral("Ax"));
+}
+
+void TextViewTest::pasteStopsAtNul() {
+  TextView* in = view("memurlinput");
+  in->setFocus();
+  const std::u16string_view pasted = u"%41\r\n%42\0rest"sv;
+  QGuiApplication::clipboard()->setText(ToQString(pasted));
+  QSignalSpy changes(in, &TextView::change);
+  QTest::keyClick(in, Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(changes.count(), 1);
+  QCOMPARE(ToQString(in->readText()), QStringLiteral("%41\r\n%42"));
+  QCOMPARE(ToQString(view("memurloutput")->readText()),
+           QStringLiteral("A\r\nB"));
+}
+
+void TextViewTest::keepsSurrogatePairsWhole() {
+  TextView* in = view("membase64input");
+  in->writeText(u"a\U0001F600b");
+  in->setFocus();
+  QTest::keyClick(in, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(in, Qt::Key_Right);
+  QTest::keyClick(in, Qt::Key_Right, Qt::ShiftModifier);
+  QCOMPARE(in->selectedText(), QString::fromUtf16(u"\U0001F600"));
+  QTest::keyClick(in, Qt::Key_Right);
+  QTest::keyClick(in, Qt::Key_Backspace);
+  QCOMPARE(in->text(), QStringLiteral("ab"));
+}
+
+// --- Accessibility
+// ---------------------------------------------------------------
+
+void TextViewTest::readsAsTextField() {
+  const struct {
+    const char* name;
+    bool read_only;
+  } views[] = {{"memurloutput", true}, {"memurlinput", false}};
+  for (const auto& v : views) {
+    TextView* box = view(v.name);
+    box->writeText(u"one two\r\nthree");
+    box->setSelection(4, 7);
+    QAccessibleInterface* accessible =
+        QAccessible::queryAccessibleInterface(box);
+    QVERIFY(accessible != nullptr);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QCOMPARE(bool(accessible->state().readOnly), v.read_only);
+    QVERIFY(accessible->state().multiLine);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    QVERIFY(text != nullptr);
+    QCOMPARE(text->characterCount(), 13);
+    QCOMPARE(text->text(0, text->characterCount()),
+             QStringLiteral("one two\nthree"));
+    QCOMPARE(text->selectionCount(), 1);
+    int start = 0;
+    int end = 0;
+    text->selection(0, &start, &end);
+    QCOMPARE(QPair(start, end), QPair(4, 7));
+    QCOMPARE(text->textAtOffset(5, QAccessible::WordBoundary, &start, &end),
+             QStringLiteral("two"));
+    QCOMPARE(text->textAtOffset(9, QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("three"));
+    QCOMPARE(accessible->editableTextInterface() != nullptr, !v.read_only);
+  }
+}
+
+int main(int argc, char** argv) {
+  Application app(argc, argv);
+  app.setAttribute(Qt::AA_Use96Dpi, true);
+  TextViewTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "textview_test.moc"
