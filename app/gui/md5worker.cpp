@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include <QMetaObject>
 #include <QSysInfo>
 
+#include "application.h"
 #include "quorvane/utf8.h"
 
 namespace quorvane {
@@ -25,8 +27,8 @@ constexpr auto kProgressEvery = std::chrono::milliseconds(100);
 // A unit as the file list shows it: control characters and line breaks
 // as their pictures, since a memo would break the line there.
 constexpr char16_t Shown(char16_t c) {
-  if (c < 0x20) return static_cast<char16_t>(0x2400 + c);  // ␀ .. ␟
-  if (c == 0x7F) return 0x2421;                             // ␡
+  if (c < 0x20) return static_cast<char16_t>(0x2400 + c);      // ␀ .. ␟
+  if (c == 0x7F) return 0x2421;                                // ␡
   if (c == 0x85 || c == 0x2028 || c == 0x2029) return 0x2424;  // ␤
   return c;
 }
@@ -43,8 +45,8 @@ std::optional<std::string> DroppedFilePath(const QUrl& url) {
   }
   // The fully encoded path is ASCII; decoding it gives the bytes the URL
   // was made of, whether they are UTF-8 or not.
-  const QByteArray path = QByteArray::fromPercentEncoding(
-      url.path(QUrl::FullyEncoded).toLatin1());
+  const QByteArray path =
+      QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
   if (!path.startsWith('/')) return std::nullopt;
   return path.toStdString();
 }
@@ -96,26 +98,35 @@ struct Md5Worker::Shared {
     const Clock::time_point start = Clock::now();
     Clock::time_point last_report{};
     bool reported = false;
-    const MD5FileResult result =
-        MD5File(path, [&](std::uint64_t done, std::uint64_t total) {
-          if (cancelled.load(std::memory_order_relaxed)) return false;
-          const Clock::time_point now = Clock::now();
-          if (now - start < std::chrono::milliseconds(kQuietMs) ||
-              (reported && now - last_report < kProgressEvery)) {
-            return true;
-          }
-          reported = true;
-          last_report = now;
-          const QString text = Md5ProgressText(
-              done, total, std::chrono::duration<double>(now - start).count());
-          Post([text](Md5Worker& w) { emit w.progress(text); });
-          return true;
-        });
-    if (cancelled.load()) return;
-    Post([line = Md5FileLine(result, path), reported](Md5Worker& w) {
-      emit w.lineReady(line);
-      if (reported) emit w.progress(QString());
-    });
+    const auto on_progress = [&](std::uint64_t done, std::uint64_t total) {
+      if (cancelled.load(std::memory_order_relaxed)) return false;
+      const Clock::time_point now = Clock::now();
+      if (now - start < std::chrono::milliseconds(kQuietMs) ||
+          (reported && now - last_report < kProgressEvery)) {
+        return true;
+      }
+      reported = true;
+      last_report = now;
+      const QString text = Md5ProgressText(
+          done, total, std::chrono::duration<double>(now - start).count());
+      Post([text](Md5Worker& w) { emit w.progress(text); });
+      return true;
+    };
+    try {
+      const MD5FileResult result = MD5File(path, on_progress);
+      if (cancelled.load()) return;
+      Post([line = Md5FileLine(result, path), reported](Md5Worker& w) {
+        emit w.lineReady(line);
+        if (reported) emit w.progress(QString());
+      });
+    } catch (...) {
+      // Out of memory, say: shown in the error box as a handler's exception
+      // would be, and the file gets no line. Never let out of this thread.
+      Post([error = std::current_exception(), reported](Md5Worker& w) {
+        if (reported) emit w.progress(QString());
+        RunHandler([&error] { std::rethrow_exception(error); });
+      });
+    }
   }
 
   void Run() {

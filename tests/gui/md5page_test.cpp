@@ -119,8 +119,7 @@ struct DropOutcome {
 // enter, move, drop, all at one point. The drop is sent even when the enter
 // was refused, so a refusing control is also shown to ignore the drop.
 DropOutcome SendDrop(QWidget* target, const QMimeData& data,
-                     Qt::DropActions offered = Qt::CopyAction |
-                                               Qt::MoveAction |
+                     Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction |
                                                Qt::LinkAction,
                      Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   // A text box takes drags through its viewport, the widget under the mouse.
@@ -269,8 +268,8 @@ void Md5PageTest::droppedPath_data() {
   // RFC 8089: an empty host and "localhost" both mean this machine.
   QTest::newRow("no host") << QByteArray("file:///tmp/a") << true
                            << QByteArray("/tmp/a");
-  QTest::newRow("localhost") << QByteArray("file://localhost/tmp/a") << true
-                             << QByteArray("/tmp/a");
+  QTest::newRow("localhost")
+      << QByteArray("file://localhost/tmp/a") << true << QByteArray("/tmp/a");
   QTest::newRow("this machine")
       << "file://" + QSysInfo::machineHostName().toUtf8() + "/tmp/a" << true
       << QByteArray("/tmp/a");
@@ -305,13 +304,12 @@ void Md5PageTest::progressText_data() {
   QTest::addColumn<QString>("want");
   QTest::newRow("part") << quint64(420'000'000) << quint64(1'000'000'000) << 1.0
                         << "42% 420 MB/s";
-  QTest::newRow("all") << quint64(300) << quint64(300) << 2.0
-                       << "100% 0 MB/s";
+  QTest::newRow("all") << quint64(300) << quint64(300) << 2.0 << "100% 0 MB/s";
   // /proc files say 0 bytes; a growing file passes its size.
-  QTest::newRow("size unknown") << quint64(1'200'000'000) << quint64(0) << 2.0
-                                << "1200 MB 600 MB/s";
-  QTest::newRow("past size") << quint64(5'000'000) << quint64(4'000'000) << 0.5
-                             << "5 MB 10 MB/s";
+  QTest::newRow("size unknown")
+      << quint64(1'200'000'000) << quint64(0) << 2.0 << "1200 MB 600 MB/s";
+  QTest::newRow("past size")
+      << quint64(5'000'000) << quint64(4'000'000) << 0.5 << "5 MB 10 MB/s";
 }
 
 void Md5PageTest::progressText() {
@@ -328,11 +326,10 @@ void Md5PageTest::dropOnListAddsLine_data() {
   // RFC 1321 test suite.
   QTest::newRow("empty") << QByteArray() << kEmptyMd5;
   QTest::newRow("abc") << QByteArray("abc") << kAbcMd5;
-  QTest::newRow("message digest") << QByteArray("message digest")
-                                  << "f96b697d7cb7938d525a2f31aaf161d0";
-  QTest::newRow("80 digits")
-      << QByteArray("1234567890").repeated(8)
-      << "57edf4a22be3c955ac49da2e2107b67a";
+  QTest::newRow("message digest")
+      << QByteArray("message digest") << "f96b697d7cb7938d525a2f31aaf161d0";
+  QTest::newRow("80 digits") << QByteArray("1234567890").repeated(8)
+                             << "57edf4a22be3c955ac49da2e2107b67a";
 }
 
 void Md5PageTest::dropOnListAddsLine() {
@@ -344,9 +341,8 @@ void Md5PageTest::dropOnListAddsLine() {
   QVERIFY(outcome.entered);
   QVERIFY(outcome.dropped);
   QCOMPARE(outcome.action, Qt::CopyAction);
-  QTRY_COMPARE_WITH_TIMEOUT(lines(),
-                            QStringList{digest + "  " + QString::fromUtf8(path)},
-                            kWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(
+      lines(), QStringList{digest + "  " + QString::fromUtf8(path)}, kWaitMs);
   QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(u'|')));
 }
 
@@ -358,15 +354,14 @@ void Md5PageTest::offeredActionIsTakenAsCopy_data() {
   QTest::newRow("move proposed")
       << int(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction)
       << int(Qt::ShiftModifier) << int(Qt::CopyAction);
-  QTest::newRow("link proposed")
-      << int(Qt::CopyAction | Qt::LinkAction) << int(Qt::AltModifier)
-      << int(Qt::CopyAction);
+  QTest::newRow("link proposed") << int(Qt::CopyAction | Qt::LinkAction)
+                                 << int(Qt::AltModifier) << int(Qt::CopyAction);
   // Nothing but "move" (or "link") offered: Qt keeps the source's action,
   // and the drop is still taken.
-  QTest::newRow("only move") << int(Qt::MoveAction) << int(Qt::NoModifier)
-                             << int(Qt::MoveAction);
-  QTest::newRow("only link") << int(Qt::LinkAction) << int(Qt::NoModifier)
-                             << int(Qt::LinkAction);
+  QTest::newRow("only move")
+      << int(Qt::MoveAction) << int(Qt::NoModifier) << int(Qt::MoveAction);
+  QTest::newRow("only link")
+      << int(Qt::LinkAction) << int(Qt::NoModifier) << int(Qt::LinkAction);
 }
 
 void Md5PageTest::offeredActionIsTakenAsCopy() {
@@ -375,15 +370,13 @@ void Md5PageTest::offeredActionIsTakenAsCopy() {
   QFETCH(int, taken);
   const QByteArray path = temp("abc.txt");
   QVERIFY(WriteFile(path, "abc"));
-  const DropOutcome outcome =
-      dropFile(path, Qt::DropActions(offered),
-               Qt::KeyboardModifiers(modifiers));
+  const DropOutcome outcome = dropFile(path, Qt::DropActions(offered),
+                                       Qt::KeyboardModifiers(modifiers));
   QVERIFY(outcome.entered);
   QVERIFY(outcome.dropped);
   QCOMPARE(outcome.action, Qt::DropAction(taken));
-  QCOMPARE(settledLines(),
-           QStringList{QString::fromLatin1(kAbcMd5) + "  " +
-                       QString::fromUtf8(path)});
+  QCOMPARE(settledLines(), QStringList{QString::fromLatin1(kAbcMd5) + "  " +
+                                       QString::fromUtf8(path)});
   QVERIFY(QFile::exists(QString::fromUtf8(path)));
 }
 
@@ -394,12 +387,10 @@ void Md5PageTest::severalFilesAddOneLineForTheFirst() {
   QVERIFY(WriteFile(first, "abc"));
   QVERIFY(WriteFile(second, {}));
   QVERIFY(WriteFile(third, {}));
-  const auto data =
-      UriList({FileUri(first), FileUri(second), FileUri(third)});
+  const auto data = UriList({FileUri(first), FileUri(second), FileUri(third)});
   QVERIFY(SendDrop(list(), *data).dropped);
-  QCOMPARE(settledLines(),
-           QStringList{QString::fromLatin1(kAbcMd5) + "  " +
-                       QString::fromUtf8(first)});
+  QCOMPARE(settledLines(), QStringList{QString::fromLatin1(kAbcMd5) + "  " +
+                                       QString::fromUtf8(first)});
 }
 
 void Md5PageTest::sameFileTwiceAddsTwoLines() {
@@ -421,11 +412,11 @@ void Md5PageTest::linesKeepDropOrder() {
   QVERIFY(dropFile(big).dropped);
   QVERIFY(dropFile(small).dropped);
   // md5sum of 64 MiB of zero bytes.
-  QCOMPARE(settledLines(),
-           QStringList({"7f614da9329cd3aebf59b91aadc30bf0  " +
-                            QString::fromUtf8(big),
-                        QString::fromLatin1(kAbcMd5) + "  " +
-                            QString::fromUtf8(small)}));
+  QCOMPARE(
+      settledLines(),
+      QStringList(
+          {"7f614da9329cd3aebf59b91aadc30bf0  " + QString::fromUtf8(big),
+           QString::fromLatin1(kAbcMd5) + "  " + QString::fromUtf8(small)}));
 }
 
 void Md5PageTest::dropsElsewhereAddNothing_data() {
@@ -443,8 +434,7 @@ void Md5PageTest::dropsElsewhereAddNothing() {
   QVERIFY(WriteFile(path, "abc"));
   QWidget* widget =
       target == window_->objectName() ? window_.get() : control(target);
-  const DropOutcome outcome =
-      SendDrop(widget, *UriList({FileUri(path)}));
+  const DropOutcome outcome = SendDrop(widget, *UriList({FileUri(path)}));
   QVERIFY(!outcome.entered);
   QVERIFY(!outcome.dropped);
   QCOMPARE(settledLines(), QStringList{});
@@ -491,14 +481,20 @@ void Md5PageTest::nonFileDropsAddNothing() {
 void Md5PageTest::unreadableFilesGiveErrorLines_data() {
   QTest::addColumn<QString>("kind");
   QTest::addColumn<QString>("reason");
-  QTest::newRow("missing") << "missing" << "No such file or directory";
-  QTest::newRow("no permission") << "no permission" << "Permission denied";
-  QTest::newRow("directory") << "directory" << "Is a directory";
+  QTest::newRow("missing") << "missing"
+                           << "No such file or directory";
+  QTest::newRow("no permission") << "no permission"
+                                 << "Permission denied";
+  QTest::newRow("directory") << "directory"
+                             << "Is a directory";
   // Opening a FIFO with no writer would block.
-  QTest::newRow("fifo") << "fifo" << "not a regular file";
-  QTest::newRow("socket") << "socket" << "not a regular file";
+  QTest::newRow("fifo") << "fifo"
+                        << "not a regular file";
+  QTest::newRow("socket") << "socket"
+                          << "not a regular file";
   // Never ends.
-  QTest::newRow("/dev/zero") << "/dev/zero" << "not a regular file";
+  QTest::newRow("/dev/zero") << "/dev/zero"
+                             << "not a regular file";
 }
 
 void Md5PageTest::unreadableFilesGiveErrorLines() {
@@ -520,9 +516,8 @@ void Md5PageTest::unreadableFilesGiveErrorLines() {
     address.sun_family = AF_UNIX;
     QVERIFY(path.size() < qsizetype(sizeof address.sun_path));
     std::memcpy(address.sun_path, path.constData(), path.size());
-    const bool bound =
-        ::bind(fd, reinterpret_cast<const sockaddr*>(&address),
-               sizeof address) == 0;
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address),
+                              sizeof address) == 0;
     ::close(fd);
     QVERIFY(bound);
   } else if (kind != "missing") {
@@ -545,8 +540,8 @@ void Md5PageTest::awkwardNamesKeepTheirBytes_data() {
   QTest::newRow("CJK") << QByteArray("\xe4\xb8\xad\xe6\x96\x87.txt")
                        << "中文.txt";
   // Not UTF-8: opened by its bytes, shown with U+FFFD.
-  QTest::newRow("not UTF-8") << QByteArray("bad\xff\xe4.txt")
-                             << "bad\ufffd\ufffd.txt";
+  QTest::newRow("not UTF-8")
+      << QByteArray("bad\xff\xe4.txt") << "bad\ufffd\ufffd.txt";
   // Far past 259 bytes.
   QTest::newRow("long") << QByteArray(200, 'x') + '/' + QByteArray(200, 'y') +
                                "\xe4\xb8\xad.txt"
