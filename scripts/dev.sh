@@ -2,7 +2,8 @@
 # One entry point for a fresh Debian 12 machine (as root):
 #   scripts/dev.sh run    install what is missing, build, start Quorvane
 #   scripts/dev.sh test   install what is missing, build, run every test, then
-#                         all again under ASan+UBSan with short fuzz runs
+#                         all again under ASan+UBSan with short fuzz runs, then
+#                         install the .deb, try it and remove it
 #   scripts/dev.sh build  install what is missing and build
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -69,6 +70,8 @@ case "${1:-}" in
     build
     QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$(nproc)"
     sanitizer_test
+    # Installs the .deb as a user would, then removes it again.
+    bash tests/install/package_test.sh build
     ;;
   build)
     install_missing
