@@ -12,6 +12,9 @@
 // <painted> is 1 when the output control was really painted.
 #include <sys/resource.h>
 
+#include <QClipboard>
+#include <QTabWidget>
+#include <QtTest>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,10 +22,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <QClipboard>
-#include <QTabWidget>
-#include <QtTest>
 
 #include "application.h"
 #include "controls.h"
@@ -35,10 +34,10 @@ namespace {
 
 struct Page {
   const char* name;
-  int index;            // tab index
-  const char* input;    // objectName
-  const char* output;   // objectName
-  const char* mode;     // mode group set to item 0 (encoding), or nullptr
+  int index;           // tab index
+  const char* input;   // objectName
+  const char* output;  // objectName
+  const char* mode;    // mode group set to item 0 (encoding), or nullptr
 };
 
 constexpr Page kPages[] = {
@@ -52,8 +51,9 @@ constexpr Page kPages[] = {
 // lines of 76 units with CR LF.
 QString MakeInput(qsizetype size, bool multi) {
   static const char16_t* const kWords[] = {
-      u"the ", u"quick ", u"brown ", u"fox, ", u"jumps ", u"over-the ",
-      u"lazy_dog. ", u"https://example.org/a?b=c&d=e ", u"中文 ", u"100% "};
+      u"the ",   u"quick ",    u"brown ",     u"fox, ",
+      u"jumps ", u"over-the ", u"lazy_dog. ", u"https://example.org/a?b=c&d=e ",
+      u"中文 ",  u"100% "};
   QString text;
   text.reserve(size);
   unsigned i = 0;
@@ -111,9 +111,10 @@ void Settle(QWidget* window) {
 }
 
 int Usage() {
-  std::fputs("usage: window_bench url|base64|escape|md5 SIZE "
-             "single|multi\n",
-             stderr);
+  std::fputs(
+      "usage: window_bench url|base64|escape|md5 SIZE "
+      "single|multi\n",
+      stderr);
   return 2;
 }
 

@@ -1,6 +1,7 @@
 #include "frmcodeconvert.h"
 
 #include <optional>
+#include <utility>
 
 #include <QFont>
 #include <QGroupBox>
@@ -272,10 +273,12 @@ void Tfrmcodeconvert::showEvent(QShowEvent* event) {
 void Tfrmcodeconvert::memurlinputChange() {
   const std::optional<UrlMode> mode = UrlModeFromIndex(rburlmode->itemIndex());
   if (!mode) return;
-  const Text output =
-      ConvertUrlPage(memurlinput->readText(), *mode,
+  // The input read in place and the result handed over: megabytes are not
+  // copied on every keystroke.
+  Text output =
+      ConvertUrlPage(memurlinput->readView(), *mode,
                      UrlCharsetFromIndex(rburlcode->itemIndex()), cp_);
-  memurloutput->writeText(output);
+  memurloutput->adoptText(std::move(output));
 }
 
 void Tfrmcodeconvert::edtmd5stringChange() {
@@ -287,16 +290,16 @@ void Tfrmcodeconvert::membase64inputChange() {
   const std::optional<Base64Mode> mode =
       Base64ModeFromIndex(rbbase64mode->itemIndex());
   if (!mode) return;
-  const Text output = ConvertBase64Page(membase64input->readText(), *mode, cp_);
-  membase64output->writeText(output);
+  Text output = ConvertBase64Page(membase64input->readView(), *mode, cp_);
+  membase64output->adoptText(std::move(output));
 }
 
 void Tfrmcodeconvert::memescapeinputChange() {
   const std::optional<EscapeMode> mode =
       EscapeModeFromIndex(rbescapemode->itemIndex());
   if (!mode) return;
-  const Text output = ConvertEscapePage(memescapeinput->readText(), *mode);
-  memescapeoutput->writeText(output);
+  Text output = ConvertEscapePage(memescapeinput->readView(), *mode);
+  memescapeoutput->adoptText(std::move(output));
 }
 
 // --- A new mode converts the current input again, as an edit would.

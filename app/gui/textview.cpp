@@ -35,49 +35,82 @@ constexpr std::size_t kShapedCacheSize = 256;
 // How far around the cursor an input method sees the text.
 constexpr qsizetype kSurroundingUnits = 1024;
 
-// Whether `units` hold a CR or a U+2029, which NormalizedBreaks rewrites.
-bool HasForeignBreaks(const char16_t* units, qsizetype size) {
-  return std::any_of(units, units + size, [](char16_t c) {
-    return c == u'\r' || c == QChar::ParagraphSeparator;
-  });
+// Units that end a line: CR LF counts once.
+constexpr bool IsBreakUnit(char16_t c) {
+  return c == u'\r' || c == u'\n' || c == 0x2028;
 }
 
-// `units` with each CR LF, lone CR and U+2029 as '\n', copied run by run.
-QString NormalizedBreaks(const char16_t* units, qsizetype size) {
-  QString out(size, Qt::Uninitialized);
-  char16_t* to = reinterpret_cast<char16_t*>(out.data());
-  qsizetype length = 0;
-  qsizetype from = 0;
-  for (qsizetype i = 0; i < size; ++i) {
-    const char16_t c = units[i];
-    if (c != u'\r' && c != QChar::ParagraphSeparator) continue;
-    std::copy(units + from, units + i, to + length);
-    length += i - from;
-    to[length++] = u'\n';
-    if (c == u'\r' && i + 1 < size && units[i + 1] == u'\n') ++i;
+// Whether `text` breaks lines other than by CR LF (lone CR, lone LF,
+// U+2029), which CrLfBreaks rewrites.
+bool HasOtherBreaks(std::u16string_view text) {
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const char16_t c = text[i];
+    if (c == u'\r') {
+      if (i + 1 == size || text[i + 1] != u'\n') return true;
+      ++i;
+    } else if (c == u'\n' || c == QChar::ParagraphSeparator) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// `text` with every CR LF, lone CR, lone LF and U+2029 as CR LF, the memos'
+// line break; copied run by run.
+Text CrLfBreaks(std::u16string_view text) {
+  Text out;
+  out.reserve(text.size() + text.size() / 16);
+  std::size_t from = 0;
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const char16_t c = text[i];
+    if (c != u'\r' && c != u'\n' && c != QChar::ParagraphSeparator) continue;
+    out.append(text.substr(from, i - from));
+    out += u"\r\n";
+    if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') ++i;
     from = i + 1;
   }
-  std::copy(units + from, units + size, to + length);
-  length += size - from;
-  out.truncate(length);
+  out.append(text.substr(from));
   return out;
 }
 
-// `text` up to its first U+0000, each CR LF, lone CR and U+2029 as '\n'.
-// Shares `text` when nothing changes.
-QString NormalizeBreaks(const QString& text) {
-  const qsizetype nul = text.indexOf(QChar(u'\0'));
-  const qsizetype size = nul < 0 ? text.size() : nul;
-  const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
-  if (HasForeignBreaks(units, size)) return NormalizedBreaks(units, size);
-  return nul < 0 ? text : text.left(nul);
+// `text` as a text box holds it: up to its first U+0000, lines broken by
+// CR LF. Takes `text` over when nothing changes.
+Text Held(Text text) {
+  text.resize(UpToNul(text).size());
+  if (HasOtherBreaks(text)) return CrLfBreaks(text);
+  return text;
+}
+
+// Units [from, to) of `text` as a QString.
+QString Slice(std::u16string_view text, qsizetype from, qsizetype to) {
+  return ToQString(text.substr(static_cast<std::size_t>(from),
+                               static_cast<std::size_t>(to - from)));
+}
+
+// Copied text: line breaks as '\n', as text on the clipboard has them here.
+QString ClipboardText(std::u16string_view text) {
+  QString out;
+  out.reserve(static_cast<qsizetype>(text.size()));
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != u'\r' || i + 1 == text.size() || text[i + 1] != u'\n') {
+      continue;
+    }
+    out += ToQString(text.substr(from, i - from));
+    from = i + 1;  // keep the LF
+  }
+  out += ToQString(text.substr(from));
+  return out;
 }
 
 // Word classes for moving and double-clicking by words.
 enum class CharClass { Blank, Word, Break, Other };
 
-CharClass ClassOf(QChar c) {
-  if (c == u'\n') return CharClass::Break;
+CharClass ClassOf(char16_t unit) {
+  const QChar c(unit);
+  if (IsBreakUnit(unit)) return CharClass::Break;
   if (c == u' ' || c == u'\t' || c == QChar(0x3000)) return CharClass::Blank;
   if (c.isLetterOrNumber() || c == u'_' || c.isMark()) return CharClass::Word;
   return CharClass::Other;
@@ -85,10 +118,22 @@ CharClass ClassOf(QChar c) {
 
 // --- Accessibility ---------------------------------------------------------
 
+// Where the paragraph holding `offset` starts and ends (after its break).
+void ParagraphAt(std::u16string_view text, int offset, int* start, int* end) {
+  int from = offset;
+  while (from > 0 && !IsBreakUnit(text[from - 1])) --from;
+  int to = offset;
+  const int size = static_cast<int>(text.size());
+  while (to < size && !IsBreakUnit(text[to])) ++to;
+  if (to < size) to += text[to] == u'\r' && to + 1 < size ? 2 : 1;
+  *start = from;
+  *end = to;
+}
+
 // The text segment of `type` around `offset` in the view's text.
 QString SegmentAt(TextView* view, int offset,
                   QAccessible::TextBoundaryType type, int* start, int* end) {
-  const QString& text = view->text();
+  const std::u16string_view text = view->readView();
   const int size = static_cast<int>(text.size());
   *start = *end = -1;
   if (offset < 0 || offset > size) return {};
@@ -97,8 +142,8 @@ QString SegmentAt(TextView* view, int offset,
       if (offset == size) return {};
       *start = offset;
       *end = offset + 1;
-      if (text[offset].isHighSurrogate() && offset + 1 < size &&
-          text[offset + 1].isLowSurrogate()) {
+      if (QChar::isHighSurrogate(text[offset]) && offset + 1 < size &&
+          QChar::isLowSurrogate(text[offset + 1])) {
         ++*end;
       }
       break;
@@ -107,8 +152,9 @@ QString SegmentAt(TextView* view, int offset,
       // Words are short: look only at a window around the offset.
       const int from = std::max(0, offset - 256);
       const int to = std::min(size, offset + 256);
-      QTextBoundaryFinder finder(QTextBoundaryFinder::Word,
-                                 text.constData() + from, to - from);
+      QTextBoundaryFinder finder(
+          QTextBoundaryFinder::Word,
+          reinterpret_cast<const QChar*>(text.data() + from), to - from);
       finder.setPosition(offset - from);
       *start = static_cast<int>(finder.isAtBoundary()
                                     ? finder.position()
@@ -117,7 +163,7 @@ QString SegmentAt(TextView* view, int offset,
       finder.setPosition(offset - from);
       const qsizetype next = finder.toNextBoundary();
       *end = next < 0 ? to : static_cast<int>(next) + from;
-      if (*start < 0) *start = from;
+      if (*start < from) *start = from;
       break;
     }
     case QAccessible::LineBoundary: {
@@ -125,24 +171,21 @@ QString SegmentAt(TextView* view, int offset,
       *start = static_cast<int>(line.start);
       *end = static_cast<int>(line.end);
       // The line break goes with its line.
-      if (*end < size && text[*end] == u'\n') ++*end;
+      if (*end < size && IsBreakUnit(text[*end])) {
+        *end += text[*end] == u'\r' && *end + 1 < size ? 2 : 1;
+      }
       break;
     }
     case QAccessible::SentenceBoundary:
-    case QAccessible::ParagraphBoundary: {
-      *start = offset == 0
-                   ? 0
-                   : static_cast<int>(text.lastIndexOf(u'\n', offset - 1)) + 1;
-      const qsizetype brk = text.indexOf(u'\n', offset);
-      *end = brk < 0 ? size : static_cast<int>(brk) + 1;
+    case QAccessible::ParagraphBoundary:
+      ParagraphAt(text, offset, start, end);
       break;
-    }
     case QAccessible::NoBoundary:
       *start = 0;
       *end = size;
       break;
   }
-  return text.mid(*start, *end - *start);
+  return Slice(text, *start, *end);
 }
 
 // The view as a text field: role EditableText, read-only when the view is,
@@ -174,7 +217,7 @@ class TextViewAccessible : public QAccessibleWidget,
   }
 
   QString text(QAccessible::Text type) const override {
-    if (type == QAccessible::Value) return view()->text();
+    if (type == QAccessible::Value) return ToQString(view()->readView());
     return QAccessibleWidget::text(type);
   }
 
@@ -212,10 +255,13 @@ class TextViewAccessible : public QAccessibleWidget,
     view()->setSelection(position, position);
   }
   QString text(int start, int end) const override {
-    return view()->text().mid(start, end - start);
+    const std::u16string_view text = view()->readView();
+    const auto size = static_cast<int>(text.size());
+    start = std::clamp(start, 0, size);
+    return Slice(text, start, std::clamp(end, start, size));
   }
   int characterCount() const override {
-    return static_cast<int>(view()->text().size());
+    return static_cast<int>(view()->readView().size());
   }
   QRect characterRect(int offset) const override {
     const QRect rect = view()->characterRect(offset);
@@ -323,35 +369,24 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 TextView::~TextView() = default;
 
-Text TextView::readText() const {
-  Text text;
-  text.reserve(static_cast<std::size_t>(text_.size() + text_.count(u'\n')));
-  const auto* units = reinterpret_cast<const char16_t*>(text_.utf16());
-  qsizetype from = 0;
-  for (;;) {
-    const qsizetype brk = text_.indexOf(u'\n', from);
-    const qsizetype to = brk < 0 ? text_.size() : brk;
-    text.append(units + from, static_cast<std::size_t>(to - from));
-    if (brk < 0) break;
-    text += u"\r\n";
-    from = brk + 1;
-  }
-  return text;
-}
+Text TextView::readText() const { return text_; }
 
 void TextView::writeText(std::u16string_view text) {
   const std::u16string_view cut = UpToNul(text);
-  const auto size = static_cast<qsizetype>(cut.size());
   // One copy of what may be many megabytes, breaks rewritten on the way.
-  const QString shown = HasForeignBreaks(cut.data(), size)
-                            ? NormalizedBreaks(cut.data(), size)
-                            : ToQString(cut);
-  if (shown == text_) return;
+  takeText(HasOtherBreaks(cut) ? CrLfBreaks(cut) : Text(cut));
+}
+
+void TextView::adoptText(Text&& text) { takeText(Held(std::move(text))); }
+
+void TextView::takeText(Text&& held) {
+  if (held == text_) return;
   if (QAccessible::isActive()) {
-    QAccessibleTextUpdateEvent update(this, 0, text_, shown);
+    QAccessibleTextUpdateEvent update(this, 0, ToQString(text_),
+                                      ToQString(held));
     QAccessible::updateAccessibility(&update);
   }
-  text_ = shown;
+  text_ = std::move(held);
   undo_.clear();
   redo_.clear();
   anchor_ = cursor_ = 0;
@@ -387,26 +422,32 @@ qsizetype TextView::selectionStart() const {
 }
 qsizetype TextView::selectionEnd() const { return std::max(anchor_, cursor_); }
 
+qsizetype TextView::validPosition(qsizetype position) const {
+  const qsizetype p = std::clamp<qsizetype>(position, 0, size());
+  // Never inside a CR LF or a surrogate pair.
+  if (p > 0 && p < size() &&
+      ((text_[p] == u'\n' && text_[p - 1] == u'\r') ||
+       (QChar::isLowSurrogate(text_[p]) &&
+        QChar::isHighSurrogate(text_[p - 1])))) {
+    return p - 1;
+  }
+  return p;
+}
+
 void TextView::setSelection(qsizetype anchor, qsizetype cursor) {
-  const auto fix = [this](qsizetype p) {
-    p = std::clamp<qsizetype>(p, 0, text_.size());
-    if (p > 0 && p < text_.size() && text_[p].isLowSurrogate() &&
-        text_[p - 1].isHighSurrogate()) {
-      --p;
-    }
-    return p;
-  };
-  anchor_ = fix(anchor);
-  moveCursor(fix(cursor), true);
+  anchor_ = validPosition(anchor);
+  moveCursor(validPosition(cursor), true);
 }
 
 void TextView::selectAll() {
   anchor_ = 0;
-  moveCursor(text_.size(), true);
+  moveCursor(size(), true);
 }
 
 QString TextView::selectedText() const {
-  return text_.mid(selectionStart(), selectionEnd() - selectionStart());
+  return ClipboardText(readView().substr(
+      static_cast<std::size_t>(selectionStart()),
+      static_cast<std::size_t>(selectionEnd() - selectionStart())));
 }
 
 void TextView::notifySelection() {
@@ -441,60 +482,61 @@ void TextView::paste() {
 
 void TextView::deleteSelection() {
   if (read_only_ || !hasSelection()) return;
-  replaceRange(selectionStart(), selectionEnd() - selectionStart(), QString(),
+  replaceRange(selectionStart(), selectionEnd() - selectionStart(), Text(),
                false);
 }
 
 void TextView::insertText(const QString& text) {
   if (read_only_) return;
-  const QString normalized = NormalizeBreaks(text);
-  if (normalized.isEmpty() && !hasSelection()) return;
+  Text held = Held(ToText(text));
+  if (held.empty() && !hasSelection()) return;
   // One typed character joins the typing before it in the undo history.
-  const bool typing = !hasSelection() && normalized.size() <= 2 &&
-                      normalized != QStringLiteral("\n");
-  replaceRange(selectionStart(), selectionEnd() - selectionStart(), normalized,
-               typing);
+  const bool typing = !hasSelection() && held.size() <= 2 && held != u"\r\n";
+  replaceRange(selectionStart(), selectionEnd() - selectionStart(),
+               std::move(held), typing);
 }
 
-void TextView::replaceRange(qsizetype position, qsizetype length,
-                            const QString& with, bool typing) {
-  const QString removed = text_.mid(position, length);
-  UndoStep step{position, removed, with, cursor_, anchor_, typing};
-  const bool joins =
-      typing && !undo_.empty() && undo_.back().typing &&
-      undo_.back().removed.isEmpty() &&
-      undo_.back().position + undo_.back().inserted.size() == position;
+void TextView::replaceRange(qsizetype position, qsizetype length, Text&& with,
+                            bool typing) {
+  const auto at = static_cast<std::size_t>(position);
+  const auto count = static_cast<std::size_t>(length);
+  const qsizetype inserted = static_cast<qsizetype>(with.size());
+  const bool joins = typing && !undo_.empty() && undo_.back().typing &&
+                     undo_.back().restore.empty() &&
+                     undo_.back().position + undo_.back().remove == position;
   if (joins) {
-    undo_.back().inserted += with;
+    undo_.back().remove += inserted;
   } else {
-    undo_.push_back(std::move(step));
+    undo_.push_back({position, text_.substr(at, count), inserted, cursor_,
+                     anchor_, typing});
   }
   redo_.clear();
-
-  if (position == 0 && length == text_.size()) {
-    text_ = with;  // shares a pasted text instead of copying it
+  if (position == 0 && length == size()) {
+    text_ = std::move(with);  // a paste over everything: no second copy
   } else {
-    text_.replace(position, length, with);
+    text_.replace(at, count, with);
   }
-  anchor_ = cursor_ = position + with.size();
-  after_wrap_ = false;
-  preferred_x_ = -1;
-  textReplaced(position, removed, with);
+  anchor_ = cursor_ = position + inserted;
+  textReplaced(position, length, inserted);
 }
 
-void TextView::textReplaced(qsizetype position, const QString& removed,
-                            const QString& inserted) {
+void TextView::textReplaced(qsizetype position, qsizetype removed,
+                            qsizetype inserted) {
+  after_wrap_ = false;
+  preferred_x_ = -1;
   layout_.invalidateFrom(position);
   shaped_.clear();
   if (QAccessible::isActive()) {
-    if (!removed.isEmpty()) {
+    // The removed text is gone; readers take its length.
+    if (removed > 0) {
       QAccessibleTextRemoveEvent event(this, static_cast<int>(position),
-                                       removed);
+                                       QString(removed, u' '));
       QAccessible::updateAccessibility(&event);
     }
-    if (!inserted.isEmpty()) {
-      QAccessibleTextInsertEvent event(this, static_cast<int>(position),
-                                       inserted);
+    if (inserted > 0) {
+      QAccessibleTextInsertEvent event(
+          this, static_cast<int>(position),
+          Slice(readView(), position, position + inserted));
       QAccessible::updateAccessibility(&event);
     }
   }
@@ -505,36 +547,28 @@ void TextView::textReplaced(qsizetype position, const QString& removed,
   RunHandler([this] { emit change(); });
 }
 
-void TextView::undo() {
-  if (read_only_ || undo_.empty()) return;
-  UndoStep step = std::move(undo_.back());
-  undo_.pop_back();
-  text_.replace(step.position, step.inserted.size(), step.removed);
+void TextView::applyStep(std::vector<UndoStep>& from,
+                         std::vector<UndoStep>& to) {
+  if (read_only_ || from.empty()) return;
+  UndoStep step = std::move(from.back());
+  from.pop_back();
+  const auto at = static_cast<std::size_t>(step.position);
+  const qsizetype inserted = static_cast<qsizetype>(step.restore.size());
+  // The opposite step puts back what this one replaces.
+  UndoStep back{
+      step.position, text_.substr(at, static_cast<std::size_t>(step.remove)),
+      inserted,      cursor_,
+      anchor_,       false};
+  text_.replace(at, static_cast<std::size_t>(step.remove), step.restore);
+  to.push_back(std::move(back));
   anchor_ = step.anchor_before;
   cursor_ = step.cursor_before;
-  after_wrap_ = false;
-  preferred_x_ = -1;
-  const qsizetype position = step.position;
-  const QString removed = step.inserted;
-  const QString inserted = step.removed;
-  redo_.push_back(std::move(step));
-  textReplaced(position, removed, inserted);
+  textReplaced(step.position, step.remove, inserted);
 }
 
-void TextView::redo() {
-  if (read_only_ || redo_.empty()) return;
-  UndoStep step = std::move(redo_.back());
-  redo_.pop_back();
-  text_.replace(step.position, step.removed.size(), step.inserted);
-  anchor_ = cursor_ = step.position + step.inserted.size();
-  after_wrap_ = false;
-  preferred_x_ = -1;
-  const qsizetype position = step.position;
-  const QString removed = step.removed;
-  const QString inserted = step.inserted;
-  undo_.push_back(std::move(step));
-  textReplaced(position, removed, inserted);
-}
+void TextView::undo() { applyStep(undo_, redo_); }
+
+void TextView::redo() { applyStep(redo_, undo_); }
 
 QMenu* TextView::createStandardContextMenu() {
   auto* menu = new QMenu(this);
@@ -550,7 +584,7 @@ QMenu* TextView::createStandardContextMenu() {
     action->setObjectName(QLatin1String(name));
     action->setEnabled(enabled);
   };
-  const bool has_text = !text_.isEmpty();
+  const bool has_text = !text_.empty();
   if (!read_only_) {
     add(tr("&Undo"), "edit-undo", QKeySequence::Undo, !undo_.empty(),
         &TextView::undo);
@@ -624,7 +658,7 @@ QTextLayout* TextView::shapedLine(qsizetype index) {
   if (shaped_.size() >= kShapedCacheSize) shaped_.clear();
   const VisualLine& line = layout_.line(index);
   auto shaped = std::make_unique<QTextLayout>(
-      text_.mid(line.start, line.end - line.start), font(), viewport());
+      Slice(readView(), line.start, line.end), font(), viewport());
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
   option.setTabStopDistance(WrapLayout::kTabStop);
@@ -680,8 +714,8 @@ void TextView::paintEvent(QPaintEvent* event) {
     }
     shaped->draw(&painter, origin, ranges);
     // A selected line break shows as a blank's width of highlight.
-    if (sel_start <= line.end && sel_end > line.end &&
-        line.end < text_.size() && text_[line.end] == u'\n') {
+    if (sel_start <= line.end && sel_end > line.end && line.end < size() &&
+        IsBreakUnit(text_[static_cast<std::size_t>(line.end)])) {
       const qreal x = shaped->lineAt(0).naturalTextWidth();
       painter.fillRect(QRectF(origin.x() + x, origin.y(), layout_.advance(u' '),
                               line_height_),
@@ -733,7 +767,7 @@ QRect TextView::cursorRect() {
 }
 
 QRect TextView::characterRect(qsizetype position) {
-  if (position < 0 || position >= text_.size()) return {};
+  if (position < 0 || position >= size()) return {};
   const qsizetype index = layout_.lineOf(position);
   if (index < top_ || index >= top_ + viewportLines()) return {};
   const VisualLine& line = layout_.line(index);
@@ -771,14 +805,14 @@ qsizetype TextView::positionAt(const QPointF& point, bool* after_wrap) {
   if (!layout_.hasLine(index)) {
     // Below the text: its end.
     *after_wrap = false;
-    return text_.size();
+    return size();
   }
   return positionInLine(index, point.x(), after_wrap);
 }
 
 void TextView::moveCursor(qsizetype position, bool keep_anchor,
                           bool after_wrap) {
-  cursor_ = std::clamp<qsizetype>(position, 0, text_.size());
+  cursor_ = validPosition(position);
   if (!keep_anchor) anchor_ = cursor_;
   after_wrap_ = after_wrap;
   ensureCursorVisible();
@@ -819,80 +853,82 @@ void TextView::scrollToPosition(qsizetype position) {
   }
 }
 
-qsizetype TextView::nextPosition(qsizetype position) const {
-  const qsizetype size = text_.size();
-  if (position >= size) return size;
-  ++position;
-  // Whole surrogate pairs and clusters.
-  while (position < size) {
-    const QChar c = text_[position];
-    if (c.isLowSurrogate() && text_[position - 1].isHighSurrogate()) {
-      ++position;
-      continue;
-    }
-    char32_t cp = c.unicode();
-    if (c.isHighSurrogate() && position + 1 < size &&
-        text_[position + 1].isLowSurrogate()) {
-      cp = QChar::surrogateToUcs4(c, text_[position + 1]);
-    }
-    if (!ExtendsCluster(cp)) break;
-    position += QChar::requiresSurrogates(cp) ? 2 : 1;
+char32_t TextView::codePointAt(qsizetype position) const {
+  const char16_t c = at(position);
+  if (QChar::isHighSurrogate(c) && position + 1 < size() &&
+      QChar::isLowSurrogate(at(position + 1))) {
+    return QChar::surrogateToUcs4(c, at(position + 1));
   }
+  return c;
+}
+
+qsizetype TextView::nextPosition(qsizetype position) const {
+  if (position >= size()) return size();
+  if (at(position) == u'\r' && position + 1 < size() &&
+      at(position + 1) == u'\n') {
+    return position + 2;
+  }
+  // A whole code point, and the marks that join it.
+  do {
+    position += QChar::requiresSurrogates(codePointAt(position)) ? 2 : 1;
+  } while (position < size() && ExtendsCluster(codePointAt(position)));
   return position;
 }
 
 qsizetype TextView::previousPosition(qsizetype position) const {
+  if (position <= 0) return 0;
+  if (at(position - 1) == u'\n' && position >= 2 && at(position - 2) == u'\r') {
+    return position - 2;
+  }
   while (position > 0) {
-    --position;
-    const QChar c = text_[position];
-    if (c.isLowSurrogate() && position > 0 &&
-        text_[position - 1].isHighSurrogate()) {
-      --position;
-    }
-    char32_t cp = text_[position].unicode();
-    if (text_[position].isHighSurrogate() && position + 1 < text_.size()) {
-      cp = QChar::surrogateToUcs4(text_[position], text_[position + 1]);
-    }
-    if (!ExtendsCluster(cp)) break;
+    position = previousCodePoint(position);
+    if (!ExtendsCluster(codePointAt(position))) break;
   }
   return position;
 }
 
+qsizetype TextView::previousCodePoint(qsizetype position) const {
+  if (position >= 2 && QChar::isLowSurrogate(at(position - 1)) &&
+      QChar::isHighSurrogate(at(position - 2))) {
+    return position - 2;
+  }
+  return std::max<qsizetype>(0, position - 1);
+}
+
 qsizetype TextView::nextWord(qsizetype position) const {
-  const qsizetype size = text_.size();
-  if (position >= size) return size;
-  const CharClass start = ClassOf(text_[position]);
-  if (start == CharClass::Break) return position + 1;
-  while (position < size && ClassOf(text_[position]) == start) ++position;
-  while (position < size && ClassOf(text_[position]) == CharClass::Blank) {
+  if (position >= size()) return size();
+  const CharClass start = ClassOf(at(position));
+  if (start == CharClass::Break) return nextPosition(position);
+  while (position < size() && ClassOf(at(position)) == start) ++position;
+  while (position < size() && ClassOf(at(position)) == CharClass::Blank) {
     ++position;
   }
-  return position;
+  return validPosition(position);
 }
 
 qsizetype TextView::previousWord(qsizetype position) const {
   if (position <= 0) return 0;
   --position;
-  while (position > 0 && ClassOf(text_[position]) == CharClass::Blank) {
+  while (position > 0 && ClassOf(at(position)) == CharClass::Blank) {
     --position;
   }
-  const CharClass start = ClassOf(text_[position]);
-  if (start == CharClass::Break) return position;
-  while (position > 0 && ClassOf(text_[position - 1]) == start) --position;
-  return position;
+  const CharClass start = ClassOf(at(position));
+  if (start == CharClass::Break) return validPosition(position);
+  while (position > 0 && ClassOf(at(position - 1)) == start) --position;
+  return validPosition(position);
 }
 
 void TextView::selectWordAt(qsizetype position) {
-  if (text_.isEmpty()) return;
-  position = std::min(position, text_.size() - 1);
-  const CharClass word = ClassOf(text_[position]);
+  if (text_.empty()) return;
+  position = validPosition(std::min(position, size() - 1));
+  const CharClass word = ClassOf(at(position));
   qsizetype start = position;
-  qsizetype end = position + 1;
+  qsizetype end = nextPosition(position);
   if (word != CharClass::Break) {
-    while (start > 0 && ClassOf(text_[start - 1]) == word) --start;
-    while (end < text_.size() && ClassOf(text_[end]) == word) ++end;
+    while (start > 0 && ClassOf(at(start - 1)) == word) --start;
+    while (end < size() && ClassOf(at(end)) == word) ++end;
   }
-  anchor_ = start;
+  anchor_ = validPosition(start);
   moveCursor(end, true);
 }
 
@@ -1018,7 +1054,7 @@ bool TextView::navigate(QKeyEvent* event) {
       moveCursor(0, select);
       break;
     case kTextEnd:
-      moveCursor(text_.size(), select);
+      moveCursor(size(), select);
       break;
   }
   if (found->kind != kNextLine && found->kind != kPrevLine &&
@@ -1039,7 +1075,7 @@ bool TextView::edit(QKeyEvent* event) {
     paste();
   } else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
              event->matches(QKeySequence::InsertLineSeparator)) {
-    insertText(QStringLiteral("\n"));
+    insertText(QStringLiteral("\r\n"));
   } else if (event->matches(QKeySequence::Delete)) {
     if (!hasSelection()) anchor_ = nextPosition(cursor_);
     deleteSelection();
@@ -1052,13 +1088,11 @@ bool TextView::edit(QKeyEvent* event) {
   } else if (event->key() == Qt::Key_Backspace &&
              !(event->modifiers() & ~Qt::ShiftModifier)) {
     if (!hasSelection()) {
-      // Back over one code point, so a mark can be taken off its base.
-      qsizetype before = cursor_ - 1;
-      if (before > 0 && text_[before].isLowSurrogate() &&
-          text_[before - 1].isHighSurrogate()) {
-        --before;
-      }
-      anchor_ = std::max<qsizetype>(0, before);
+      // Back over one code point, so a mark can be taken off its base; a
+      // line break goes whole.
+      anchor_ = cursor_ > 0 && IsBreakUnit(at(cursor_ - 1))
+                    ? previousPosition(cursor_)
+                    : previousCodePoint(cursor_);
     }
     deleteSelection();
   } else {
@@ -1143,7 +1177,7 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
   const auto window_start = [this] {
     const qsizetype floor = std::max<qsizetype>(0, cursor_ - kSurroundingUnits);
     qsizetype start = cursor_;
-    while (start > floor && text_[start - 1] != u'\n') --start;
+    while (start > floor && !IsBreakUnit(at(start - 1))) --start;
     return start;
   };
   switch (query) {
@@ -1160,11 +1194,10 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
                                          2 * kSurroundingUnits));
     case Qt::ImSurroundingText: {
       const qsizetype start = window_start();
-      const qsizetype limit =
-          std::min(text_.size(), cursor_ + kSurroundingUnits);
+      const qsizetype limit = std::min(size(), cursor_ + kSurroundingUnits);
       qsizetype end = cursor_;
-      while (end < limit && text_[end] != u'\n') ++end;
-      return text_.mid(start, end - start);
+      while (end < limit && !IsBreakUnit(at(end))) ++end;
+      return Slice(readView(), start, end);
     }
     case Qt::ImCurrentSelection:
       return selectedText();
@@ -1173,10 +1206,11 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImTextBeforeCursor: {
       const qsizetype start =
           std::max<qsizetype>(0, cursor_ - kSurroundingUnits);
-      return text_.mid(start, cursor_ - start);
+      return Slice(readView(), start, cursor_);
     }
     case Qt::ImTextAfterCursor:
-      return text_.mid(cursor_, kSurroundingUnits);
+      return Slice(readView(), cursor_,
+                   std::min(size(), cursor_ + kSurroundingUnits));
     case Qt::ImHints:
       return static_cast<int>(inputMethodHints() | Qt::ImhMultiLine);
     default:

@@ -32,8 +32,8 @@ namespace quorvane {
 // and double-click handlers run through RunHandler, so an exception in them
 // reaches the error box.
 //
-// The text is held with '\n' for each line break; positions count UTF-16
-// units of that text.
+// The text is held as readText gives it, lines broken by CR LF; positions
+// count its UTF-16 units and never fall inside a CR LF or a surrogate pair.
 class TextView : public QAbstractScrollArea {
   Q_OBJECT
 
@@ -43,12 +43,16 @@ class TextView : public QAbstractScrollArea {
 
   // The whole text, line breaks as CR LF (wrapping adds none).
   [[nodiscard]] Text readText() const;
+  // The same without a copy; valid until the text next changes.
+  [[nodiscard]] std::u16string_view readView() const { return text_; }
 
   // Replaces the whole text with `text` up to its first U+0000; CR LF, lone
   // CR, lone LF and U+2029 each break a line. Does nothing, and raises no
   // change, when that equals the current text. Otherwise the cursor goes to
   // the start, the view to the top, and the undo history is cleared.
   void writeText(std::u16string_view text);
+  // As writeText, taking `text` over instead of copying it.
+  void adoptText(Text&& text);
 
   // Raises the change event as an edit does; for re-running a conversion.
   void raiseChange();
@@ -57,9 +61,6 @@ class TextView : public QAbstractScrollArea {
   void makeOutput() { setReadOnly(true); }
   void setReadOnly(bool read_only);
   [[nodiscard]] bool isReadOnly() const { return read_only_; }
-
-  // The text as held, line breaks as '\n'.
-  [[nodiscard]] const QString& text() const { return text_; }
 
   // Selection: from the anchor to the cursor, both clamped to the text and
   // moved off the middle of a surrogate pair.
@@ -138,20 +139,31 @@ class TextView : public QAbstractScrollArea {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // One step of the undo (or redo) history: put `restore` in the place of
+  // the `remove` units at `position`. Inserted text is not kept: undoing
+  // takes it from the text for the redo step.
   struct UndoStep {
-    qsizetype position;  // where `removed` was and `inserted` is
-    QString removed;
-    QString inserted;
+    qsizetype position;
+    Text restore;
+    qsizetype remove;
     qsizetype cursor_before;
     qsizetype anchor_before;
-    bool typing;  // a typed character; following ones join it
+    bool typing;  // undoes typed characters; following ones join it
   };
 
+  [[nodiscard]] qsizetype size() const {
+    return static_cast<qsizetype>(text_.size());
+  }
+  [[nodiscard]] char16_t at(qsizetype position) const {
+    return text_[static_cast<std::size_t>(position)];
+  }
+
   // Text and layout.
-  void replaceRange(qsizetype position, qsizetype length, const QString& with,
+  void takeText(Text&& held);
+  void replaceRange(qsizetype position, qsizetype length, Text&& with,
                     bool typing);
-  void textReplaced(qsizetype position, const QString& removed,
-                    const QString& inserted);
+  void textReplaced(qsizetype position, qsizetype removed, qsizetype inserted);
+  void applyStep(std::vector<UndoStep>& from, std::vector<UndoStep>& to);
   void relayout();
   void updateMetrics();
   QTextLayout* shapedLine(qsizetype index);
@@ -168,8 +180,11 @@ class TextView : public QAbstractScrollArea {
   [[nodiscard]] qsizetype positionInLine(qsizetype line, qreal x,
                                          bool* after_wrap);
   [[nodiscard]] qsizetype positionAt(const QPointF& point, bool* after_wrap);
+  [[nodiscard]] qsizetype validPosition(qsizetype position) const;
+  [[nodiscard]] char32_t codePointAt(qsizetype position) const;
   [[nodiscard]] qsizetype nextPosition(qsizetype position) const;
   [[nodiscard]] qsizetype previousPosition(qsizetype position) const;
+  [[nodiscard]] qsizetype previousCodePoint(qsizetype position) const;
   [[nodiscard]] qsizetype nextWord(qsizetype position) const;
   [[nodiscard]] qsizetype previousWord(qsizetype position) const;
   [[nodiscard]] qsizetype selectionStart() const;
@@ -184,7 +199,7 @@ class TextView : public QAbstractScrollArea {
   bool navigate(QKeyEvent* event);
   bool edit(QKeyEvent* event);
 
-  QString text_;
+  Text text_;
   WrapLayout layout_;
   bool read_only_ = false;
   qsizetype top_ = 0;

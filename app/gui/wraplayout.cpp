@@ -3,6 +3,7 @@
 #include <QChar>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace quorvane {
@@ -10,7 +11,9 @@ namespace {
 
 constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
 
-constexpr bool IsHardBreak(char16_t c) { return c == u'\n' || c == 0x2028; }
+constexpr bool IsHardBreak(char16_t c) {
+  return c == u'\r' || c == u'\n' || c == 0x2028;
+}
 
 // Blanks a line may break after; U+00A0, U+2007 and U+202F do not break.
 constexpr bool IsBlank(char32_t c) {
@@ -82,35 +85,78 @@ constexpr bool IsOpener(char32_t c) {
   }
 }
 
+// Where the line after a hard break at units[i] starts: CR LF is one break.
+inline qsizetype AfterBreak(const char16_t* units, qsizetype size,
+                            qsizetype i) {
+  return units[i] == u'\r' && i + 1 < size && units[i + 1] == u'\n' ? i + 2
+                                                                    : i + 1;
+}
+
 // The code point at units[i] and how many units it takes.
-inline char32_t CodePointAt(const QChar* units, qsizetype size, qsizetype i,
+inline char32_t CodePointAt(const char16_t* units, qsizetype size, qsizetype i,
                             int* length) {
-  const char16_t c = units[i].unicode();
+  const char16_t c = units[i];
   if (QChar::isHighSurrogate(c) && i + 1 < size &&
-      QChar::isLowSurrogate(units[i + 1].unicode())) {
+      QChar::isLowSurrogate(units[i + 1])) {
     *length = 2;
-    return QChar::surrogateToUcs4(c, units[i + 1].unicode());
+    return QChar::surrogateToUcs4(c, units[i + 1]);
   }
   *length = 1;
   return c;
 }
 
 // Where the code point before units[i] starts, not before `start`.
-inline qsizetype PreviousStart(const QChar* units, qsizetype start,
+inline qsizetype PreviousStart(const char16_t* units, qsizetype start,
                                qsizetype i) {
-  if (i - 2 >= start && units[i - 1].isLowSurrogate() &&
-      units[i - 2].isHighSurrogate()) {
+  if (i - 2 >= start && QChar::isLowSurrogate(units[i - 1]) &&
+      QChar::isHighSurrogate(units[i - 2])) {
     return i - 2;
   }
   return i - 1;
 }
 
-// Whether a line may break between `before` and `after`.
-inline bool BreakBetween(char32_t before, char32_t after) {
-  if (IsCloser(after) || IsOpener(before)) return false;
-  if (IsBlank(before)) return !IsBlank(after) && !ExtendsCluster(after);
-  if (IsBlank(after)) return false;
-  return (IsWide(before) || IsWide(after)) && !ExtendsCluster(after);
+// What the line breaker needs to know of a character.
+enum CharFlag : std::uint8_t {
+  kBlank = 1,     // a line may break after it
+  kWide = 2,      // a line may break on either side
+  kCloser = 4,    // never starts a line
+  kOpener = 8,    // never ends a line
+  kExtends = 16,  // joins the character before it
+  kHard = 32,     // ends the line
+  kTab = 64,
+  kSurrogate = 128,  // half of a pair: look at the code point
+};
+
+std::uint8_t FlagsOf(char32_t c) {
+  std::uint8_t flags = 0;
+  if (IsBlank(c)) flags |= kBlank;
+  if (IsWide(c)) flags |= kWide;
+  if (IsCloser(c)) flags |= kCloser;
+  if (IsOpener(c)) flags |= kOpener;
+  if (ExtendsCluster(c)) flags |= kExtends;
+  if (c == u'\t') flags |= kTab;
+  if (c <= 0xFFFF && IsHardBreak(static_cast<char16_t>(c))) flags |= kHard;
+  if (c <= 0xFFFF && QChar::isSurrogate(c)) flags |= kSurrogate;
+  return flags;
+}
+
+// FlagsOf for every unit of the basic plane, worked out once.
+const std::uint8_t* BmpFlags() {
+  static const auto table = [] {
+    auto flags = std::make_unique<std::uint8_t[]>(0x10000);
+    for (char32_t c = 0; c < 0x10000; ++c) flags[c] = FlagsOf(c);
+    return flags;
+  }();
+  return table.get();
+}
+
+// Whether a line may break between characters with flags `before` and
+// `after`.
+inline bool BreakBetween(std::uint8_t before, std::uint8_t after) {
+  if ((after & kCloser) || (before & kOpener)) return false;
+  if (before & kBlank) return !(after & (kBlank | kExtends));
+  if (after & kBlank) return false;
+  return ((before | after) & kWide) && !(after & kExtends);
 }
 
 }  // namespace
@@ -136,7 +182,7 @@ void AdvanceCache::setFont(const QFont& font, const QPaintDevice* device) {
   astral_.clear();
 }
 
-qreal AdvanceCache::advance(char32_t cp) {
+qreal AdvanceCache::measure(char32_t cp) {
   if (cp < 0x10000) {
     std::unique_ptr<float[]>& page = pages_[cp >> 8];
     if (!page) {
@@ -160,7 +206,7 @@ qreal AdvanceCache::advance(char32_t cp) {
 
 // --- WrapLayout ------------------------------------------------------------
 
-void WrapLayout::setText(const QString* text) {
+void WrapLayout::setText(const std::u16string* text) {
   text_ = text;
   reset();
 }
@@ -229,65 +275,85 @@ void WrapLayout::layOutOne() {
 }
 
 VisualLine WrapLayout::breakLine(qsizetype start, qsizetype* next) {
-  const QChar* units = text_ != nullptr ? text_->constData() : nullptr;
-  const qsizetype size = text_ != nullptr ? text_->size() : 0;
-  const bool wraps = width_ > 0;
+  const char16_t* units = text_ != nullptr ? text_->data() : nullptr;
+  const qsizetype size =
+      text_ != nullptr ? static_cast<qsizetype>(text_->size()) : 0;
+  if (width_ <= 0) {
+    qsizetype i = start;
+    while (i < size && !IsHardBreak(units[i])) ++i;
+    *next = i < size ? AfterBreak(units, size, i) : -1;
+    return {start, i};
+  }
+  const std::uint8_t* bmp_flags = BmpFlags();
   qreal x = 0;
   qsizetype last_break = -1;  // the latest place this line may end
-  char32_t before = 0;
+  std::uint8_t before = 0;
   qsizetype i = start;
   while (i < size) {
-    const char16_t unit = units[i].unicode();
-    if (IsHardBreak(unit)) {
-      *next = i + 1;
-      return {start, i};
-    }
-    if (!wraps) {
-      ++i;
-      continue;
-    }
+    const char16_t unit = units[i];
+    std::uint8_t flags = bmp_flags[unit];
     int length = 1;
-    const char32_t cp = CodePointAt(units, size, i, &length);
-    if (i > start && BreakBetween(before, cp)) last_break = i;
-    const qreal advance =
-        cp == u'\t' ? kTabStop - std::fmod(x, kTabStop) : advances_.advance(cp);
-    if (x + advance > width_ && i > start && !IsBlank(cp)) {
+    char32_t cp = unit;
+    if (flags != 0) {
+      if (flags & kHard) {
+        *next = AfterBreak(units, size, i);
+        return {start, i};
+      }
+      if (flags & kSurrogate) {
+        cp = CodePointAt(units, size, i, &length);
+        if (length == 2) flags = FlagsOf(cp);
+      }
+      if (i > start && BreakBetween(before, flags)) last_break = i;
+    } else if (before & (kBlank | kWide)) {
+      // A plain character after a blank or a wide one: a break may come.
+      if (i > start && BreakBetween(before, flags)) last_break = i;
+    }
+    const qreal advance = (flags & kTab) ? kTabStop - std::fmod(x, kTabStop)
+                                         : advances_.advance(cp);
+    if (x + advance > width_ && i > start && !(flags & kBlank)) {
       if (last_break > start) {
         *next = last_break;
         return {start, last_break};
       }
-      // No break fits: between two characters, keeping a cluster whole.
-      qsizetype cut = i;
-      char32_t at = cp;
-      while (cut > start && ExtendsCluster(at)) {
-        cut = PreviousStart(units, start, cut);
-        int back_length = 1;
-        at = CodePointAt(units, size, cut, &back_length);
-      }
-      if (cut <= start) {
-        // One cluster wider than the line: it gets the line to itself.
-        cut = i + length;
-        while (cut < size) {
-          int next_length = 1;
-          if (!ExtendsCluster(CodePointAt(units, size, cut, &next_length))) {
-            break;
-          }
-          cut += next_length;
-        }
-        if (cut < size && IsHardBreak(units[cut].unicode())) {
-          *next = cut + 1;
-          return {start, cut};
-        }
-      }
-      *next = cut;
-      return {start, cut};
+      return breakInside(start, i, length, next);
     }
     x += advance;
-    before = cp;
+    before = flags;
     i += length;
   }
   *next = -1;
   return {start, size};
+}
+
+VisualLine WrapLayout::breakInside(qsizetype start, qsizetype i, int length,
+                                   qsizetype* next) {
+  // No break fits: between two characters, keeping a cluster whole.
+  const char16_t* units = text_->data();
+  const auto size = static_cast<qsizetype>(text_->size());
+  qsizetype cut = i;
+  int at_length = 1;
+  char32_t at = CodePointAt(units, size, cut, &at_length);
+  while (cut > start && ExtendsCluster(at)) {
+    cut = PreviousStart(units, start, cut);
+    at = CodePointAt(units, size, cut, &at_length);
+  }
+  if (cut <= start) {
+    // One cluster wider than the line: it gets the line to itself.
+    cut = i + length;
+    while (cut < size) {
+      int next_length = 1;
+      if (!ExtendsCluster(CodePointAt(units, size, cut, &next_length))) {
+        break;
+      }
+      cut += next_length;
+    }
+    if (cut < size && IsHardBreak(units[cut])) {
+      *next = AfterBreak(units, size, cut);
+      return {start, cut};
+    }
+  }
+  *next = cut;
+  return {start, cut};
 }
 
 }  // namespace quorvane

@@ -11,6 +11,7 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QPaintDevice;
@@ -32,9 +33,19 @@ class AdvanceCache {
 
   // The advance of code point `cp` on its own, as QFontMetricsF measures
   // it (fallback fonts included). A lone surrogate measures as itself.
-  [[nodiscard]] qreal advance(char32_t cp);
+  [[nodiscard]] qreal advance(char32_t cp) {
+    if (cp < 0x10000) {
+      if (const float* page = pages_[cp >> 8].get()) {
+        const float known = page[cp & 0xFF];
+        if (known == known) return known;  // not NaN: measured before
+      }
+    }
+    return measure(cp);
+  }
 
  private:
+  qreal measure(char32_t cp);
+
   QFontMetricsF metrics_;
   std::array<std::unique_ptr<float[]>, 256> pages_;
   QHash<char32_t, float> astral_;
@@ -52,15 +63,16 @@ struct VisualLine {
 // spaces, zero-width space) and next to CJK characters, never before closing
 // or after opening punctuation; a word wider than the line breaks between
 // two characters (never inside a surrogate pair or before a combining mark).
-// Blanks at the end of a line may reach past the width. '\n' and U+2028
-// break lines. Tabs stop every kTabStop pixels from the line's start.
+// Blanks at the end of a line may reach past the width. CR LF, lone CR,
+// lone LF and U+2028 break lines. Tabs stop every kTabStop pixels from the
+// line's start.
 class WrapLayout {
  public:
   static constexpr qreal kTabStop = 80;
 
   // Lays out `text`, which the caller keeps alive and tells about changes
   // through invalidateFrom or reset. Null means an empty text.
-  void setText(const QString* text);
+  void setText(const std::u16string* text);
   void setFont(const QFont& font, const QPaintDevice* device);
   // The width lines wrap at; at most 0 wraps only at hard breaks.
   void setWidth(qreal width);
@@ -95,9 +107,13 @@ class WrapLayout {
   // The line starting at `start`; sets *next to where the next one starts,
   // or to -1 when this is the last line.
   VisualLine breakLine(qsizetype start, qsizetype* next);
+  // The line from `start` when the character at `i` (`length` units) does
+  // not fit and no break came before it.
+  VisualLine breakInside(qsizetype start, qsizetype i, int length,
+                         qsizetype* next);
   void layOutOne();
 
-  const QString* text_ = nullptr;
+  const std::u16string* text_ = nullptr;
   AdvanceCache advances_;
   qreal width_ = 0;
   std::vector<VisualLine> lines_;

@@ -129,7 +129,7 @@ void TextViewTest::mouseDragSelects() {
 
   // Across the line break, and Shift+click extends.
   QTest::mouseClick(out->viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                    Before(out, 12));
+                    Before(out, 13));
   QCOMPARE(out->selectedText(), QStringLiteral("lpha beta\ng"));
   QVERIFY(out->hasFocus());
 }
@@ -196,8 +196,8 @@ void TextViewTest::breaksAndNulAsTheMemoHadThem() {
   TextView* out = view("memurloutput");
   const struct {
     std::u16string_view written;
-    const char16_t* read;  // readText
-    const char16_t* held;  // text(), as copied
+    const char16_t* read;    // readText
+    const char16_t* copied;  // all of it, copied
   } cases[] = {
       {u"a\r\nb", u"a\r\nb", u"a\nb"},
       {u"a\nb\rc\u2029d", u"a\r\nb\r\nc\r\nd", u"a\nb\nc\nd"},
@@ -206,9 +206,18 @@ void TextViewTest::breaksAndNulAsTheMemoHadThem() {
       {u"\0"sv, u"", u""},
   };
   for (const auto& c : cases) {
-    out->writeText(c.written);
-    QCOMPARE(ToQString(out->readText()), QString::fromUtf16(c.read));
-    QCOMPARE(out->text(), QString::fromUtf16(c.held));
+    for (const bool adopt : {false, true}) {
+      out->writeText(u"other");
+      if (adopt) {
+        out->adoptText(Text(c.written));
+      } else {
+        out->writeText(c.written);
+      }
+      QCOMPARE(ToQString(out->readText()), QString::fromUtf16(c.read));
+      QCOMPARE(ToQString(out->readView()), QString::fromUtf16(c.read));
+      out->selectAll();
+      QCOMPARE(out->selectedText(), QString::fromUtf16(c.copied));
+    }
   }
   // An equal text changes nothing, not even the selection.
   out->writeText(u"same");
@@ -351,7 +360,7 @@ void TextViewTest::keepsSurrogatePairsWhole() {
   QCOMPARE(in->selectedText(), QString::fromUtf16(u"\U0001F600"));
   QTest::keyClick(in, Qt::Key_Right);
   QTest::keyClick(in, Qt::Key_Backspace);
-  QCOMPARE(in->text(), QStringLiteral("ab"));
+  QCOMPARE(ToQString(in->readView()), QStringLiteral("ab"));
 }
 
 // --- Accessibility
@@ -374,9 +383,10 @@ void TextViewTest::readsAsTextField() {
     QVERIFY(accessible->state().multiLine);
     QAccessibleTextInterface* text = accessible->textInterface();
     QVERIFY(text != nullptr);
-    QCOMPARE(text->characterCount(), 13);
+    // The text as held, line break CR LF.
+    QCOMPARE(text->characterCount(), 14);
     QCOMPARE(text->text(0, text->characterCount()),
-             QStringLiteral("one two\nthree"));
+             QStringLiteral("one two\r\nthree"));
     QCOMPARE(text->selectionCount(), 1);
     int start = 0;
     int end = 0;
@@ -384,7 +394,9 @@ void TextViewTest::readsAsTextField() {
     QCOMPARE(QPair(start, end), QPair(4, 7));
     QCOMPARE(text->textAtOffset(5, QAccessible::WordBoundary, &start, &end),
              QStringLiteral("two"));
-    QCOMPARE(text->textAtOffset(9, QAccessible::LineBoundary, &start, &end),
+    QCOMPARE(text->textAtOffset(3, QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("one two\r\n"));
+    QCOMPARE(text->textAtOffset(10, QAccessible::LineBoundary, &start, &end),
              QStringLiteral("three"));
     QCOMPARE(accessible->editableTextInterface() != nullptr, !v.read_only);
   }
