@@ -132,7 +132,6 @@ std::string Base64Decode(std::string_view chars) {
   }
   // A short last group: two values give one byte, three give two.
   if (k >= 2) {
-    g.x[k] = 0;
     *p++ = g.First();
     if (k == 3) *p++ = g.Second();
   }
