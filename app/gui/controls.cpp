@@ -1,7 +1,5 @@
 #include "controls.h"
 
-#include <limits>
-
 #include <QButtonGroup>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -137,44 +135,9 @@ void Memo::dropEvent(QDropEvent* event) {
 
 // --- Edit ------------------------------------------------------------------
 
-Edit::Edit(QWidget* parent) : QLineEdit(parent) {
-  setFrame(false);
-  setMaxLength(std::numeric_limits<int>::max());
-  connect(this, &QLineEdit::textChanged, this,
-          [this] { RunHandler([this] { emit change(); }); });
-}
+Edit::Edit(QWidget* parent) : TextView(parent) { setSingleLine(true); }
 
-Text Edit::readText() const { return ToText(text()); }
-
-void Edit::writeText(std::u16string_view text) {
-  const std::u16string_view shown = UpToNul(text);
-  if (readText() == shown) return;
-  setText(ToQString(shown));
-}
-
-void Edit::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) {
-    event->ignore();
-    return;
-  }
-  QLineEdit::dragEnterEvent(event);
-}
-
-void Edit::dragMoveEvent(QDragMoveEvent* event) {
-  if (event->mimeData()->hasUrls()) {
-    event->ignore();
-    return;
-  }
-  QLineEdit::dragMoveEvent(event);
-}
-
-void Edit::dropEvent(QDropEvent* event) {
-  if (event->mimeData()->hasUrls()) {
-    event->ignore();
-    return;
-  }
-  QLineEdit::dropEvent(event);
-}
+void Edit::setText(const QString& text) { writeText(ToText(text)); }
 
 // --- RadioGroup ------------------------------------------------------------
 

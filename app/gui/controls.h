@@ -7,7 +7,6 @@
 
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QList>
 #include <QPlainTextEdit>
 #include <QString>
@@ -15,6 +14,7 @@
 #include <QUrl>
 
 #include "quorvane/codepage.h"
+#include "textview.h"
 
 class QButtonGroup;
 class QRadioButton;
@@ -77,27 +77,18 @@ class Memo : public QPlainTextEdit {
   bool accepts_file_drops_ = false;
 };
 
-// A borderless single-line text box without a length limit. Dropped files
-// are refused.
-class Edit : public QLineEdit {
+// A borderless single-line text box without a length limit, as quick with
+// megabytes as with a word: a TextView on one line (line breaks kept, shown
+// as blanks). readText, writeText (cut at the first U+0000, nothing when
+// equal) and the change signal are TextView's. Dropped files are refused.
+class Edit : public TextView {
   Q_OBJECT
 
  public:
   explicit Edit(QWidget* parent);
 
-  [[nodiscard]] Text readText() const;
-
-  // As Memo::writeText: cut at the first U+0000, nothing when equal.
-  void writeText(std::u16string_view text);
-
- signals:
-  // The text changed, by the user or by writeText.
-  void change();
-
- protected:
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dragMoveEvent(QDragMoveEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
+  // Replaces the text, as writeText.
+  void setText(const QString& text);
 };
 
 // A captioned group of mutually exclusive radio buttons in one column.

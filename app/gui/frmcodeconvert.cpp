@@ -282,7 +282,7 @@ void Tfrmcodeconvert::memurlinputChange() {
 }
 
 void Tfrmcodeconvert::edtmd5stringChange() {
-  const Text output = ConvertMd5Page(edtmd5string->readText(), cp_);
+  const Text output = ConvertMd5Page(edtmd5string->readView(), cp_);
   edtmd5text->writeText(output);
 }
 

@@ -75,14 +75,6 @@ Text CrLfBreaks(std::u16string_view text) {
   return out;
 }
 
-// `text` as a text box holds it: up to its first U+0000, lines broken by
-// CR LF. Takes `text` over when nothing changes.
-Text Held(Text text) {
-  text.resize(UpToNul(text).size());
-  if (HasOtherBreaks(text)) return CrLfBreaks(text);
-  return text;
-}
-
 // Units [from, to) of `text` as a QString.
 QString Slice(std::u16string_view text, qsizetype from, qsizetype to) {
   return ToQString(text.substr(static_cast<std::size_t>(from),
@@ -211,7 +203,7 @@ class TextViewAccessible : public QAccessibleWidget,
     QAccessible::State state = QAccessibleWidget::state();
     state.readOnly = view()->isReadOnly();
     state.editable = !view()->isReadOnly();
-    state.multiLine = true;
+    state.multiLine = !view()->isSingleLine();
     state.selectableText = true;
     return state;
   }
@@ -374,10 +366,16 @@ Text TextView::readText() const { return text_; }
 void TextView::writeText(std::u16string_view text) {
   const std::u16string_view cut = UpToNul(text);
   // One copy of what may be many megabytes, breaks rewritten on the way.
-  takeText(HasOtherBreaks(cut) ? CrLfBreaks(cut) : Text(cut));
+  takeText(!single_line_ && HasOtherBreaks(cut) ? CrLfBreaks(cut) : Text(cut));
 }
 
-void TextView::adoptText(Text&& text) { takeText(Held(std::move(text))); }
+void TextView::adoptText(Text&& text) { takeText(held(std::move(text))); }
+
+Text TextView::held(Text text) const {
+  text.resize(UpToNul(text).size());
+  if (!single_line_ && HasOtherBreaks(text)) return CrLfBreaks(text);
+  return text;
+}
 
 void TextView::takeText(Text&& held) {
   if (held == text_) return;
@@ -389,11 +387,14 @@ void TextView::takeText(Text&& held) {
   text_ = std::move(held);
   undo_.clear();
   redo_.clear();
-  anchor_ = cursor_ = 0;
+  // An edit box puts the cursor after a new text, a memo before it.
+  anchor_ = cursor_ = single_line_ ? size() : 0;
   after_wrap_ = false;
   top_ = 0;
+  h_offset_ = 0;
   layout_.reset();
-  shaped_.clear();
+  forgetAdvancesFrom(0);
+  if (single_line_) ensureCursorVisible();
   viewport()->update();
   RunHandler([this] { emit change(); });
 }
@@ -488,12 +489,13 @@ void TextView::deleteSelection() {
 
 void TextView::insertText(const QString& text) {
   if (read_only_) return;
-  Text held = Held(ToText(text));
-  if (held.empty() && !hasSelection()) return;
+  Text inserted = held(ToText(text));
+  if (inserted.empty() && !hasSelection()) return;
   // One typed character joins the typing before it in the undo history.
-  const bool typing = !hasSelection() && held.size() <= 2 && held != u"\r\n";
+  const bool typing =
+      !hasSelection() && inserted.size() <= 2 && inserted != u"\r\n";
   replaceRange(selectionStart(), selectionEnd() - selectionStart(),
-               std::move(held), typing);
+               std::move(inserted), typing);
 }
 
 void TextView::replaceRange(qsizetype position, qsizetype length, Text&& with,
@@ -525,7 +527,7 @@ void TextView::textReplaced(qsizetype position, qsizetype removed,
   after_wrap_ = false;
   preferred_x_ = -1;
   layout_.invalidateFrom(position);
-  shaped_.clear();
+  forgetAdvancesFrom(position);
   if (QAccessible::isActive()) {
     // The removed text is gone; readers take its length.
     if (removed > 0) {
@@ -656,16 +658,25 @@ QTextLayout* TextView::shapedLine(qsizetype index) {
     if (found != shaped_.end()) return found->second.get();
   }
   if (shaped_.size() >= kShapedCacheSize) shaped_.clear();
-  const VisualLine& line = layout_.line(index);
-  auto shaped = std::make_unique<QTextLayout>(
-      Slice(readView(), line.start, line.end), font(), viewport());
+  const qsizetype start = shapeStart(index);
+  QString shown = Slice(readView(), start, shapeEnd(index));
+  if (single_line_) {
+    // One line: breaks and tabs show as blanks.
+    for (QChar& c : shown) {
+      if (IsBreakUnit(c.unicode()) || c == QChar::ParagraphSeparator ||
+          c == u'\t') {
+        c = u' ';
+      }
+    }
+  }
+  auto shaped = std::make_unique<QTextLayout>(shown, font(), viewport());
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
   option.setTabStopDistance(WrapLayout::kTabStop);
   shaped->setTextOption(option);
   shaped->setCacheEnabled(true);
   if (with_preedit) {
-    shaped->setPreeditArea(static_cast<int>(cursor_ - line.start), preedit_);
+    shaped->setPreeditArea(static_cast<int>(cursor_ - start), preedit_);
   }
   shaped->beginLayout();
   QTextLine text_line = shaped->createLine();
@@ -692,24 +703,31 @@ void TextView::paintEvent(QPaintEvent* event) {
       palette().brush(group, QPalette::HighlightedText));
   const qsizetype sel_start = selectionStart();
   const qsizetype sel_end = selectionEnd();
-  const qsizetype caret_line =
-      hasFocus() && caret_shown_ ? caretLine() : qsizetype{-1};
+  // A read-only single line shows no caret, as an edit box does.
+  const bool caret =
+      hasFocus() && caret_shown_ && !(single_line_ && read_only_);
+  const qsizetype caret_line = caret ? caretLine() : qsizetype{-1};
 
-  const qsizetype first =
-      top_ + std::max(0, (clip.top() - kMargin) / line_height_);
-  const qsizetype last =
-      top_ + std::max(0, (clip.bottom() - kMargin)) / line_height_;
+  qsizetype first = 0;
+  qsizetype last = 0;
+  if (single_line_) {
+    updateWindow();
+  } else {
+    first = top_ + std::max(0, (clip.top() - kMargin) / line_height_);
+    last = top_ + std::max(0, (clip.bottom() - kMargin)) / line_height_;
+  }
   for (qsizetype index = first; index <= last && layout_.hasLine(index);
        ++index) {
     const VisualLine line = layout_.line(index);
     QTextLayout* shaped = shapedLine(index);
-    const QPointF origin(kMargin, kMargin + (index - top_) * line_height_);
+    const qsizetype start = shapeStart(index);
+    const qsizetype end = shapeEnd(index);
+    const QPointF origin = lineOrigin(index);
     QList<QTextLayout::FormatRange> ranges;
-    if (sel_start < line.end && sel_end > line.start) {
-      selected.start =
-          static_cast<int>(std::max(sel_start, line.start) - line.start);
-      selected.length = static_cast<int>(std::min(sel_end, line.end) -
-                                         line.start - selected.start);
+    if (sel_start < end && sel_end > start) {
+      selected.start = static_cast<int>(std::max(sel_start, start) - start);
+      selected.length =
+          static_cast<int>(std::min(sel_end, end) - start - selected.start);
       ranges.append(selected);
     }
     shaped->draw(&painter, origin, ranges);
@@ -722,7 +740,7 @@ void TextView::paintEvent(QPaintEvent* event) {
                        selected.format.background());
     }
     if (index == caret_line) {
-      qsizetype column = cursor_ - line.start;
+      qsizetype column = cursor_ - start;
       if (!preedit_.isEmpty()) column += preedit_cursor_;
       shaped->drawCursor(&painter, origin, static_cast<int>(column),
                          kCaretWidth);
@@ -740,6 +758,119 @@ void TextView::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) updateMetrics();
 }
 
+// --- A single line
+// ---------------------------------------------------------------
+
+void TextView::setSingleLine(bool single) {
+  single_line_ = single;
+  layout_.setSingleLine(single);
+  h_offset_ = 0;
+  forgetAdvancesFrom(0);
+  relayout();
+}
+
+void TextView::setAlignment(Qt::Alignment alignment) {
+  alignment_ = alignment;
+  viewport()->update();
+}
+
+qreal TextView::unitAdvance(qsizetype i) {
+  const char16_t c = at(i);
+  if (QChar::isSurrogate(c)) {
+    if (QChar::isLowSurrogate(c)) {
+      // The pair's advance went with its first half.
+      return i > 0 && QChar::isHighSurrogate(at(i - 1)) ? 0
+                                                        : layout_.advance(c);
+    }
+    return layout_.advance(codePointAt(i));
+  }
+  if (IsBreakUnit(c) || c == QChar::ParagraphSeparator || c == u'\t') {
+    return layout_.advance(u' ');  // shown as a blank
+  }
+  return layout_.advance(c);
+}
+
+void TextView::knowAdvancesTo(qsizetype chunk) {
+  if (chunk_x_.empty()) chunk_x_.push_back(0);
+  while (static_cast<qsizetype>(chunk_x_.size()) <= chunk) {
+    const qsizetype from =
+        (static_cast<qsizetype>(chunk_x_.size()) - 1) * kAdvanceChunk;
+    const qsizetype to = std::min(size(), from + kAdvanceChunk);
+    double x = chunk_x_.back();
+    for (qsizetype i = from; i < to; ++i) x += unitAdvance(i);
+    chunk_x_.push_back(x);
+  }
+}
+
+void TextView::forgetAdvancesFrom(qsizetype position) {
+  // Chunks up to the one holding `position` start where they did.
+  const auto keep = static_cast<std::size_t>(position / kAdvanceChunk + 1);
+  if (chunk_x_.size() > keep) chunk_x_.resize(keep);
+  window_valid_ = false;
+  shaped_.clear();
+}
+
+double TextView::xOf(qsizetype position) {
+  position = std::clamp<qsizetype>(position, 0, size());
+  const qsizetype chunk = position / kAdvanceChunk;
+  knowAdvancesTo(chunk);
+  double x = chunk_x_[static_cast<std::size_t>(chunk)];
+  for (qsizetype i = chunk * kAdvanceChunk; i < position; ++i) {
+    x += unitAdvance(i);
+  }
+  return x;
+}
+
+qsizetype TextView::positionAtX(double x, bool nearest) {
+  if (x <= 0) return 0;
+  // The chunk whose start is the last at or before x.
+  while (chunk_x_.empty() ||
+         (chunk_x_.back() <= x &&
+          (static_cast<qsizetype>(chunk_x_.size()) - 1) * kAdvanceChunk <
+              size())) {
+    knowAdvancesTo(static_cast<qsizetype>(chunk_x_.size()));
+  }
+  const auto after = std::upper_bound(chunk_x_.begin(), chunk_x_.end(), x);
+  const auto chunk = std::max<qsizetype>(0, (after - chunk_x_.begin()) - 1);
+  double at_x = chunk_x_[static_cast<std::size_t>(chunk)];
+  qsizetype i = std::min(size(), chunk * kAdvanceChunk);
+  while (i < size()) {
+    const qreal advance = unitAdvance(i);
+    if (at_x + (nearest ? advance / 2 : advance) > x) break;
+    at_x += advance;
+    ++i;
+  }
+  return validPosition(i);
+}
+
+qreal TextView::alignOffset() {
+  const Qt::Alignment horizontal = alignment_ & Qt::AlignHorizontal_Mask;
+  if (horizontal == Qt::AlignLeft || horizontal == 0) return 0;
+  // Only a text that fits is aligned; a longer one scrolls.
+  const qreal width = wrapWidth();
+  knowAdvancesTo(std::min(size() / kAdvanceChunk, qsizetype{1}));
+  if (size() > kAdvanceChunk && chunk_x_[1] > width) return 0;
+  const qreal room = width - xOf(size());
+  if (room <= 0) return 0;
+  return horizontal == Qt::AlignRight ? room : room / 2;
+}
+
+void TextView::updateWindow() {
+  // The shaped part covers a width on each side of what is shown, so that
+  // small moves need no new shaping.
+  const qreal width = wrapWidth();
+  const bool covers =
+      window_valid_ && window_x_ <= h_offset_ &&
+      (window_end_ == size() || xOf(window_end_) >= h_offset_ + width);
+  if (covers) return;
+  window_start_ = positionAtX(std::max<qreal>(0, h_offset_ - width), false);
+  window_end_ =
+      std::min(size(), nextPosition(positionAtX(h_offset_ + 2 * width, false)));
+  window_x_ = xOf(window_start_);
+  window_valid_ = true;
+  shaped_.clear();
+}
+
 // --- Cursor and scrolling
 // -----------------------------------------------------
 
@@ -752,43 +883,81 @@ qsizetype TextView::caretLine() {
   return index;
 }
 
+QPointF TextView::lineOrigin(qsizetype index) {
+  if (single_line_) {
+    // Centred in the height; across, where the shaped window starts.
+    return QPointF(kMargin + alignOffset() + window_x_ - h_offset_,
+                   (viewport()->height() - line_height_) / 2);
+  }
+  return QPointF(kMargin, kMargin + (index - top_) * line_height_);
+}
+
+qsizetype TextView::shapeStart(qsizetype index) const {
+  return single_line_ ? window_start_ : layout_.line(index).start;
+}
+
+qsizetype TextView::shapeEnd(qsizetype index) const {
+  return single_line_ ? window_end_ : layout_.line(index).end;
+}
+
+qreal TextView::xInLine(qsizetype index, qsizetype position) {
+  const qsizetype start = shapeStart(index);
+  if (position >= start && position <= shapeEnd(index)) {
+    return shapedLine(index)->lineAt(0).cursorToX(
+        static_cast<int>(position - start));
+  }
+  // Off the shaped part of a single line.
+  return xOf(position) - window_x_;
+}
+
 qreal TextView::caretX() {
+  if (single_line_) updateWindow();
   const qsizetype index = caretLine();
-  const VisualLine& line = layout_.line(index);
-  return shapedLine(index)->lineAt(0).cursorToX(
-      static_cast<int>(cursor_ - line.start));
+  return lineOrigin(index).x() + xInLine(index, cursor_);
 }
 
 QRect TextView::cursorRect() {
   const qsizetype index = caretLine();
-  const int y = kMargin + static_cast<int>(index - top_) * line_height_;
-  const int x = kMargin + static_cast<int>(std::floor(caretX()));
+  const int x = static_cast<int>(std::floor(caretX()));
+  const int y = static_cast<int>(lineOrigin(index).y());
   return QRect(x, y, kCaretWidth, line_height_);
 }
 
 QRect TextView::characterRect(qsizetype position) {
   if (position < 0 || position >= size()) return {};
+  if (single_line_) updateWindow();
   const qsizetype index = layout_.lineOf(position);
-  if (index < top_ || index >= top_ + viewportLines()) return {};
-  const VisualLine& line = layout_.line(index);
-  const QTextLine shaped = shapedLine(index)->lineAt(0);
-  const int column = static_cast<int>(position - line.start);
-  const qreal left = shaped.cursorToX(column);
-  const qreal right = position < line.end ? shaped.cursorToX(column + 1)
-                                          : left + layout_.advance(u' ');
-  const int y = kMargin + static_cast<int>(index - top_) * line_height_;
-  return QRectF(kMargin + left, y, std::max<qreal>(1, right - left),
-                line_height_)
-      .toAlignedRect();
+  if (!single_line_ && (index < top_ || index >= top_ + viewportLines())) {
+    return {};
+  }
+  const QPointF origin = lineOrigin(index);
+  const qreal left = xInLine(index, position);
+  const qreal right = position < layout_.line(index).end
+                          ? xInLine(index, nextPosition(position))
+                          : left + layout_.advance(u' ');
+  const QRect rect = QRectF(origin.x() + left, origin.y(),
+                            std::max<qreal>(1, right - left), line_height_)
+                         .toAlignedRect();
+  return rect.intersects(viewport()->rect()) ? rect : QRect();
 }
 
 qsizetype TextView::positionInLine(qsizetype index, qreal x, bool* after_wrap) {
+  *after_wrap = false;
+  if (single_line_) {
+    updateWindow();
+    const qreal local = x - lineOrigin(index).x();
+    const qreal shaped_width = xOf(window_end_) - window_x_;
+    if (local < 0 || local > shaped_width) {
+      return positionAtX(window_x_ + local, true);
+    }
+  }
   const VisualLine& line = layout_.line(index);
+  const qsizetype start = shapeStart(index);
   const int column = shapedLine(index)->lineAt(0).xToCursor(
-      x - kMargin, QTextLine::CursorBetweenCharacters);
-  const qsizetype position = line.start + column;
-  *after_wrap = position == line.end && line.end > line.start &&
-                layout_.wrapsAtEnd(index);
+      x - lineOrigin(index).x(), QTextLine::CursorBetweenCharacters);
+  const qsizetype position = validPosition(start + column);
+  *after_wrap = !single_line_ && position == line.end &&
+                line.end > line.start && layout_.wrapsAtEnd(index);
   return position;
 }
 
@@ -798,6 +967,7 @@ qsizetype TextView::positionAt(const QPointF& point) {
 }
 
 qsizetype TextView::positionAt(const QPointF& point, bool* after_wrap) {
+  if (single_line_) return positionInLine(0, point.x(), after_wrap);
   qsizetype index =
       top_ +
       static_cast<qsizetype>(std::floor((point.y() - kMargin) / line_height_));
@@ -822,6 +992,22 @@ void TextView::moveCursor(qsizetype position, bool keep_anchor,
 }
 
 void TextView::ensureCursorVisible() {
+  if (single_line_) {
+    // Sideways, as little as needed; no room left after the end.
+    const qreal width = wrapWidth();
+    const qreal x = xOf(cursor_);
+    if (x < h_offset_) {
+      h_offset_ = x;
+    } else if (x > h_offset_ + width) {
+      h_offset_ = x - width;
+    }
+    if (h_offset_ > 0) {
+      h_offset_ = std::clamp<qreal>(xOf(size()) - width, 0, h_offset_);
+    }
+    updateWindow();
+    viewport()->update();
+    return;
+  }
   const qsizetype index = caretLine();
   const int rows = visibleLines();
   if (index < top_) {
@@ -1000,9 +1186,13 @@ bool TextView::navigate(QKeyEvent* event) {
     }
   }
   if (found == nullptr) return false;
+  if (single_line_ && (found->kind == kNextLine || found->kind == kPrevLine ||
+                       found->kind == kNextPage || found->kind == kPrevPage)) {
+    return false;  // an edit box has no lines to move between
+  }
 
   const auto vertical = [this, select](qsizetype lines) {
-    const qreal x = preferred_x_ >= 0 ? preferred_x_ : caretX() + kMargin;
+    const qreal x = preferred_x_ >= 0 ? preferred_x_ : caretX();
     const qsizetype from = caretLine();
     qsizetype target = std::max<qsizetype>(0, from + lines);
     if (!layout_.hasLine(target)) target = layout_.lineCount() - 1;
@@ -1075,6 +1265,7 @@ bool TextView::edit(QKeyEvent* event) {
     paste();
   } else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
              event->matches(QKeySequence::InsertLineSeparator)) {
+    if (single_line_) return false;  // Enter is not typed into an edit box
     insertText(QStringLiteral("\r\n"));
   } else if (event->matches(QKeySequence::Delete)) {
     if (!hasSelection()) anchor_ = nextPosition(cursor_);
@@ -1212,7 +1403,9 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
       return Slice(readView(), cursor_,
                    std::min(size(), cursor_ + kSurroundingUnits));
     case Qt::ImHints:
-      return static_cast<int>(inputMethodHints() | Qt::ImhMultiLine);
+      return static_cast<int>(single_line_
+                                  ? inputMethodHints()
+                                  : inputMethodHints() | Qt::ImhMultiLine);
     default:
       return QAbstractScrollArea::inputMethodQuery(query);
   }
@@ -1241,7 +1434,8 @@ void TextView::mouseMoveEvent(QMouseEvent* event) {
   if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
   drag_point_ = event->position().toPoint();
   const QRect area = viewport()->rect();
-  if (drag_point_.y() < 0 || drag_point_.y() >= area.height()) {
+  if (!single_line_ &&
+      (drag_point_.y() < 0 || drag_point_.y() >= area.height())) {
     if (!drag_scroll_.isActive()) drag_scroll_.start(50, this);
     autoScroll(drag_point_);
     return;
@@ -1284,6 +1478,10 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TextView::wheelEvent(QWheelEvent* event) {
+  if (single_line_) {
+    event->ignore();
+    return;
+  }
   wheel_remainder_ += event->angleDelta().y();
   const int steps = wheel_remainder_ / QWheelEvent::DefaultDeltasPerStep;
   wheel_remainder_ %= QWheelEvent::DefaultDeltasPerStep;
@@ -1303,6 +1501,13 @@ void TextView::contextMenuEvent(QContextMenuEvent* event) {
 
 void TextView::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
+  // An edit box entered by the keyboard has its text selected.
+  const Qt::FocusReason reason = event->reason();
+  if (single_line_ && !hasSelection() &&
+      (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+       reason == Qt::ShortcutFocusReason)) {
+    selectAll();
+  }
   restartBlink();
   viewport()->update();
 }

@@ -59,6 +59,13 @@ class TextView : public QAbstractScrollArea {
 
   // Read-only: still selectable and copyable, skipped by Tab.
   void makeOutput() { setReadOnly(true); }
+  // One line, as an edit box: no wrapping, line breaks shown as blanks and
+  // kept in the text, scrolling sideways; Enter, Up and Down are not taken,
+  // and entering by Tab selects the whole text.
+  void setSingleLine(bool single);
+  [[nodiscard]] bool isSingleLine() const { return single_line_; }
+  // Where a single line stands when it fits (left by default).
+  void setAlignment(Qt::Alignment alignment);
   void setReadOnly(bool read_only);
   [[nodiscard]] bool isReadOnly() const { return read_only_; }
 
@@ -159,6 +166,7 @@ class TextView : public QAbstractScrollArea {
   }
 
   // Text and layout.
+  [[nodiscard]] Text held(Text text) const;
   void takeText(Text&& held);
   void replaceRange(qsizetype position, qsizetype length, Text&& with,
                     bool typing);
@@ -167,6 +175,10 @@ class TextView : public QAbstractScrollArea {
   void relayout();
   void updateMetrics();
   QTextLayout* shapedLine(qsizetype index);
+  [[nodiscard]] QPointF lineOrigin(qsizetype index);
+  [[nodiscard]] qsizetype shapeStart(qsizetype index) const;
+  [[nodiscard]] qsizetype shapeEnd(qsizetype index) const;
+  [[nodiscard]] qreal xInLine(qsizetype index, qsizetype position);
   [[nodiscard]] int visibleLines() const;   // lines wholly shown
   [[nodiscard]] int viewportLines() const;  // lines at least partly shown
 
@@ -195,6 +207,16 @@ class TextView : public QAbstractScrollArea {
   void notifySelection();
   void deleteSelection();
 
+  // A single line: x of each position from cached advances, summed in
+  // chunks, and the part around the view that is shaped.
+  [[nodiscard]] qreal unitAdvance(qsizetype i);
+  void knowAdvancesTo(qsizetype chunk);
+  void forgetAdvancesFrom(qsizetype position);
+  [[nodiscard]] double xOf(qsizetype position);
+  [[nodiscard]] qsizetype positionAtX(double x, bool nearest);
+  [[nodiscard]] qreal alignOffset();
+  void updateWindow();
+
   // Keyboard commands; return whether the key was one.
   bool navigate(QKeyEvent* event);
   bool edit(QKeyEvent* event);
@@ -202,6 +224,15 @@ class TextView : public QAbstractScrollArea {
   Text text_;
   WrapLayout layout_;
   bool read_only_ = false;
+  bool single_line_ = false;
+  Qt::Alignment alignment_ = Qt::AlignLeft;
+  static constexpr qsizetype kAdvanceChunk = 1024;
+  std::vector<double> chunk_x_;  // x where each chunk of units starts
+  qreal h_offset_ = 0;           // a single line scrolled this far
+  qsizetype window_start_ = 0;   // the shaped part of a single line
+  qsizetype window_end_ = 0;
+  double window_x_ = 0;
+  bool window_valid_ = false;
   qsizetype top_ = 0;
   qsizetype anchor_ = 0;
   qsizetype cursor_ = 0;

@@ -222,6 +222,11 @@ void WrapLayout::setWidth(qreal width) {
   reset();
 }
 
+void WrapLayout::setSingleLine(bool single) {
+  single_line_ = single;
+  reset();
+}
+
 void WrapLayout::reset() {
   lines_.clear();
   next_ = 0;
@@ -278,6 +283,10 @@ VisualLine WrapLayout::breakLine(qsizetype start, qsizetype* next) {
   const char16_t* units = text_ != nullptr ? text_->data() : nullptr;
   const qsizetype size =
       text_ != nullptr ? static_cast<qsizetype>(text_->size()) : 0;
+  if (single_line_) {
+    *next = -1;
+    return {start, size};
+  }
   if (width_ <= 0) {
     qsizetype i = start;
     while (i < size && !IsHardBreak(units[i])) ++i;

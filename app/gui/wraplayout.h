@@ -76,6 +76,8 @@ class WrapLayout {
   void setFont(const QFont& font, const QPaintDevice* device);
   // The width lines wrap at; at most 0 wraps only at hard breaks.
   void setWidth(qreal width);
+  // One line holding the whole text, line breaks and all.
+  void setSingleLine(bool single);
   [[nodiscard]] qreal width() const { return width_; }
 
   // Drops every line.
@@ -116,6 +118,7 @@ class WrapLayout {
   const std::u16string* text_ = nullptr;
   AdvanceCache advances_;
   qreal width_ = 0;
+  bool single_line_ = false;
   std::vector<VisualLine> lines_;
   qsizetype next_ = 0;  // start of the first line not laid out; -1 at the end
 };

@@ -83,6 +83,7 @@ class TextViewTest : public QObject {
   void editsAndUndoes();
   void pasteStopsAtNul();
   void keepsSurrogatePairsWhole();
+  void editBoxKeepsOneLine();
   void readsAsTextField();
 
  private:
@@ -361,6 +362,53 @@ void TextViewTest::keepsSurrogatePairsWhole() {
   QTest::keyClick(in, Qt::Key_Right);
   QTest::keyClick(in, Qt::Key_Backspace);
   QCOMPARE(ToQString(in->readView()), QStringLiteral("ab"));
+}
+
+// --- The edit box ------------------------------------------------------------
+
+void TextViewTest::editBoxKeepsOneLine() {
+  auto* edit = window_->findChild<Edit*>(QStringLiteral("edtmd5string"));
+  window_->findChild<QTabWidget*>(QStringLiteral("PageControl1"))
+      ->setCurrentIndex(1);
+  edit->setFocus(Qt::TabFocusReason);
+  // A short text stands in the middle.
+  edit->writeText(u"abc");
+  const QRect first = edit->characterRect(0);
+  QVERIFY(first.left() > edit->width() / 3);
+  QVERIFY(first.right() < edit->width() * 2 / 3);
+  QCOMPARE(edit->lineCount(), 1);
+
+  // Line breaks stay in the text; Enter, Up and Down are not taken.
+  QGuiApplication::clipboard()->setText(QStringLiteral("x\r\ny\nz"));
+  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Up, Qt::Key_Down}) {
+    QTest::keyClick(edit, key);
+  }
+  QCOMPARE(ToQString(edit->readText()), QStringLiteral("abcx\r\ny\nz"));
+  QCOMPARE(edit->lineCount(), 1);
+
+  // A long text scrolls sideways to the cursor.
+  QString words;
+  for (int i = 0; i < 3000; ++i) words += QStringLiteral("w%1 ").arg(i);
+  edit->writeText(ToText(words));
+  QTest::keyClicks(edit, "end");
+  const QRect last = edit->characterRect(edit->readView().size() - 1);
+  QVERIFY(!last.isNull());
+  QVERIFY(last.right() <= edit->viewport()->width());
+  QVERIFY(edit->characterRect(0).isNull());
+  QTest::keyClick(edit, Qt::Key_Home);
+  QVERIFY(!edit->characterRect(0).isNull());
+  QCOMPARE(edit->positionAt(Before(edit, 3)), 3);
+  QCOMPARE(
+      ToQString(
+          window_->findChild<Edit*>(QStringLiteral("edtmd5text"))->readText())
+          .size(),
+      32);
+
+  // Entered by Tab, the whole text is selected.
+  window_->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setFocus();
+  edit->setFocus(Qt::TabFocusReason);
+  QCOMPARE(edit->selectedText(), words + "end");
 }
 
 // --- Accessibility
