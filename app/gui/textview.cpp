@@ -441,8 +441,15 @@ void TextView::setSelection(qsizetype anchor, qsizetype cursor) {
 }
 
 void TextView::selectAll() {
+  // As the memo did: the view stays where it is (and a long text need not
+  // be laid out to its end).
   anchor_ = 0;
-  moveCursor(size(), true);
+  cursor_ = size();
+  after_wrap_ = false;
+  preferred_x_ = -1;
+  restartBlink();
+  viewport()->update();
+  notifySelection();
 }
 
 QString TextView::selectedText() const {
@@ -706,7 +713,6 @@ void TextView::paintEvent(QPaintEvent* event) {
   // A read-only single line shows no caret, as an edit box does.
   const bool caret =
       hasFocus() && caret_shown_ && !(single_line_ && read_only_);
-  const qsizetype caret_line = caret ? caretLine() : qsizetype{-1};
 
   qsizetype first = 0;
   qsizetype last = 0;
@@ -739,7 +745,7 @@ void TextView::paintEvent(QPaintEvent* event) {
                               line_height_),
                        selected.format.background());
     }
-    if (index == caret_line) {
+    if (caret && caretOnLine(index)) {
       qsizetype column = cursor_ - start;
       if (!preedit_.isEmpty()) column += preedit_cursor_;
       shaped->drawCursor(&painter, origin, static_cast<int>(column),
@@ -908,6 +914,18 @@ qreal TextView::xInLine(qsizetype index, qsizetype position) {
   }
   // Off the shaped part of a single line.
   return xOf(position) - window_x_;
+}
+
+bool TextView::caretOnLine(qsizetype index) {
+  // Without laying out as far as the cursor, which may be far below.
+  const VisualLine& line = layout_.line(index);
+  if (cursor_ < line.start || cursor_ > line.end) return false;
+  if (cursor_ == line.start && index > 0 && after_wrap_ &&
+      layout_.line(index - 1).end == cursor_) {
+    return false;  // shown at the end of the line before
+  }
+  if (cursor_ < line.end) return true;
+  return !layout_.wrapsAtEnd(index) || after_wrap_;
 }
 
 qreal TextView::caretX() {
@@ -1521,7 +1539,9 @@ void TextView::focusOutEvent(QFocusEvent* event) {
 void TextView::timerEvent(QTimerEvent* event) {
   if (event->timerId() == blink_.timerId()) {
     caret_shown_ = !caret_shown_;
-    viewport()->update(cursorRect().adjusted(-1, 0, 1, 0));
+    // The shown lines are shaped already; finding the caret's line might
+    // mean laying out far below.
+    viewport()->update();
   } else if (event->timerId() == drag_scroll_.timerId()) {
     autoScroll(drag_point_);
   } else {

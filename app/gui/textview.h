@@ -188,6 +188,7 @@ class TextView : public QAbstractScrollArea {
   void ensureCursorVisible();
   void scrollToLine(qsizetype line);
   [[nodiscard]] qsizetype caretLine();
+  [[nodiscard]] bool caretOnLine(qsizetype index);
   [[nodiscard]] qreal caretX();
   [[nodiscard]] qsizetype positionInLine(qsizetype line, qreal x,
                                          bool* after_wrap);
