@@ -1,7 +1,7 @@
 // One case of the window benchmark: a fresh window, the page's encoding mode,
 // an input pasted with Ctrl+V, then keystrokes at the end of the input. Each
 // figure is the time until the whole window has been painted again.
-//   window_bench PAGE SIZE SHAPE
+//   window_bench [--peer] PAGE SIZE SHAPE
 // PAGE: url | base64 | escape | md5; SIZE in UTF-16 units; SHAPE: single (one
 // line of words) or multi (76-character lines, CR LF). Prints, as each
 // figure is known (so a caller that stops a slow case keeps the earlier
@@ -10,9 +10,15 @@
 //   rss <KiB>              growth of the peak resident size over the paste
 //   key <ms> <painted>     median of the keystrokes at the end of the input
 // <painted> is 1 when the output control was really painted.
+// --peer measures the peer instead: the same page built from Qt's own text
+// boxes as the window had them before (QPlainTextEdit memos, a QLineEdit),
+// converting with the same page function on every change.
 #include <sys/resource.h>
 
 #include <QClipboard>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QtTest>
 #include <algorithm>
@@ -20,12 +26,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "application.h"
+#include "base64page.h"
 #include "controls.h"
+#include "escapepage.h"
 #include "frmcodeconvert.h"
+#include "md5page.h"
+#include "urlpage.h"
 
 using namespace quorvane;
 using Clock = std::chrono::steady_clock;
@@ -112,16 +124,85 @@ void Settle(QWidget* window) {
 
 int Usage() {
   std::fputs(
-      "usage: window_bench url|base64|escape|md5 SIZE "
+      "usage: window_bench [--peer] url|base64|escape|md5 SIZE "
       "single|multi\n",
       stderr);
   return 2;
 }
 
+// The page's conversion in its encoding mode, as the window runs it.
+Text Convert(const Page& page, std::u16string_view input) {
+  const std::string_view name = page.name;
+  if (name == "url") {
+    return ConvertUrlPage(input, UrlMode::Encode, UrlCharset::Utf8, 936);
+  }
+  if (name == "base64")
+    return ConvertBase64Page(input, Base64Mode::Encode, 936);
+  if (name == "escape") return ConvertEscapePage(input, EscapeMode::Escape);
+  return ConvertMd5Page(input, 936);
+}
+
+// A text box as the memos were made before: borderless QPlainTextEdit
+// without scroll bars, wrapping at its width.
+QPlainTextEdit* PeerMemo(QWidget* parent, int y) {
+  auto* box = new QGroupBox(parent);
+  box->setGeometry(9, y, 398, 81);
+  auto* memo = new QPlainTextEdit(box);
+  memo->setGeometry(5, 17, 388, 59);
+  memo->setFrameShape(QFrame::NoFrame);
+  memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  memo->setTabChangesFocus(true);
+  memo->document()->setDocumentMargin(2);
+  return memo;
+}
+
+QLineEdit* PeerEdit(QWidget* parent, int y) {
+  auto* box = new QGroupBox(parent);
+  box->setGeometry(9, y, 488, 32);
+  auto* edit = new QLineEdit(box);
+  edit->setGeometry(2, 14, 484, 16);
+  edit->setFrame(false);
+  edit->setAlignment(Qt::AlignCenter);
+  edit->setMaxLength(std::numeric_limits<int>::max());
+  return edit;
+}
+
+// The peer page in `window`; sets the input and output controls.
+void BuildPeer(const Page& page, QWidget* window, QWidget** input,
+               QWidget** output) {
+  if (std::string_view(page.name) == "md5") {
+    QLineEdit* in = PeerEdit(window, 8);
+    QLineEdit* out = PeerEdit(window, 47);
+    out->setReadOnly(true);
+    QObject::connect(in, &QLineEdit::textChanged, out, [&page, in, out] {
+      out->setText(ToQString(Convert(page, ToText(in->text()))));
+    });
+    *input = in;
+    *output = out;
+    return;
+  }
+  QPlainTextEdit* in = PeerMemo(window, 8);
+  QPlainTextEdit* out = PeerMemo(window, 99);
+  out->setReadOnly(true);
+  QObject::connect(in, &QPlainTextEdit::textChanged, out, [&page, in, out] {
+    QString text = in->toPlainText();
+    text.replace(u'\n', QStringLiteral("\r\n"));
+    const Text result = Convert(page, ToText(text));
+    out->setPlainText(ToQString(result).replace(QStringLiteral("\r\n"),
+                                                QStringLiteral("\n")));
+  });
+  *input = in;
+  *output = out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const bool peer = !args.empty() && args[0] == "--peer";
+  if (peer) args.erase(args.begin());
   if (args.size() != 3) return Usage();
   const Page* page = nullptr;
   for (const Page& p : kPages) {
@@ -141,16 +222,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "error box: %s\n", qPrintable(text));
   });
 
-  Tfrmcodeconvert window(936);
+  Tfrmcodeconvert main_window(936);
+  QWidget peer_window;
+  QWidget* input = nullptr;
+  QWidget* output = nullptr;
+  if (peer) {
+    peer_window.setFont(main_window.font());
+    peer_window.setFixedSize(main_window.size());
+    BuildPeer(*page, &peer_window, &input, &output);
+  } else {
+    main_window.findChild<QTabWidget*>(QStringLiteral("PageControl1"))
+        ->setCurrentIndex(page->index);
+    if (page->mode != nullptr) {
+      main_window.findChild<RadioGroup*>(QLatin1String(page->mode))
+          ->setItemIndex(0);
+    }
+    input = main_window.findChild<QWidget*>(QLatin1String(page->input));
+    output = main_window.findChild<QWidget*>(QLatin1String(page->output));
+  }
+  QWidget& window = peer ? peer_window : static_cast<QWidget&>(main_window);
   window.show();
   if (!QTest::qWaitForWindowExposed(&window)) return 1;
-  window.findChild<QTabWidget*>(QStringLiteral("PageControl1"))
-      ->setCurrentIndex(page->index);
-  if (page->mode != nullptr) {
-    window.findChild<RadioGroup*>(QLatin1String(page->mode))->setItemIndex(0);
-  }
-  QWidget* input = window.findChild<QWidget*>(QLatin1String(page->input));
-  QWidget* output = window.findChild<QWidget*>(QLatin1String(page->output));
 
   Settle(&window);
   PaintCounter painted(output);

@@ -2,17 +2,20 @@
 # The window with large input: for every page, inputs of 1 KiB to 10 MiB as
 # one line of words and as 76-character lines, pasted, converted and painted;
 # then keystrokes at the end of the input; and the growth of the peak
-# resident size over the paste. Each case runs in a process of its own and is
-# stopped after CAP seconds (default 60); what it did not reach shows as
-# "> N s".
+# resident size over the paste. Each case runs twice, side by side: our
+# window, and its peer, the same page built from Qt's own text boxes
+# (QPlainTextEdit memos, a QLineEdit) as the window had them before. A ratio
+# is ours over the peer's, so below 1.00 means faster. Each run is a process
+# of its own, stopped after CAP seconds (default 60); what it did not reach
+# shows as "> N s".
 #   bash bench/window_bench.sh [build-dir] [cap-seconds] [page...]
 #   WINDOW_BENCH=/path/to/window_bench bash bench/window_bench.sh ...
 set -euo pipefail
 build=${1:-build}
 cap=${2:-60}
-shift $(( $# > 2 ? 2 : $# ))
+shift $(($# > 2 ? 2 : $#))
 pages=("$@")
-(( ${#pages[@]} )) || pages=(url base64 escape md5)
+((${#pages[@]})) || pages=(url base64 escape md5)
 # WINDOW_BENCH names a window_bench binary to run instead of building one,
 # e.g. a copy kept from an earlier build to compare against.
 bench=${WINDOW_BENCH:-}
@@ -28,47 +31,67 @@ label() {
     1048576) echo "1 MiB" ;; 10485760) echo "10 MiB" ;;
   esac
 }
-ms() {  # milliseconds, painted-flag -> cell
+
+# run [--peer] page size shape: sets paste, paste_ok, key, key_ok, rss
+# (milliseconds, painted flags, KiB; empty when not reached).
+run() {
+  local out
+  out=$(timeout -s KILL "$cap" "$bench" "$@" 2>/dev/null || true)
+  read -r paste paste_ok < <(awk '$1 == "paste" {print $2, $3}' <<<"$out")
+  read -r key key_ok < <(awk '$1 == "key" {print $2, $3}' <<<"$out")
+  rss=$(awk '$1 == "rss" {print $2}' <<<"$out")
+}
+
+# time ms painted-flag: one cell; "> N s" when not reached.
+cell() {
+  if [[ -z $1 ]]; then
+    echo "> $cap s"
+    return
+  fi
   awk -v m="$1" -v p="$2" 'BEGIN {
     s = (m >= 1000) ? sprintf("%.2f s", m / 1000) : sprintf("%.1f ms", m)
-    if (p != 1) s = s " (not painted)"
+    if (p != 1) s = s " (unpainted)"
     print s }'
 }
 
-printf '%-7s %-6s %-8s | %-18s | %-18s | %s\n' page lines input \
-  "paste -> painted" "keystroke at end" "peak RSS growth"
-printf -- '--------+--------+---------+--------------------+--------------------+----------------\n'
+# ours-ms peer-ms: ours over peer; a peer stopped by the cap gives a bound.
+ratio() {
+  if [[ -z $1 ]]; then
+    echo "-"
+  elif [[ -z $2 ]]; then
+    awk -v a="$1" -v c="$cap" 'BEGIN { printf "< %.4f", a / (c * 1000) }'
+  else
+    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'
+  fi
+}
+
+memory() {  # KiB size -> "MiB (x input)"
+  if [[ -z $1 ]]; then
+    echo "-"
+    return
+  fi
+  awk -v k="$1" -v n="$2" 'BEGIN { printf "%.1f MiB (%.1fx)", k / 1024, k * 1024 / n }'
+}
+
+row='%-6s %-6s %-7s | %-10s %-10s %-8s | %-10s %-10s %-8s | %-17s %s\n'
+printf "$row" page lines input "paste" "peer" "ratio" "keystroke" "peer" \
+  "ratio" "peak RSS growth" "peer"
+printf -- '-------------------------+--------------------------------+'
+printf -- '--------------------------------+--------------------------------\n'
 for page in "${pages[@]}"; do
   shapes=(single multi)
-  [[ $page == md5 ]] && shapes=(single)  # a single-line edit
+  [[ $page == md5 ]] && shapes=(single) # a single-line edit
   for shape in "${shapes[@]}"; do
     for size in "${sizes[@]}"; do
-      start=$(date +%s.%N)
-      out=$(timeout -s KILL "$cap" "$bench" "$page" "$size" "$shape" 2>/dev/null || true)
-      spent=$(echo "$(date +%s.%N) - $start" | bc -l)
-      paste=$(awk '$1 == "paste" {print $2, $3}' <<<"$out")
-      rss=$(awk '$1 == "rss" {print $2}' <<<"$out")
-      key=$(awk '$1 == "key" {print $2, $3}' <<<"$out")
-      if [[ -n $paste ]]; then
-        paste_cell=$(ms $paste)
-      else
-        paste_cell="> $cap s"
-      fi
-      if [[ -n $key ]]; then
-        key_cell=$(ms $key)
-      elif [[ -n $paste ]]; then
-        key_cell="> $(awk -v c="$cap" -v p="${paste%% *}" 'BEGIN {printf "%.0f", c - p / 1000}') s"
-      else
-        key_cell="not reached"
-      fi
-      if [[ -n $rss ]]; then
-        rss_cell=$(awk -v k="$rss" -v n="$size" 'BEGIN {
-          printf "%.1f MiB (%.1fx input)", k / 1024, k * 1024 / n }')
-      else
-        rss_cell="-"
-      fi
-      printf '%-7s %-6s %-8s | %-18s | %-18s | %s\n' "$page" "$shape" \
-        "$(label "$size")" "$paste_cell" "$key_cell" "$rss_cell"
+      run "$page" "$size" "$shape"
+      a_paste=$paste a_paste_ok=$paste_ok a_key=$key a_key_ok=$key_ok a_rss=$rss
+      run --peer "$page" "$size" "$shape"
+      printf "$row" "$page" "$shape" "$(label "$size")" \
+        "$(cell "$a_paste" "$a_paste_ok")" "$(cell "$paste" "$paste_ok")" \
+        "$(ratio "$a_paste" "$paste")" \
+        "$(cell "$a_key" "$a_key_ok")" "$(cell "$key" "$key_ok")" \
+        "$(ratio "$a_key" "$key")" \
+        "$(memory "$a_rss" "$size")" "$(memory "$rss" "$size")"
     done
   done
 done
