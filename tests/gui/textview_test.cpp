@@ -439,7 +439,7 @@ void TextViewTest::readsAsTextField() {
     int start = 0;
     int end = 0;
     text->selection(0, &start, &end);
-    QCOMPARE(QPair(start, end), QPair(4, 7));
+    QCOMPARE(std::pair(start, end), std::pair(4, 7));
     QCOMPARE(text->textAtOffset(5, QAccessible::WordBoundary, &start, &end),
              QStringLiteral("two"));
     QCOMPARE(text->textAtOffset(3, QAccessible::LineBoundary, &start, &end),
