@@ -1,8 +1,10 @@
 #include "quorvane/base64.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace quorvane {
 namespace {
@@ -88,6 +90,71 @@ struct Group {
   char Third() const { return static_cast<char>(64 * x[2] + x[3]); }
 };
 
+// Lenient decoding that takes its input in pieces: a group may straddle two.
+class Decoder {
+ public:
+  // Sized for `expected` input bytes in all; more only costs a regrowth.
+  explicit Decoder(std::size_t expected) : out_(expected / 4 * 3 + 2, '\0') {}
+
+  void Feed(std::string_view piece) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(piece.data());
+    const std::size_t n = piece.size();
+    // Whole groups yield at most 3 bytes per 4 values; Finish adds 2.
+    const std::size_t room = used_ + (k_ + n) / 4 * 3 + 2;
+    if (room > out_.size()) out_.resize(std::max(room, 2 * out_.size()));
+    char* p = out_.data() + used_;
+    std::size_t i = 0;
+    while (i < n) {
+      // Fast path: four data characters in a row make a whole group.
+      if (k_ == 0 && i + 4 <= n) {
+        const std::uint8_t a = kValue[s[i]], b = kValue[s[i + 1]],
+                           c = kValue[s[i + 2]], d = kValue[s[i + 3]];
+        if ((a | b | c | d) < 64) {
+          const std::uint32_t v = a << 18 | b << 12 | c << 6 | d;
+          p[0] = static_cast<char>(v >> 16);
+          p[1] = static_cast<char>(v >> 8);
+          p[2] = static_cast<char>(v);
+          p += 3;
+          i += 4;
+          continue;
+        }
+      }
+      const std::uint8_t v = kValue[s[i++]];
+      if (v == kSkip) continue;
+      g_.x[k_++] = v;
+      if (k_ < 4) continue;
+      k_ = 0;
+      *p++ = g_.First();
+      // A pad in third place leaves only the first byte, whatever follows.
+      if (g_.x[2] == kPad) continue;
+      *p++ = g_.Second();
+      if (g_.x[3] != kPad) *p++ = g_.Third();
+    }
+    used_ = static_cast<std::size_t>(p - out_.data());
+  }
+
+  // The bytes, after those of a short last group: two values give one
+  // byte, three give two, one gives none.
+  std::string Finish() && {
+    if (k_ >= 2) out_[used_++] = g_.First();
+    if (k_ == 3) out_[used_++] = g_.Second();
+    out_.resize(used_);
+    return std::move(out_);
+  }
+
+ private:
+  std::string out_;
+  std::size_t used_ = 0;
+  Group g_{};
+  std::size_t k_ = 0;  // values gathered for the current group
+};
+
+// Text goes to the code page in pieces this long, so its byte form never
+// exists whole.
+constexpr std::size_t kPieceUnits = 32 * 1024;
+
+bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+
 }  // namespace
 
 std::string Base64Encode(std::string_view bytes) {
@@ -97,46 +164,9 @@ std::string Base64Encode(std::string_view bytes) {
 }
 
 std::string Base64Decode(std::string_view chars) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(chars.data());
-  const std::size_t n = chars.size();
-  std::string out(n / 4 * 3 + 2, '\0');
-  char* p = out.data();
-  Group g{};
-  int k = 0;  // values gathered for the current group
-  std::size_t i = 0;
-  while (i < n) {
-    // Fast path: four data characters in a row make a whole group.
-    if (k == 0 && i + 4 <= n) {
-      const std::uint8_t a = kValue[s[i]], b = kValue[s[i + 1]],
-                         c = kValue[s[i + 2]], d = kValue[s[i + 3]];
-      if ((a | b | c | d) < 64) {
-        const std::uint32_t v = a << 18 | b << 12 | c << 6 | d;
-        p[0] = static_cast<char>(v >> 16);
-        p[1] = static_cast<char>(v >> 8);
-        p[2] = static_cast<char>(v);
-        p += 3;
-        i += 4;
-        continue;
-      }
-    }
-    const std::uint8_t v = kValue[s[i++]];
-    if (v == kSkip) continue;
-    g.x[k++] = v;
-    if (k < 4) continue;
-    k = 0;
-    *p++ = g.First();
-    // A pad in third place leaves only the first byte, whatever follows.
-    if (g.x[2] == kPad) continue;
-    *p++ = g.Second();
-    if (g.x[3] != kPad) *p++ = g.Third();
-  }
-  // A short last group: two values give one byte, three give two.
-  if (k >= 2) {
-    *p++ = g.First();
-    if (k == 3) *p++ = g.Second();
-  }
-  out.resize(static_cast<std::size_t>(p - out.data()));
-  return out;
+  Decoder decoder(chars.size());
+  decoder.Feed(chars);
+  return std::move(decoder).Finish();
 }
 
 Text Base64EncodeText(std::u16string_view text, CodePage cp) {
@@ -147,7 +177,16 @@ Text Base64EncodeText(std::u16string_view text, CodePage cp) {
 }
 
 Text Base64DecodeText(std::u16string_view text, CodePage cp) {
-  return AnsiToText(Base64Decode(TextToAnsi(text, cp)), cp);
+  // Only ASCII bytes are kept, and no unit gives more than one of them.
+  Decoder decoder(text.size());
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = std::min(text.size(), start + kPieceUnits);
+    // The code page sees a surrogate pair as one character: keep it whole.
+    if (end < text.size() && IsHighSurrogate(text[end - 1])) ++end;
+    decoder.Feed(TextToAnsi(text.substr(start, end - start), cp));
+    start = end;
+  }
+  return AnsiToText(std::move(decoder).Finish(), cp);
 }
 
 }  // namespace quorvane

@@ -181,6 +181,30 @@ TEST(Base64Text, WorksOnTheCodePageBytes) {
   }
 }
 
+TEST(Base64Text, DecodesLongTextAsItsWholeByteForm) {
+  // Groups with strays between them: blanks, characters that give no
+  // alphabet byte, and four U+4E35 (81 51 in GBK), whose trail bytes are
+  // the group "QQQQ".
+  const std::u16string junk[] = {u"", u" ", u"\U0001F600", u"\u4e2d\r\n",
+                                 std::u16string(4, u'\u4e35')};
+  std::u16string body;
+  for (std::size_t i = 0; body.size() < 40000; ++i) {
+    const std::string three = {static_cast<char>('a' + i % 26),
+                               static_cast<char>('A' + i % 23),
+                               static_cast<char>('0' + i % 10)};
+    for (char c : Base64Encode(three)) body += static_cast<char16_t>(c);
+    body += junk[i % std::size(junk)];
+  }
+  // Long text reaches the code page in pieces; shifting it moves the cuts
+  // across groups and characters.
+  for (std::size_t shift = 0; shift < 8; ++shift) {
+    const std::u16string text = std::u16string(shift, u' ') + body;
+    const Text whole = AnsiToText(Base64Decode(TextToAnsi(text, 936)), 936);
+    ASSERT_GT(whole.size(), 20000u);
+    EXPECT_EQ(Base64DecodeText(text, 936), whole) << "shifted by " << shift;
+  }
+}
+
 TEST(Base64Page, ConvertsByMode) {
   EXPECT_EQ(Base64ModeFromIndex(0), Base64Mode::Encode);
   EXPECT_EQ(Base64ModeFromIndex(1), Base64Mode::Decode);
