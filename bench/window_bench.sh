@@ -37,15 +37,25 @@ label() {
 run() {
   local out
   out=$(timeout -s KILL "$cap" "$bench" "$@" 2>/dev/null || true)
-  read -r paste paste_ok < <(awk '$1 == "paste" {print $2, $3}' <<<"$out")
-  read -r key key_ok < <(awk '$1 == "key" {print $2, $3}' <<<"$out")
+  paste='' paste_ok='' key='' key_ok=''
+  read -r paste paste_ok < <(awk '$1 == "paste" {print $2, $3}' <<<"$out") || true
+  read -r key key_ok < <(awk '$1 == "key" {print $2, $3}' <<<"$out") || true
   rss=$(awk '$1 == "rss" {print $2}' <<<"$out")
 }
 
-# time ms painted-flag: one cell; "> N s" when not reached.
+# The seconds a run had left for its keystrokes after a paste of $1 ms.
+left() {
+  if [[ -z $1 ]]; then
+    echo "$cap"
+  else
+    awk -v c="$cap" -v p="$1" 'BEGIN { printf "%.0f", c - p / 1000 }'
+  fi
+}
+
+# ms painted-flag bound-seconds: one cell; "> bound s" when not reached.
 cell() {
   if [[ -z $1 ]]; then
-    echo "> $cap s"
+    echo "> $3 s"
     return
   fi
   awk -v m="$1" -v p="$2" 'BEGIN {
@@ -54,12 +64,13 @@ cell() {
     print s }'
 }
 
-# ours-ms peer-ms: ours over peer; a peer stopped by the cap gives a bound.
+# ours-ms peer-ms peer-bound-seconds: ours over peer; a peer stopped by
+# the cap gives a bound.
 ratio() {
   if [[ -z $1 ]]; then
     echo "-"
   elif [[ -z $2 ]]; then
-    awk -v a="$1" -v c="$cap" 'BEGIN { printf "< %.4f", a / (c * 1000) }'
+    awk -v a="$1" -v c="$3" 'BEGIN { printf "< %.4f", a / (c * 1000) }'
   else
     awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'
   fi
@@ -87,10 +98,12 @@ for page in "${pages[@]}"; do
       a_paste=$paste a_paste_ok=$paste_ok a_key=$key a_key_ok=$key_ok a_rss=$rss
       run --peer "$page" "$size" "$shape"
       printf "$row" "$page" "$shape" "$(label "$size")" \
-        "$(cell "$a_paste" "$a_paste_ok")" "$(cell "$paste" "$paste_ok")" \
-        "$(ratio "$a_paste" "$paste")" \
-        "$(cell "$a_key" "$a_key_ok")" "$(cell "$key" "$key_ok")" \
-        "$(ratio "$a_key" "$key")" \
+        "$(cell "$a_paste" "$a_paste_ok" "$cap")" \
+        "$(cell "$paste" "$paste_ok" "$cap")" \
+        "$(ratio "$a_paste" "$paste" "$cap")" \
+        "$(cell "$a_key" "$a_key_ok" "$(left "$a_paste")")" \
+        "$(cell "$key" "$key_ok" "$(left "$paste")")" \
+        "$(ratio "$a_key" "$key" "$(left "$paste")")" \
         "$(memory "$a_rss" "$size")" "$(memory "$rss" "$size")"
     done
   done
