@@ -427,12 +427,17 @@ qsizetype TextView::validPosition(qsizetype position) const {
   const qsizetype p = std::clamp<qsizetype>(position, 0, size());
   // Never inside a CR LF or a surrogate pair.
   if (p > 0 && p < size() &&
-      ((text_[p] == u'\n' && text_[p - 1] == u'\r') ||
-       (QChar::isLowSurrogate(text_[p]) &&
-        QChar::isHighSurrogate(text_[p - 1])))) {
+      (crLfAt(p - 1) ||
+       (QChar::isLowSurrogate(at(p)) && QChar::isHighSurrogate(at(p - 1))))) {
     return p - 1;
   }
   return p;
+}
+
+bool TextView::crLfAt(qsizetype position) const {
+  // One line break in a memo; two characters, shown as blanks, on one line.
+  return !single_line_ && position >= 0 && position + 1 < size() &&
+         at(position) == u'\r' && at(position + 1) == u'\n';
 }
 
 void TextView::setSelection(qsizetype anchor, qsizetype cursor) {
@@ -961,6 +966,7 @@ QRect TextView::characterRect(qsizetype position) {
 
 qsizetype TextView::positionInLine(qsizetype index, qreal x, bool* after_wrap) {
   *after_wrap = false;
+  if (!layout_.hasLine(index)) return size();
   if (single_line_) {
     updateWindow();
     const qreal local = x - lineOrigin(index).x();
@@ -1068,10 +1074,7 @@ char32_t TextView::codePointAt(qsizetype position) const {
 
 qsizetype TextView::nextPosition(qsizetype position) const {
   if (position >= size()) return size();
-  if (at(position) == u'\r' && position + 1 < size() &&
-      at(position + 1) == u'\n') {
-    return position + 2;
-  }
+  if (crLfAt(position)) return position + 2;
   // A whole code point, and the marks that join it.
   do {
     position += QChar::requiresSurrogates(codePointAt(position)) ? 2 : 1;
@@ -1081,9 +1084,7 @@ qsizetype TextView::nextPosition(qsizetype position) const {
 
 qsizetype TextView::previousPosition(qsizetype position) const {
   if (position <= 0) return 0;
-  if (at(position - 1) == u'\n' && position >= 2 && at(position - 2) == u'\r') {
-    return position - 2;
-  }
+  if (crLfAt(position - 2)) return position - 2;
   while (position > 0) {
     position = previousCodePoint(position);
     if (!ExtendsCluster(codePointAt(position))) break;

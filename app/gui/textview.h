@@ -194,6 +194,7 @@ class TextView : public QAbstractScrollArea {
                                          bool* after_wrap);
   [[nodiscard]] qsizetype positionAt(const QPointF& point, bool* after_wrap);
   [[nodiscard]] qsizetype validPosition(qsizetype position) const;
+  [[nodiscard]] bool crLfAt(qsizetype position) const;
   [[nodiscard]] char32_t codePointAt(qsizetype position) const;
   [[nodiscard]] qsizetype nextPosition(qsizetype position) const;
   [[nodiscard]] qsizetype previousPosition(qsizetype position) const;
