@@ -1,7 +1,8 @@
 // A multi-line text box that stays fast on texts of many megabytes: it wraps
 // lines with WrapLayout and shapes only the lines it shows. It stands in for
 // the memos of the "Url", "Base64" and "Escape" pages, read-only for their
-// outputs and editable for their inputs.
+// outputs and editable for their inputs, and, on one line, for the edit
+// boxes (Edit).
 #ifndef QUORVANE_GUI_TEXTVIEW_H
 #define QUORVANE_GUI_TEXTVIEW_H
 
@@ -47,9 +48,11 @@ class TextView : public QAbstractScrollArea {
   [[nodiscard]] std::u16string_view readView() const { return text_; }
 
   // Replaces the whole text with `text` up to its first U+0000; CR LF, lone
-  // CR, lone LF and U+2029 each break a line. Does nothing, and raises no
-  // change, when that equals the current text. Otherwise the cursor goes to
-  // the start, the view to the top, and the undo history is cleared.
+  // CR, lone LF and U+2029 each break a line (on a single line they are
+  // kept as they come). Does nothing, and raises no change, when that
+  // equals the current text. Otherwise the cursor goes to the start (on a
+  // single line, to the end), the view with it, and the undo history is
+  // cleared.
   void writeText(std::u16string_view text);
   // As writeText, taking `text` over instead of copying it.
   void adoptText(Text&& text);
@@ -70,7 +73,8 @@ class TextView : public QAbstractScrollArea {
   [[nodiscard]] bool isReadOnly() const { return read_only_; }
 
   // Selection: from the anchor to the cursor, both clamped to the text and
-  // moved off the middle of a surrogate pair.
+  // moved off the middle of a CR LF or a surrogate pair. selectAll leaves
+  // the view where it is.
   void setSelection(qsizetype anchor, qsizetype cursor);
   void selectAll();
   [[nodiscard]] qsizetype cursorPosition() const { return cursor_; }
