@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -36,18 +38,28 @@ constexpr std::array<LanguageCodePage, 42> kLanguageCodePages{{
     {"iw", 1255},  {"ltg", 1257},
 }};
 
+// Lead bytes of a double-byte code page: [lo1, hi1] and [lo2, hi2]; none
+// for a single-byte one.
+struct LeadBytes {
+  unsigned char lo1 = 1, hi1 = 0, lo2 = 1, hi2 = 0;
+  constexpr bool Contains(unsigned char b) const {
+    return (b >= lo1 && b <= hi1) || (b >= lo2 && b <= hi2);
+  }
+};
+
 struct CodePageInfo {
   CodePage cp;
   const char* icu_name;
   const char* label;
+  LeadBytes lead{};
 };
 
 constexpr std::array<CodePageInfo, 14> kCodePages{{
     {874, "windows-874-2000", "Thai"},
-    {932, "ibm-943_P15A-2003", "Shift_JIS"},
-    {936, "windows-936-2000", "GBK"},
-    {949, "windows-949-2000", "Korean"},
-    {950, "windows-950-2000", "Big5"},
+    {932, "ibm-943_P15A-2003", "Shift_JIS", {0x81, 0x9F, 0xE0, 0xFC}},
+    {936, "windows-936-2000", "GBK", {0x81, 0xFE}},
+    {949, "windows-949-2000", "Korean", {0x81, 0xFE}},
+    {950, "windows-950-2000", "Big5", {0x81, 0xFE}},
     {1250, "ibm-5346_P100-1998", "Central European"},
     {1251, "ibm-5347_P100-1998", "Cyrillic"},
     {1252, "ibm-5348_P100-1997", "Western"},
@@ -115,6 +127,109 @@ Converter RequireConverter(CodePage cp) {
   return c;
 }
 
+// ASCII is itself in every Windows ANSI code page, so runs of it are copied
+// and only the rest goes through ICU: text is mostly ASCII, and ICU costs
+// several times a copy. (It also keeps 0x1A, 0x1C and 0x7F themselves in 932,
+// as Windows does, where ICU's IBM table swaps them.)
+constexpr std::uint64_t kHighBits8 = 0x8080808080808080;
+constexpr std::uint64_t kHighBits16 = 0xFF80FF80FF80FF80;
+
+// Length of the run of bytes below 0x80 at the start of [p, end).
+std::size_t AsciiRun(const unsigned char* p, const unsigned char* end) {
+  const unsigned char* q = p;
+  for (std::uint64_t w; end - q >= 8; q += 8) {
+    std::memcpy(&w, q, 8);
+    if (w & kHighBits8) break;
+  }
+  while (q < end && *q < 0x80) ++q;
+  return static_cast<std::size_t>(q - p);
+}
+
+// Length of the run of units below 0x80 at the start of [p, end).
+std::size_t AsciiRun(const char16_t* p, const char16_t* end) {
+  const char16_t* q = p;
+  for (std::uint64_t w; end - q >= 4; q += 4) {
+    std::memcpy(&w, q, 8);
+    if (w & kHighBits16) break;
+  }
+  while (q < end && *q < 0x80) ++q;
+  return static_cast<std::size_t>(q - p);
+}
+
+// Runs one stretch through ICU; false when the output does not fit.
+bool IcuToUnicode(UConverter* c, const char* in, std::size_t count,
+                  char16_t*& out, char16_t* out_end) {
+  ucnv_resetToUnicode(c);
+  UChar* target = reinterpret_cast<UChar*>(out);
+  UErrorCode err = U_ZERO_ERROR;
+  ucnv_toUnicode(c, &target, reinterpret_cast<UChar*>(out_end), &in,
+                 in + count, nullptr, /*flush=*/true, &err);
+  out = reinterpret_cast<char16_t*>(target);
+  return U_SUCCESS(err);
+}
+
+bool IcuFromUnicode(UConverter* c, const char16_t* in, std::size_t count,
+                    char*& out, char* out_end) {
+  ucnv_resetFromUnicode(c);
+  const UChar* source = reinterpret_cast<const UChar*>(in);
+  UErrorCode err = U_ZERO_ERROR;
+  ucnv_fromUnicode(c, &out, out_end, &source, source + count, nullptr,
+                   /*flush=*/true, &err);
+  return U_SUCCESS(err);
+}
+
+// AnsiToWide over an open converter; 0 when the output does not fit.
+std::size_t BytesToUnits(UConverter* c, LeadBytes lead, char16_t* out,
+                         std::size_t capacity, const char* in,
+                         std::size_t count) {
+  const auto* p = reinterpret_cast<const unsigned char*>(in);
+  const auto* const end = p + count;
+  char16_t* q = out;
+  char16_t* const q_end = out + capacity;
+  while (p < end) {
+    const std::size_t ascii = AsciiRun(p, end);
+    if (ascii > static_cast<std::size_t>(q_end - q)) return 0;
+    std::copy(p, p + ascii, q);
+    p += ascii;
+    q += ascii;
+    // The rest up to the next ASCII byte that starts a character: a lead
+    // byte takes the byte after it along, whatever that is.
+    const unsigned char* stretch = p;
+    while (p < end && *p >= 0x80) p += lead.Contains(*p) && p + 1 < end ? 2 : 1;
+    if (p != stretch &&
+        !IcuToUnicode(c, reinterpret_cast<const char*>(stretch),
+                      static_cast<std::size_t>(p - stretch), q, q_end)) {
+      return 0;
+    }
+  }
+  return static_cast<std::size_t>(q - out);
+}
+
+// WideToAnsi over an open converter; 0 when the output does not fit.
+std::size_t UnitsToBytes(UConverter* c, char* out, std::size_t capacity,
+                         const char16_t* in, std::size_t count) {
+  const char16_t* p = in;
+  const char16_t* const end = in + count;
+  char* q = out;
+  char* const q_end = out + capacity;
+  while (p < end) {
+    const std::size_t ascii = AsciiRun(p, end);
+    if (ascii > static_cast<std::size_t>(q_end - q)) return 0;
+    std::transform(p, p + ascii, q,
+                   [](char16_t u) { return static_cast<char>(u); });
+    p += ascii;
+    q += ascii;
+    const char16_t* stretch = p;
+    while (p < end && *p >= 0x80) ++p;
+    if (p != stretch && !IcuFromUnicode(c, stretch,
+                                        static_cast<std::size_t>(p - stretch),
+                                        q, q_end)) {
+      return 0;
+    }
+  }
+  return static_cast<std::size_t>(q - out);
+}
+
 std::string_view Language(std::string_view locale) {
   return locale.substr(0, locale.find_first_of("_.@"));
 }
@@ -167,12 +282,15 @@ std::string CodePageLabel(CodePage cp) {
 }
 
 ByteString TextToAnsi(std::u16string_view text, CodePage cp) {
-  if (text.empty()) return {};
   Converter c = RequireConverter(cp);
-  ByteString out(text.size() * ucnv_getMaxCharSize(c.get()), '\0');
-  std::size_t n = WideToAnsi(cp, out.data(), out.size(), text.data(),
-                             text.size());
-  out.resize(n);
+  if (text.empty()) return {};
+  // Sized from a count so mostly-ASCII text touches no spare memory.
+  const std::size_t max = ucnv_getMaxCharSize(c.get());
+  std::size_t size = 0;
+  for (char16_t u : text) size += u < 0x80 ? 1 : max;
+  ByteString out(size, '\0');
+  out.resize(UnitsToBytes(c.get(), out.data(), out.size(), text.data(),
+                          text.size()));
   return out;
 }
 
@@ -182,37 +300,24 @@ Text AnsiToText(std::string_view bytes, CodePage cp) {
   if (bytes.empty()) return {};
   // Every code page here yields at most one unit per byte.
   Text out(bytes.size(), u'\0');
-  std::size_t n = AnsiToWide(cp, out.data(), out.size(), bytes.data(),
-                             bytes.size());
-  out.resize(n);
+  out.resize(BytesToUnits(c.get(), FindCodePage(cp)->lead, out.data(),
+                          out.size(), bytes.data(), bytes.size()));
   return out;
 }
 
 std::size_t AnsiToWide(CodePage cp, char16_t* out, std::size_t capacity,
                        const char* in, std::size_t count) {
   Converter c = OpenConverter(cp);
-  if (!c || count == 0) return 0;
-  UChar* target = reinterpret_cast<UChar*>(out);
-  UChar* const target_begin = target;
-  const char* source = in;
-  UErrorCode err = U_ZERO_ERROR;
-  ucnv_toUnicode(c.get(), &target, target + capacity, &source, in + count,
-                 nullptr, /*flush=*/true, &err);
-  if (U_FAILURE(err)) return 0;
-  return static_cast<std::size_t>(target - target_begin);
+  if (!c) return 0;
+  return BytesToUnits(c.get(), FindCodePage(cp)->lead, out, capacity, in,
+                      count);
 }
 
 std::size_t WideToAnsi(CodePage cp, char* out, std::size_t capacity,
                        const char16_t* in, std::size_t count) {
   Converter c = OpenConverter(cp);
-  if (!c || count == 0) return 0;
-  char* target = out;
-  const UChar* source = reinterpret_cast<const UChar*>(in);
-  UErrorCode err = U_ZERO_ERROR;
-  ucnv_fromUnicode(c.get(), &target, out + capacity, &source, source + count,
-                   nullptr, /*flush=*/true, &err);
-  if (U_FAILURE(err)) return 0;
-  return static_cast<std::size_t>(target - out);
+  if (!c) return 0;
+  return UnitsToBytes(c.get(), out, capacity, in, count);
 }
 
 std::u16string_view UpToNul(std::u16string_view text) {

@@ -1,6 +1,7 @@
 #include "quorvane/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace quorvane {
 namespace {
@@ -47,6 +48,13 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   char* p = out.data();
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n; ++i) {
+    // Most text is ASCII: four units at a time while it lasts.
+    for (std::uint64_t w; i + 4 <= n; i += 4, p += 4) {
+      std::memcpy(&w, text.data() + i, 8);
+      if (w & 0xFF80FF80FF80FF80) break;
+      for (int k = 0; k < 4; ++k) p[k] = static_cast<char>(text[i + k]);
+    }
+    if (i == n) break;
     std::uint32_t c = text[i];
     if (c < 0x80) {
       *p++ = static_cast<char>(c);
@@ -81,6 +89,13 @@ std::u16string Utf8ToUtf16(std::string_view bytes) {
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   while (i < n) {
+    // Most text is ASCII: eight bytes at a time while it lasts.
+    for (std::uint64_t w; i + 8 <= n; i += 8, p += 8) {
+      std::memcpy(&w, s + i, 8);
+      if (w & 0x8080808080808080) break;
+      for (int k = 0; k < 8; ++k) p[k] = s[i + k];
+    }
+    if (i == n) break;
     const std::uint8_t lead = s[i];
     if (lead < 0x80) {
       *p++ = lead;

@@ -1,8 +1,10 @@
 #include "quorvane/codepage.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
 
 #include <cstdlib>
+#include <random>
 #include <stdexcept>
 
 namespace quorvane {
@@ -111,6 +113,58 @@ TEST(CodePageTest, StandInsReportShortBuffers) {
   EXPECT_EQ(WideToAnsi(936, bytes, 2, u"中", 1), 2u);
   EXPECT_EQ(WideToAnsi(936, bytes, 1, u"中", 1), 0u);
   EXPECT_EQ(WideToAnsi(12345, bytes, 2, u"a", 1), 0u);
+}
+
+// ASCII runs are copied and only the rest goes through ICU; the result must
+// be what ICU gives for the whole input. Random mixes of ASCII, lead bytes,
+// trail bytes and characters each code page lacks.
+TEST(CodePageTest, AsciiRunsConvertAsTheWholeInputWould) {
+  const struct {
+    CodePage cp;
+    const char* icu_name;
+  } pages[] = {{936, "windows-936-2000"}, {949, "windows-949-2000"},
+               {950, "windows-950-2000"}, {874, "windows-874-2000"},
+               {1251, "ibm-5347_P100-1998"}, {1252, "ibm-5348_P100-1997"}};
+  const std::u16string pool = u"aZ09 \r\n~\x7F中文한國語Жéก€\xD800\xDC00😀";
+  std::mt19937 rng(20261215);
+  for (const auto& page : pages) {
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter* icu = ucnv_open(page.icu_name, &err);
+    ASSERT_TRUE(U_SUCCESS(err)) << page.icu_name;
+    ucnv_setSubstChars(icu, "?", 1, &err);
+    for (int round = 0; round < 300; ++round) {
+      std::string bytes(rng() % 24 + 1, '\0');
+      for (char& b : bytes) {
+        b = static_cast<char>(rng() % 2 ? 0x20 + rng() % 0x5F : 0x80 + rng() % 0x80);
+      }
+      std::u16string want(bytes.size() + 1, u'\0');
+      err = U_ZERO_ERROR;
+      want.resize(ucnv_toUChars(icu, reinterpret_cast<UChar*>(want.data()),
+                                static_cast<int32_t>(want.size()), bytes.data(),
+                                static_cast<int32_t>(bytes.size()), &err));
+      EXPECT_EQ(AnsiToText(bytes, page.cp), want)
+          << "AnsiToText(" << testing::PrintToString(bytes) << ", " << page.cp
+          << ")";
+
+      std::u16string text(rng() % 12 + 1, u'\0');
+      for (char16_t& u : text) u = pool[rng() % pool.size()];
+      std::string bytes_want(text.size() * 4 + 1, '\0');
+      err = U_ZERO_ERROR;
+      bytes_want.resize(ucnv_fromUChars(
+          icu, bytes_want.data(), static_cast<int32_t>(bytes_want.size()),
+          reinterpret_cast<const UChar*>(text.data()),
+          static_cast<int32_t>(text.size()), &err));
+      EXPECT_EQ(TextToAnsi(text, page.cp), bytes_want)
+          << "TextToAnsi of " << text.size() << " units, code page " << page.cp;
+    }
+    ucnv_close(icu);
+  }
+}
+
+TEST(CodePageTest, AsciiIsItselfInShiftJis) {
+  // As Windows' 932; ICU's IBM table would swap 0x1A, 0x1C and 0x7F.
+  EXPECT_EQ(AnsiToText("\x1A\x1C\x7F\\", 932), u"\x1A\x1C\x7F\\");
+  EXPECT_EQ(TextToAnsi(u"\x1A\x1C\x7F\\", 932), "\x1A\x1C\x7F\\");
 }
 
 TEST(CodePageTest, UnsupportedCodePageThrows) {
