@@ -2,6 +2,7 @@
 // Every command calls the page's own function, so the two never drift apart.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "base64page.h"
 #include "escapepage.h"
 #include "md5page.h"
+#include "quorvane/base64.h"
 #include "quorvane/codepage.h"
 #include "quorvane/escape.h"
 #include "quorvane/md5.h"
@@ -183,6 +185,57 @@ int RunBase64(const Args& args, Base64Mode mode) {
   return 0;
 }
 
+// Standard input as text, a block at a time. A block ends before a UTF-8
+// sequence that may be incomplete, so the blocks decode as the whole would.
+class StdinTextReader {
+ public:
+  // False at the end of the input.
+  bool Next(Text& text) {
+    if (done_) return false;
+    bytes_.resize(held_ + kBlock);
+    const std::size_t got = std::fread(bytes_.data() + held_, 1, kBlock, stdin);
+    if (std::ferror(stdin)) {
+      throw std::runtime_error("cannot read standard input");
+    }
+    std::size_t size = held_ + got;
+    std::size_t cut = size;
+    done_ = got < kBlock;
+    if (!done_) {
+      // Hold back up to three continuation bytes and the lead before them.
+      const auto* b = reinterpret_cast<const unsigned char*>(bytes_.data());
+      while (cut > 0 && size - cut < 3 && (b[cut - 1] & 0xC0) == 0x80) --cut;
+      if (cut > 0 && b[cut - 1] >= 0xC0) --cut;
+    }
+    text = Utf8ToUtf16(std::string_view(bytes_).substr(0, cut));
+    held_ = size - cut;
+    std::memmove(bytes_.data(), bytes_.data() + cut, held_);
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 20;
+  std::string bytes_;
+  std::size_t held_ = 0;
+  bool done_ = false;
+};
+
+// Encodes as it reads: the Base64 of a large input needs no whole copies.
+int RunBase64Encode(const Args& args) {
+  Base64TextEncoder encoder(args.code_page);
+  StdinTextReader reader;
+  Text text;
+  std::string out;
+  while (reader.Next(text)) {
+    out.clear();
+    encoder.Feed(text, out);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+  }
+  out.clear();
+  encoder.Finish(out);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
 struct Command {
   std::string_view name;
   unsigned options;
@@ -198,8 +251,7 @@ constexpr Command kCommands[] = {
     {"escape", 0, [](const Args&) { return RunEscape(EscapeMode::Escape); }},
     {"unescape", 0,
      [](const Args&) { return RunEscape(EscapeMode::UnEscape); }},
-    {"base64-encode", kCodePage,
-     [](const Args& a) { return RunBase64(a, Base64Mode::Encode); }},
+    {"base64-encode", kCodePage, RunBase64Encode},
     {"base64-decode", kCodePage,
      [](const Args& a) { return RunBase64(a, Base64Mode::Decode); }},
 };

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 namespace quorvane {
@@ -174,6 +175,44 @@ Text Base64EncodeText(std::u16string_view text, CodePage cp) {
   Text out(EncodedSize(bytes.size()), u'\0');
   EncodeInto(bytes, out.data());
   return out;
+}
+
+Base64TextEncoder::Base64TextEncoder(CodePage cp) : cp_(cp) {
+  if (!IsSupportedCodePage(cp)) {
+    throw std::invalid_argument("unsupported code page " + std::to_string(cp));
+  }
+}
+
+void Base64TextEncoder::Feed(std::u16string_view text, std::string& out) {
+  if (text.empty()) return;
+  std::u16string joined;
+  if (held_) {
+    joined.reserve(text.size() + 1);
+    joined.push_back(held_);
+    joined.append(text);
+    text = joined;
+    held_ = 0;
+  }
+  if (IsHighSurrogate(text.back())) {
+    held_ = text.back();
+    text.remove_suffix(1);
+  }
+  pending_ += TextToAnsi(text, cp_);
+  constexpr std::size_t kLineBytes = kGroupsPerLine * 3;
+  const std::size_t whole = pending_.size() / kLineBytes * kLineBytes;
+  const std::size_t at = out.size();
+  out.resize(at + EncodedSize(whole));
+  EncodeInto(std::string_view(pending_).substr(0, whole), out.data() + at);
+  pending_.erase(0, whole);
+}
+
+void Base64TextEncoder::Finish(std::string& out) {
+  if (held_) pending_ += TextToAnsi(std::u16string_view(&held_, 1), cp_);
+  held_ = 0;
+  const std::size_t at = out.size();
+  out.resize(at + EncodedSize(pending_.size()));
+  EncodeInto(pending_, out.data() + at);
+  pending_.clear();
 }
 
 Text Base64DecodeText(std::u16string_view text, CodePage cp) {

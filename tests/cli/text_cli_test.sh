@@ -86,6 +86,17 @@ else
   fail "cp1252 bytes do not survive base64-decode then base64-encode"
 fi
 
+# Large input is encoded as it is read, a block at a time: a four-byte UTF-8
+# character across the 1 MiB block boundary, and CJK after it, must come out
+# as from the whole text (in 936: "?" for the emoji, two bytes for 中).
+{ head -c 1048574 /dev/zero | tr '\0' 'a'; printf '😀中b'; } >"$work/big.txt"
+{ head -c 1048574 /dev/zero | tr '\0' 'a'; printf '?\xd6\xd0b'; } >"$work/big.936"
+if cmp -s <("$cli" base64-encode --codepage 936 <"$work/big.txt" | base64 -d -i) "$work/big.936"; then
+  pass
+else
+  fail "base64-encode of a 1 MiB input with a character across the block boundary"
+fi
+
 # Escape and unescape undo each other on text without "\u" in it.
 "$cli" escape <"$sample" | "$cli" unescape >"$work/back"
 if cmp -s "$work/back" "$sample"; then pass; else fail "unescape of escape differs"; fi

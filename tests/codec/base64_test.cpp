@@ -205,6 +205,31 @@ TEST(Base64Text, DecodesLongTextAsItsWholeByteForm) {
   }
 }
 
+TEST(Base64TextEncoder, PiecesGiveWhatTheWholeTextGives) {
+  // Lines of 57 bytes, GBK's two-byte characters and a surrogate pair (one
+  // '?' in GBK) falling on every cut.
+  std::u16string text;
+  for (int i = 0; i < 9; ++i) text += u"line of text 中文 😀 ";
+  const std::string want = [&] {
+    const Text whole = Base64EncodeText(text, 936);
+    return std::string(whole.begin(), whole.end());
+  }();
+  for (std::size_t piece = 1; piece <= text.size(); piece += piece < 8 ? 1 : 29) {
+    Base64TextEncoder encoder(936);
+    std::string got;
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+      encoder.Feed(std::u16string_view(text).substr(at, piece), got);
+    }
+    encoder.Finish(got);
+    EXPECT_EQ(got, want) << "pieces of " << piece << " units";
+  }
+  Base64TextEncoder encoder(1252);
+  std::string empty;
+  encoder.Finish(empty);
+  EXPECT_EQ(empty, "");
+  EXPECT_THROW(Base64TextEncoder(65001), std::invalid_argument);
+}
+
 TEST(Base64Page, ConvertsByMode) {
   EXPECT_EQ(Base64ModeFromIndex(0), Base64Mode::Encode);
   EXPECT_EQ(Base64ModeFromIndex(1), Base64Mode::Decode);

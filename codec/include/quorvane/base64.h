@@ -33,6 +33,29 @@ namespace quorvane {
 // for an unsupported code page.
 [[nodiscard]] Text Base64DecodeText(std::u16string_view text, CodePage cp);
 
+// Base64EncodeText for text that arrives in pieces (quorvane-cli streams
+// its input): the outputs of every Feed and of Finish, joined, equal
+// Base64EncodeText of the pieces joined. Memory stays at one piece.
+class Base64TextEncoder {
+ public:
+  // Throws std::invalid_argument for an unsupported code page.
+  explicit Base64TextEncoder(CodePage cp);
+
+  // Appends to `out` the encoding of every whole 76-character line that the
+  // text so far makes.
+  void Feed(std::u16string_view text, std::string& out);
+
+  // Appends the encoding of the rest. The encoder is then empty again.
+  void Finish(std::string& out);
+
+ private:
+  CodePage cp_;
+  // A high surrogate at the end of a piece waits for its partner, since the
+  // code page sees the pair as one character.
+  char16_t held_ = 0;
+  ByteString pending_;  // bytes short of a whole line
+};
+
 }  // namespace quorvane
 
 #endif
