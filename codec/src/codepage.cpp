@@ -7,6 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -128,32 +132,70 @@ Converter RequireConverter(CodePage cp) {
 }
 
 // ASCII is itself in every Windows ANSI code page, so runs of it are copied
-// and only the rest goes through ICU: text is mostly ASCII, and ICU costs
-// several times a copy. (It also keeps 0x1A, 0x1C and 0x7F themselves in 932,
-// as Windows does, where ICU's IBM table swaps them.)
-constexpr std::uint64_t kHighBits8 = 0x8080808080808080;
-constexpr std::uint64_t kHighBits16 = 0xFF80FF80FF80FF80;
-
-// Length of the run of bytes below 0x80 at the start of [p, end).
-std::size_t AsciiRun(const unsigned char* p, const unsigned char* end) {
-  const unsigned char* q = p;
-  for (std::uint64_t w; end - q >= 8; q += 8) {
-    std::memcpy(&w, q, 8);
-    if (w & kHighBits8) break;
+// (16 at a time where SSE2 is there) and only the rest goes through ICU: text
+// is mostly ASCII, and ICU costs several times a copy. (It also keeps 0x1A,
+// 0x1C and 0x7F themselves in 932, as Windows does, where ICU's IBM table
+// swaps them.)
+// Copies the run of bytes below 0x80 at the start of [p, end) to `out` as
+// units, at most `room` of them; returns how many.
+std::size_t WidenAsciiRun(const unsigned char* p, const unsigned char* end,
+                          char16_t* out, std::size_t room) {
+  const unsigned char* const stop =
+      p + std::min(static_cast<std::size_t>(end - p), room);
+  const unsigned char* s = p;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (; stop - s >= 16; s += 16, out += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    if (_mm_movemask_epi8(v) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8),
+                     _mm_unpackhi_epi8(v, zero));
   }
-  while (q < end && *q < 0x80) ++q;
-  return static_cast<std::size_t>(q - p);
+#endif
+  for (; s < stop && *s < 0x80; ++s) *out++ = *s;
+  return static_cast<std::size_t>(s - p);
 }
 
-// Length of the run of units below 0x80 at the start of [p, end).
-std::size_t AsciiRun(const char16_t* p, const char16_t* end) {
-  const char16_t* q = p;
-  for (std::uint64_t w; end - q >= 4; q += 4) {
-    std::memcpy(&w, q, 8);
-    if (w & kHighBits16) break;
+// Copies the run of units below 0x80 at the start of [p, end) to `out` as
+// bytes, at most `room` of them; returns how many.
+std::size_t NarrowAsciiRun(const char16_t* p, const char16_t* end, char* out,
+                           std::size_t room) {
+  const char16_t* const stop =
+      p + std::min(static_cast<std::size_t>(end - p), room);
+  const char16_t* s = p;
+#ifdef __SSE2__
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  for (; stop - s >= 16; s += 16, out += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+    const __m128i above = _mm_and_si128(_mm_or_si128(a, b), high);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, zero)) != 0xFFFF) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
   }
-  while (q < end && *q < 0x80) ++q;
-  return static_cast<std::size_t>(q - p);
+#endif
+  for (; s < stop && *s < 0x80; ++s) *out++ = static_cast<char>(*s);
+  return static_cast<std::size_t>(s - p);
+}
+
+// Number of units from 0x80 on.
+std::size_t CountNonAscii(std::u16string_view text) {
+  std::size_t count = 0;
+  std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= text.size(); i += 8) {
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const int ascii =
+        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero));
+    count += 8 - static_cast<std::size_t>(__builtin_popcount(ascii)) / 2;
+  }
+#endif
+  for (; i < text.size(); ++i) count += text[i] >= 0x80;
+  return count;
 }
 
 // Runs one stretch through ICU; false when the output does not fit.
@@ -187,11 +229,11 @@ std::size_t BytesToUnits(UConverter* c, LeadBytes lead, char16_t* out,
   char16_t* q = out;
   char16_t* const q_end = out + capacity;
   while (p < end) {
-    const std::size_t ascii = AsciiRun(p, end);
-    if (ascii > static_cast<std::size_t>(q_end - q)) return 0;
-    std::copy(p, p + ascii, q);
+    const std::size_t ascii =
+        WidenAsciiRun(p, end, q, static_cast<std::size_t>(q_end - q));
     p += ascii;
     q += ascii;
+    if (p < end && *p < 0x80) return 0;  // no room for the rest of the run
     // The rest up to the next ASCII byte that starts a character: a lead
     // byte takes the byte after it along, whatever that is.
     const unsigned char* stretch = p;
@@ -213,12 +255,11 @@ std::size_t UnitsToBytes(UConverter* c, char* out, std::size_t capacity,
   char* q = out;
   char* const q_end = out + capacity;
   while (p < end) {
-    const std::size_t ascii = AsciiRun(p, end);
-    if (ascii > static_cast<std::size_t>(q_end - q)) return 0;
-    std::transform(p, p + ascii, q,
-                   [](char16_t u) { return static_cast<char>(u); });
+    const std::size_t ascii =
+        NarrowAsciiRun(p, end, q, static_cast<std::size_t>(q_end - q));
     p += ascii;
     q += ascii;
+    if (p < end && *p < 0x80) return 0;  // no room for the rest of the run
     const char16_t* stretch = p;
     while (p < end && *p >= 0x80) ++p;
     if (p != stretch && !IcuFromUnicode(c, stretch,
@@ -286,8 +327,8 @@ ByteString TextToAnsi(std::u16string_view text, CodePage cp) {
   if (text.empty()) return {};
   // Sized from a count so mostly-ASCII text touches no spare memory.
   const std::size_t max = ucnv_getMaxCharSize(c.get());
-  std::size_t size = 0;
-  for (char16_t u : text) size += u < 0x80 ? 1 : max;
+  const std::size_t size =
+      max == 1 ? text.size() : text.size() + (max - 1) * CountNonAscii(text);
   ByteString out(size, '\0');
   out.resize(UnitsToBytes(c.get(), out.data(), out.size(), text.data(),
                           text.size()));
