@@ -181,7 +181,12 @@ int RunEscape(EscapeMode mode) {
 }
 
 int RunBase64(const Args& args, Base64Mode mode) {
-  WriteText(ConvertBase64Page(ReadStdinText(), mode, args.code_page));
+  Text output;
+  {
+    const Text input = ReadStdinText();  // gone before the output is written
+    output = ConvertBase64Page(input, mode, args.code_page);
+  }
+  WriteText(output);
   return 0;
 }
 
@@ -213,7 +218,7 @@ class StdinTextReader {
   }
 
  private:
-  static constexpr std::size_t kBlock = 1 << 20;
+  static constexpr std::size_t kBlock = 256 << 10;
   std::string bytes_;
   std::size_t held_ = 0;
   bool done_ = false;
