@@ -95,6 +95,8 @@ class WindowTest : public QObject {
   void typingConvertsAtOnce_data();
   void typingConvertsAtOnce();
   void modeChangeRerunsConversion();
+  void otherPagesRerunOnModeChange_data();
+  void otherPagesRerunOnModeChange();
   void clickOnSelectedItemChangesNothing_data();
   void clickOnSelectedItemChangesNothing();
   void writeTextCutsAtNulAndSkipsEqualText();
@@ -409,6 +411,42 @@ void WindowTest::modeChangeRerunsConversion() {
   QTest::keyClick(mode->item(1), Qt::Key_Up);
   QCOMPARE(mode->itemIndex(), 0);
   QCOMPARE(TextOf(output), QStringLiteral("%D6%D0+x"));
+}
+
+void WindowTest::otherPagesRerunOnModeChange_data() {
+  QTest::addColumn<int>("page");
+  QTest::addColumn<QString>("input");
+  QTest::addColumn<QString>("output");
+  QTest::addColumn<QString>("mode");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("decoded");  // in the default mode, item 1
+  QTest::addColumn<QString>("encoded");  // after selecting item 0
+
+  QTest::newRow("Base64") << 2 << "membase64input" << "membase64output"
+                          << "rbbase64mode" << "YWJj" << "abc" << "WVdKag==";
+  QTest::newRow("Escape") << 3 << "memescapeinput" << "memescapeoutput"
+                          << "rbescapemode" << "x%3by" << "x;y" << "x%253by";
+}
+
+void WindowTest::otherPagesRerunOnModeChange() {
+  QFETCH(int, page);
+  QFETCH(QString, input);
+  QFETCH(QString, output);
+  QFETCH(QString, mode);
+  QFETCH(QString, typed);
+  QFETCH(QString, decoded);
+  QFETCH(QString, encoded);
+  control<QTabWidget>(QStringLiteral("PageControl1"))->setCurrentIndex(page);
+  auto* in = control<TextView>(input);
+  auto* out = control<TextView>(output);
+  auto* group = control<RadioGroup>(mode);
+  Type(in, typed);
+  QCOMPARE(TextOf(out), decoded);
+  // The unchanged input, converted the other way: not the decoded result.
+  ClickItem(group, 0);
+  QCOMPARE(TextOf(out), encoded);
+  ClickItem(group, 1);
+  QCOMPARE(TextOf(out), decoded);
 }
 
 void WindowTest::clickOnSelectedItemChangesNothing_data() {
