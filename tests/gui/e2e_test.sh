@@ -7,19 +7,8 @@ set -euo pipefail
 quorvane=$1 cli=$2 wm_delete=$3
 input='中文 a+b'
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-QT_QPA_PLATFORM=xcb "$quorvane" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true' EXIT
-
-id=
-for _ in $(seq 100); do
-  id=$(xdotool search --name '^Quorvane V1\.01$' 2>/dev/null | head -n1) || true
-  [[ -n $id ]] && break
-  sleep 0.1
-done
-[[ -n $id ]] || fail "no window titled 'Quorvane V1.01'"
+source "$(dirname "$0")/x11_window.sh"
+start_quorvane "$quorvane"
 xdotool windowfocus --sync "$id" 2>/dev/null || true
 sleep 0.3
 
@@ -56,10 +45,5 @@ grep -q '_NET_WM_STATE_ABOVE' <<<"$props" || fail "no longer kept above"
 grep -q 'minimum size: 516 by 217' <<<"$props" && grep -q 'maximum size: 516 by 217' <<<"$props" \
   || fail "size hints allow resizing"
 
-"$wm_delete" "$id"
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-trap - EXIT
-status=0
-wait "$pid" || status=$?
-[[ $status == 0 ]] || fail "quorvane exited with $status"
+close_quorvane "$wm_delete"
 echo "ok: typed '$input', switched to EnCode, copied '$got'"

@@ -7,20 +7,8 @@ set -euo pipefail
 quorvane=$1
 wm_delete=$2
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-QT_QPA_PLATFORM=xcb "$quorvane" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true' EXIT
-
-id=
-for _ in $(seq 100); do
-  id=$(xdotool search --name '^Quorvane V1\.01$' 2>/dev/null | head -n1) || true
-  [[ -n $id ]] && break
-  kill -0 "$pid" 2>/dev/null || fail "quorvane ended before showing its window"
-  sleep 0.1
-done
-[[ -n $id ]] || fail "no window titled 'Quorvane V1.01'"
+source "$(dirname "$0")/x11_window.sh"
+start_quorvane "$quorvane"
 
 eval "$(xdotool getwindowgeometry --shell "$id")"
 [[ $WIDTH == 516 && $HEIGHT == 217 ]] || fail "client area ${WIDTH}x${HEIGHT}, want 516x217"
@@ -42,14 +30,5 @@ read -r functions decorations < <(sed -n \
   || fail "maximise offered: functions $functions, decorations $decorations"
 (( (functions & 0x08) != 0 )) || fail "no minimise: functions $functions"
 
-"$wm_delete" "$id"
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "quorvane did not end after WM_DELETE_WINDOW"
-trap - EXIT
-status=0
-wait "$pid" || status=$?
-[[ $status == 0 ]] || fail "quorvane exited with $status"
+close_quorvane "$wm_delete"
 echo "ok: window found, checked and closed"
