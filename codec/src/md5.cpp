@@ -296,7 +296,19 @@ MD5FileResult MD5File(const std::string& path, const MD5Progress& progress) {
       if (errno != EINTR) return -errno;
     }
   };
-  return MD5Stream(read_fd, static_cast<std::uint64_t>(st.st_size), progress);
+  MD5FileResult result =
+      MD5Stream(read_fd, static_cast<std::uint64_t>(st.st_size), progress);
+  if (!result.ok) return result;
+  // Read to its end, a file cut, grown or written meanwhile gives bytes it
+  // never held at any one moment: no digest of those.
+  struct stat after {};
+  if (::fstat(file.fd, &after) != 0) return Failed(Reason(errno));
+  if (after.st_size != st.st_size ||
+      after.st_mtim.tv_sec != st.st_mtim.tv_sec ||
+      after.st_mtim.tv_nsec != st.st_mtim.tv_nsec) {
+    return Failed("file changed while reading");
+  }
+  return result;
 }
 
 }  // namespace quorvane

@@ -77,7 +77,11 @@ using MD5Reader =
 // converted). Opens without blocking and hashes regular files only: a
 // missing file, a directory, a FIFO, a socket or a device gives an error
 // result, and so does a read that fails part-way; end of file and a read
-// error are told apart. Reasons are given in English whatever the locale.
+// error are told apart. A file whose size or modification time differs at
+// the end from when it was opened (cut, grown or written while read) gives
+// "[cannot read: file changed while reading]"; one deleted meanwhile keeps
+// its data and gets its digest. Reasons are given in English whatever the
+// locale.
 // Memory use does not grow with the file. Safe to call on several threads.
 [[nodiscard]] MD5FileResult MD5File(const std::string& path,
                                     const MD5Progress& progress = {});
