@@ -25,13 +25,13 @@
 #include "application.h"
 #include "controls.h"
 #include "frmcodeconvert.h"
+#include "window_test_base.h"
 #include "md5worker.h"
 
 using namespace quorvane;
 
 namespace {
 
-constexpr CodePage kGbk = 936;
 constexpr int kMd5Page = 1;
 constexpr int kWaitMs = 20000;
 
@@ -142,7 +142,7 @@ DropOutcome SendDrop(QWidget* target, const QMimeData& data,
 
 }  // namespace
 
-class Md5PageTest : public QObject {
+class Md5PageTest : public WindowTestBase {
   Q_OBJECT
 
  private slots:
@@ -177,13 +177,6 @@ class Md5PageTest : public QObject {
   void closingStopsRunningDigest();
 
  private:
-  template <class W = QWidget>
-  W* control(const QString& name) const {
-    W* found = window_->findChild<W*>(name);
-    if (found == nullptr) qFatal("no control %s", qPrintable(name));
-    return found;
-  }
-
   Memo* list() const { return control<Memo>(QStringLiteral("memmd5file")); }
   QString title() const {
     return control<QGroupBox>(QStringLiteral("GroupBox5"))->title();
@@ -229,28 +222,19 @@ class Md5PageTest : public QObject {
   }
 
   std::unique_ptr<TempDir> dir_;
-  std::unique_ptr<Tfrmcodeconvert> window_;
-  ErrorReporter previous_reporter_;
-  QStringList errors_;
 };
 
 void Md5PageTest::init() {
-  errors_.clear();
-  previous_reporter_ =
-      SetErrorReporter([this](const QString& text) { errors_ << text; });
   dir_ = std::make_unique<TempDir>();
   QVERIFY(!dir_->path().isEmpty());
-  window_ = std::make_unique<Tfrmcodeconvert>(kGbk);
+  QVERIFY(openWindow());
   control<QTabWidget>(QStringLiteral("PageControl1"))
       ->setCurrentIndex(kMd5Page);
-  window_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
 }
 
 void Md5PageTest::cleanup() {
-  window_.reset();
+  closeWindow();
   dir_.reset();
-  SetErrorReporter(previous_reporter_);
 }
 
 void Md5PageTest::emptiedInputShowsDigestOfEmptyString() {

@@ -17,13 +17,13 @@
 #include "application.h"
 #include "controls.h"
 #include "frmcodeconvert.h"
+#include "window_test_base.h"
 
 using namespace quorvane;
 using namespace std::string_view_literals;
 
 namespace {
 
-constexpr CodePage kGbk = 936;
 
 // Where Qt's own layout starts each line of `text` wrapped as the memos
 // wrapped (at word boundaries, else anywhere) at the view's width.
@@ -65,7 +65,7 @@ QString Repeat(const QString& piece, int times) {
 
 }  // namespace
 
-class TextViewTest : public QObject {
+class TextViewTest : public WindowTestBase {
   Q_OBJECT
 
  private slots:
@@ -96,25 +96,16 @@ class TextViewTest : public QObject {
     return found;
   }
 
-  std::unique_ptr<Tfrmcodeconvert> window_;
-  ErrorReporter previous_reporter_;
-  QStringList errors_;
 };
 
 void TextViewTest::init() {
-  errors_.clear();
-  previous_reporter_ =
-      SetErrorReporter([this](const QString& text) { errors_ << text; });
-  window_ = std::make_unique<Tfrmcodeconvert>(kGbk);
-  window_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  QVERIFY(openWindow());
   window_->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(window_.get()));
 }
 
 void TextViewTest::cleanup() {
-  window_.reset();
-  SetErrorReporter(previous_reporter_);
+  closeWindow();
   QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(u'|')));
 }
 

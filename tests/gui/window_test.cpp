@@ -18,6 +18,7 @@
 #include "application.h"
 #include "controls.h"
 #include "frmcodeconvert.h"
+#include "window_test_base.h"
 #include "textview.h"
 
 using namespace quorvane;
@@ -25,7 +26,6 @@ using namespace std::string_view_literals;
 
 namespace {
 
-constexpr CodePage kGbk = 936;
 
 // Types `text` key by key as the keyboard would; "\n" is the Return key.
 void Type(QWidget* widget, const QString& text) {
@@ -77,7 +77,7 @@ class Thrower : public QObject {
 
 }  // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public WindowTestBase {
   Q_OBJECT
 
  private slots:
@@ -116,33 +116,11 @@ class WindowTest : public QObject {
   void failedConversionKeepsOutput();
 
   void aboutClickShowsPicture();
-
- private:
-  template <class W = QWidget>
-  W* control(const QString& name) const {
-    W* found = window_->findChild<W*>(name);
-    if (found == nullptr) qFatal("no control %s", qPrintable(name));
-    return found;
-  }
-
-  std::unique_ptr<Tfrmcodeconvert> window_;
-  ErrorReporter previous_reporter_;
-  QStringList errors_;
 };
 
-void WindowTest::init() {
-  errors_.clear();
-  previous_reporter_ =
-      SetErrorReporter([this](const QString& text) { errors_ << text; });
-  window_ = std::make_unique<Tfrmcodeconvert>(kGbk);
-  window_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-}
+void WindowTest::init() { QVERIFY(openWindow()); }
 
-void WindowTest::cleanup() {
-  window_.reset();
-  SetErrorReporter(previous_reporter_);
-}
+void WindowTest::cleanup() { closeWindow(); }
 
 // --- Layout and defaults ---------------------------------------------------
 
