@@ -490,7 +490,11 @@ void TextView::cut() {
 void TextView::paste() {
   if (read_only_) return;
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-  if (data != nullptr && data->hasText()) insertText(data->text());
+  if (data == nullptr || !data->hasText()) return;
+  // The clipboard's QString goes first: passed on as it is, it would live
+  // through the change, a second copy of megabytes while the page converts.
+  Text text = held(ToText(data->text()));
+  insertHeld(std::move(text));
 }
 
 void TextView::deleteSelection() {
@@ -501,7 +505,10 @@ void TextView::deleteSelection() {
 
 void TextView::insertText(const QString& text) {
   if (read_only_) return;
-  Text inserted = held(ToText(text));
+  insertHeld(held(ToText(text)));
+}
+
+void TextView::insertHeld(Text&& inserted) {
   if (inserted.empty() && !hasSelection()) return;
   // One typed character joins the typing before it in the undo history.
   const bool typing =

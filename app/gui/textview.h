@@ -212,6 +212,8 @@ class TextView : public QAbstractScrollArea {
   void autoScroll(const QPoint& at);
   void notifySelection();
   void deleteSelection();
+  // insertText of a text already as held() gives it.
+  void insertHeld(Text&& inserted);
 
   // A single line: x of each position from cached advances, summed in
   // chunks, and the part around the view that is shaped.
