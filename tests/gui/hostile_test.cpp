@@ -18,7 +18,6 @@
 #include <QGroupBox>
 #include <QMimeData>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -35,6 +34,7 @@
 #include "md5page.h"
 #include "textview.h"
 #include "urlpage.h"
+#include "window_test_base.h"
 
 using namespace quorvane;
 
@@ -128,56 +128,6 @@ bool MakeSparseFile(const QString& path, qint64 size) {
   return file.open(QIODevice::WriteOnly) && file.resize(size);
 }
 
-// Everything a test drives: the window, a temporary directory, the errors.
-class Fixture {
- public:
-  Fixture() : window(kGbk) {
-    previous_ = SetErrorReporter([this](const QString& t) { errors << t; });
-  }
-  ~Fixture() { SetErrorReporter(previous_); }
-  Fixture(const Fixture&) = delete;
-  Fixture& operator=(const Fixture&) = delete;
-
-  template <class W = QWidget>
-  W* control(const char* name) {
-    W* found = window.findChild<W*>(QLatin1String(name));
-    if (found == nullptr) qFatal("no control %s", name);
-    return found;
-  }
-
-  bool showPage(int index) {
-    control<QTabWidget>("PageControl1")->setCurrentIndex(index);
-    window.show();
-    return QTest::qWaitForWindowExposed(&window);
-  }
-
-  Memo* list() { return control<Memo>("memmd5file"); }
-  QString title() { return control<QGroupBox>("GroupBox5")->title(); }
-  QStringList lines() {
-    const QString text = ToQString(list()->readText());
-    return text.isEmpty() ? QStringList{} : text.split(QStringLiteral("\r\n"));
-  }
-  // The list once it holds `count` lines, or as it is when they take
-  // longer than any digest here should.
-  QStringList waitForLines(qsizetype count) {
-    const bool arrived =
-        QTest::qWaitFor([&] { return lines().size() >= count; }, kDigestWaitMs);
-    return arrived ? lines() : lines() << QStringLiteral("(timed out)");
-  }
-  bool dropFile(const QString& path) {
-    return DropUris(list(), {FileUri(path)});
-  }
-  // Whether the "File:" group shows a digest under way.
-  bool hashing() { return title().startsWith(QStringLiteral("File: ")); }
-
-  Tfrmcodeconvert window;
-  QTemporaryDir dir;
-  QStringList errors;
-
- private:
-  ErrorReporter previous_;
-};
-
 // Pastes `text` into `input` with Ctrl+V, replacing what it holds.
 void Paste(TextView* input, const Text& text) {
   QGuiApplication::clipboard()->setText(ToQString(text));
@@ -218,10 +168,13 @@ Text UnEscape(std::u16string_view in) {
 
 }  // namespace
 
-class HostileTest : public QObject {
+class HostileTest : public WindowTestBase {
   Q_OBJECT
 
  private slots:
+  void init();
+  void cleanup();
+
   void largePasteConvertsWhole_data();
   void largePasteConvertsWhole();
   void failingUnescapeKeepsOutput();
@@ -231,7 +184,48 @@ class HostileTest : public QObject {
   void fileChangedWhileHashed();
   void dropOfTenThousandFilesAddsOneLine();
   void closingWhileHashingEndsProcess();
+
+ private:
+  template <class W = QWidget>
+  W* control(const char* name) const {
+    return WindowTestBase::control<W>(QLatin1String(name));
+  }
+  void showPage(int index) {
+    control<QTabWidget>("PageControl1")->setCurrentIndex(index);
+  }
+  Memo* list() const { return control<Memo>("memmd5file"); }
+  QString title() const { return control<QGroupBox>("GroupBox5")->title(); }
+  // Whether the "File:" group shows a digest under way.
+  bool hashing() const { return title().startsWith(QStringLiteral("File: ")); }
+  QStringList lines() const {
+    const QString text = ToQString(list()->readText());
+    return text.isEmpty() ? QStringList{} : text.split(QStringLiteral("\r\n"));
+  }
+  // The list once it holds `count` lines, or as it is when they take
+  // longer than any digest here should.
+  QStringList waitForLines(qsizetype count) const {
+    const bool arrived =
+        QTest::qWaitFor([&] { return lines().size() >= count; }, kDigestWaitMs);
+    return arrived ? lines() : lines() << QStringLiteral("(timed out)");
+  }
+  bool dropFile(const QString& path) const {
+    return DropUris(list(), {FileUri(path)});
+  }
+  QString temp(const QString& name) const { return dir_->filePath(name); }
+
+  std::unique_ptr<QTemporaryDir> dir_;
 };
+
+void HostileTest::init() {
+  QVERIFY(openWindow());
+  dir_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(dir_->isValid());
+}
+
+void HostileTest::cleanup() {
+  closeWindow();
+  dir_.reset();
+}
 
 void HostileTest::largePasteConvertsWhole_data() {
   QTest::addColumn<int>("row");
@@ -261,16 +255,15 @@ void HostileTest::largePasteConvertsWhole() {
   const PasteCase& c = kCases[row];
   constexpr std::size_t kSize = 5 << 20;
 
-  Fixture f;
-  QVERIFY(f.showPage(c.tab));
+  showPage(c.tab);
   if (c.mode_group != nullptr) {
-    f.control<RadioGroup>(c.mode_group)->setItemIndex(c.mode_item);
+    control<RadioGroup>(c.mode_group)->setItemIndex(c.mode_item);
   }
   // The encoding row of the same page is the one before.
   const Text text =
       encoded ? kCases[row - 1].convert(Words(kSize / 3)) : Words(kSize);
-  auto* input = f.control<TextView>(c.input);
-  auto* output = f.control<TextView>(c.output);
+  auto* input = control<TextView>(c.input);
+  auto* output = control<TextView>(c.output);
   Paste(input, text);
   QCoreApplication::processEvents();
 
@@ -278,15 +271,14 @@ void HostileTest::largePasteConvertsWhole() {
   QVERIFY2(input_diff.isEmpty(), qPrintable("input: " + input_diff));
   const QString output_diff = Difference(output->readView(), c.convert(text));
   QVERIFY2(output_diff.isEmpty(), qPrintable("output: " + output_diff));
-  QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join(u'|')));
+  QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(u'|')));
 }
 
 void HostileTest::failingUnescapeKeepsOutput() {
-  Fixture f;
-  QVERIFY(f.showPage(kEscapePage));
-  auto* input = f.control<TextView>("memescapeinput");
-  auto* output = f.control<TextView>("memescapeoutput");
-  QCOMPARE(f.control<RadioGroup>("rbescapemode")->itemIndex(), 1);
+  showPage(kEscapePage);
+  auto* input = control<TextView>("memescapeinput");
+  auto* output = control<TextView>("memescapeoutput");
+  QCOMPARE(control<RadioGroup>("rbescapemode")->itemIndex(), 1);
   QTest::keyClicks(input, QStringLiteral("%41"));
   QCOMPARE(ToQString(output->readText()), QStringLiteral("A"));
 
@@ -297,7 +289,7 @@ void HostileTest::failingUnescapeKeepsOutput() {
   text += u"%zz";
   Paste(input, text);
   QCoreApplication::processEvents();
-  QCOMPARE(f.errors, QStringList{"''0xzz'' is not a valid integer value."});
+  QCOMPARE(errors_, QStringList{"''0xzz'' is not a valid integer value."});
   QCOMPARE(ToQString(output->readText()), QStringLiteral("A"));
   // The input keeps all of it, and the window goes on: without the last
   // "z" the "%z" is copied and all the rest converts.
@@ -306,19 +298,18 @@ void HostileTest::failingUnescapeKeepsOutput() {
   text.pop_back();
   const QString diff = Difference(output->readView(), UnEscape(text));
   QVERIFY2(diff.isEmpty(), qPrintable(diff));
-  QCOMPARE(f.errors.size(), 1);
+  QCOMPARE(errors_.size(), 1);
 }
 
 void HostileTest::fiveGiBSparseFileMatchesMd5sum() {
-  Fixture f;
-  QVERIFY(f.showPage(kMd5Page));
-  const QString path = f.dir.filePath(QStringLiteral("five gigabytes"));
+  showPage(kMd5Page);
+  const QString path = temp(QStringLiteral("five gigabytes"));
   // Past 4 GiB: a 32-bit count of bytes or bits would wrap.
   QVERIFY(MakeSparseFile(path, qint64{5} << 30));
-  QVERIFY(f.dropFile(path));
-  QCOMPARE(f.waitForLines(1),
+  QVERIFY(dropFile(path));
+  QCOMPARE(waitForLines(1),
            QStringList{QLatin1String(kZeros5GiBMd5) + "  " + path});
-  QCOMPARE(f.title(), QStringLiteral("File:"));
+  QCOMPARE(title(), QStringLiteral("File:"));
 }
 
 void HostileTest::fileChangedWhileHashed_data() {
@@ -338,13 +329,12 @@ void HostileTest::fileChangedWhileHashed_data() {
 void HostileTest::fileChangedWhileHashed() {
   QFETCH(QString, change);
   QFETCH(QString, digest);
-  Fixture f;
-  QVERIFY(f.showPage(kMd5Page));
-  const QString path = f.dir.filePath(QStringLiteral("changing"));
+  showPage(kMd5Page);
+  const QString path = temp(QStringLiteral("changing"));
   const QByteArray name = QFile::encodeName(path);
   QVERIFY(MakeSparseFile(path, qint64{1} << 30));
-  QVERIFY(f.dropFile(path));
-  QTRY_VERIFY_WITH_TIMEOUT(f.hashing() || !f.lines().isEmpty(), kDigestWaitMs);
+  QVERIFY(dropFile(path));
+  QTRY_VERIFY_WITH_TIMEOUT(hashing() || !lines().isEmpty(), kDigestWaitMs);
   if (change == "delete") {
     QVERIFY(::unlink(name.constData()) == 0);
   } else if (change == "shrink") {
@@ -357,29 +347,26 @@ void HostileTest::fileChangedWhileHashed() {
     QVERIFY(written);
   }
   // Otherwise the change came too late to test anything.
-  QVERIFY2(f.lines().isEmpty(), "the digest ended before the file changed");
-  QCOMPARE(f.waitForLines(1), QStringList{digest + "  " + path});
-  QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join(u'|')));
+  QVERIFY2(lines().isEmpty(), "the digest ended before the file changed");
+  QCOMPARE(waitForLines(1), QStringList{digest + "  " + path});
+  QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(u'|')));
 }
 
 void HostileTest::dropOfTenThousandFilesAddsOneLine() {
-  Fixture f;
-  QVERIFY(f.showPage(kMd5Page));
+  showPage(kMd5Page);
   QList<QByteArray> uris;
   for (int i = 0; i < 10000; ++i) {
-    const QString path = f.dir.filePath(QStringLiteral("file %1").arg(i));
+    const QString path = temp(QStringLiteral("file %1").arg(i));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     uris << FileUri(path);
   }
-  QVERIFY(DropUris(f.list(), uris));
+  QVERIFY(DropUris(list(), uris));
   // A second drop marks the end: its line comes after any of the first's.
-  QVERIFY(DropUris(f.list(), {uris[1]}));
-  const QString first =
-      QLatin1String(kEmptyMd5) + "  " + f.dir.filePath("file 0");
-  const QString marker =
-      QLatin1String(kEmptyMd5) + "  " + f.dir.filePath("file 1");
-  QCOMPARE(f.waitForLines(2), QStringList({first, marker}));
+  QVERIFY(DropUris(list(), {uris[1]}));
+  const QString first = QLatin1String(kEmptyMd5) + "  " + temp("file 0");
+  const QString marker = QLatin1String(kEmptyMd5) + "  " + temp("file 1");
+  QCOMPARE(waitForLines(2), QStringList({first, marker}));
 }
 
 void HostileTest::closingWhileHashingEndsProcess() {
