@@ -360,9 +360,12 @@ struct Run {
 };
 
 // Runs `args` with standard input from `input` (or /dev/null) and standard
-// error discarded.
+// error discarded. The child shares this process's memory until it execs,
+// and Linux starts its peak from that memory's peak: so that peak is first
+// brought down to what this process holds now (see also SpawnPeer).
 Run Spawn(const std::vector<std::string>& args, const std::string& input = {}) {
   Run run;
+  ResetPeak();
   int out[2];
   if (pipe(out) != 0) return run;
   posix_spawn_file_actions_t actions;
@@ -423,6 +426,34 @@ double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// Spawn for a peer. Its peak is taken by GNU time where there is one: a
+// small process whose fork gives the peer a floor of a megabyte or two
+// instead of this process's size (Spawn).
+Run SpawnPeer(const std::vector<std::string>& args,
+              const std::string& input = {}) {
+  static const bool have_time = access("/usr/bin/time", X_OK) == 0;
+  if (!have_time) return Spawn(args, input);
+  char report[] = "/tmp/hostile_bench-time-XXXXXX";
+  const int fd = mkstemp(report);
+  if (fd < 0) return Spawn(args, input);
+  close(fd);
+  std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", report};
+  timed.insert(timed.end(), args.begin(), args.end());
+  Run run = Spawn(timed, input);
+  std::ifstream(report) >> run.peak_kib;
+  std::remove(report);
+  return run;
+}
+
+// A peer's peak over its peak on empty input (read from /dev/null, or as
+// its only file), in KiB: what the input cost it, as the window's growth.
+double PeerGrowth(const Run& run, const std::vector<std::string>& command) {
+  std::vector<std::string> args = command;
+  if (args.front() == "md5sum") args.push_back("/dev/null");
+  const Run empty = SpawnPeer(args);
+  return static_cast<double>(run.peak_kib - empty.peak_kib);
 }
 
 struct Options {
@@ -525,25 +556,28 @@ void BenchPaste(const Options& o) {
       "the same bytes\n"
       "growth = peak resident size over the paste minus the size before it; "
       "x = over the input's UTF-8 size (target < 10x)\n");
-  const char* row = "%-21s %8s | %9s %12s %6s | %9s %9s | %6s %8s %s\n";
+  const char* row = "%-21s %8s | %9s %12s %6s | %9s %10s | %6s %8s %s\n";
   std::printf(row, "case", "input", "paste", "growth", "x", "cli time",
-              "cli peak", "time", "memory", "");
+              "cli growth", "time", "memory", "");
   std::printf(row, "", "", "", "", "", "", "", "ratio", "ratio", "");
   const std::vector<PasteCase>& cases = PasteCases();
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const PasteCase& c = cases[i];
     const std::string input = o.dir + "/paste-" + std::to_string(i);
-    const std::size_t size = WritePasteInput(c, input);
+    // Made by a child: this process stays small (see Spawn).
+    const std::vector<double> made = Figures(
+        Spawn({o.self, "--child", "input", std::to_string(i), input}), "input");
+    const std::size_t size = made.empty() ? 0 : std::size_t(made[0]);
+    std::vector<std::string> cli = {o.cli};
+    std::istringstream args(c.cli);
+    for (std::string arg; args >> arg;) cli.push_back(arg);
     std::vector<double> ms, cli_ms;
-    double growth = 0, cli_peak = 0, errors = 0;
+    double growth = 0, cli_growth = 0, errors = 0;
     bool ok = size > 0;
     for (int r = 0; r < o.rounds && ok; ++r) {
       const Run ours =
           Spawn({o.self, "--child", "paste", std::to_string(i), input});
-      std::vector<std::string> cli = {o.cli};
-      std::istringstream args(c.cli);
-      for (std::string arg; args >> arg;) cli.push_back(arg);
-      const Run peer = Spawn(cli, input);
+      const Run peer = SpawnPeer(cli, input);
       const std::vector<double> f = Figures(ours, "paste");
       ok = ours.ok && peer.ok && f.size() == 4;
       if (!ok) break;
@@ -551,7 +585,7 @@ void BenchPaste(const Options& o) {
       growth = std::max(growth, f[1]);
       errors = f[2];
       cli_ms.push_back(peer.wall_ms);
-      cli_peak = std::max(cli_peak, static_cast<double>(peer.peak_kib));
+      cli_growth = std::max(cli_growth, PeerGrowth(peer, cli));
     }
     std::remove(input.c_str());
     if (!ok) {
@@ -565,9 +599,14 @@ void BenchPaste(const Options& o) {
     std::snprintf(buf[2], 32, "%.0f MiB", growth / 1024);
     std::snprintf(buf[3], 32, "%.1fx", growth * 1024 / size);
     std::snprintf(buf[4], 32, "%.0f ms", Median(cli_ms));
-    std::snprintf(buf[5], 32, "%.0f MiB", cli_peak / 1024);
+    std::snprintf(buf[5], 32, "%.0f MiB", cli_growth / 1024);
     std::snprintf(buf[6], 32, "%.2f", Median(ms) / Median(cli_ms));
-    std::snprintf(buf[7], 32, "%.2f", growth / cli_peak);
+    // A peer that streams its input grows by next to nothing.
+    if (cli_growth >= 1024) {
+      std::snprintf(buf[7], 32, "%.2f", growth / cli_growth);
+    } else {
+      std::snprintf(buf[7], 32, "-");
+    }
     std::string note;
     if (c.input == Input::kFailingForms || errors > 0) {
       note = "error boxes: " + std::to_string(static_cast<int>(errors));
@@ -581,8 +620,8 @@ void BenchMd5(const Options& o) {
   std::printf(
       "\nA sparse file dropped on the \"Md5\" page vs md5sum on the same "
       "file\n");
-  const char* row = "%-7s | %9s %10s | %9s %9s | %5s | %s\n";
-  std::printf(row, "file", "to line", "growth", "md5sum", "its peak", "ratio",
+  const char* row = "%-7s | %9s %10s | %9s %10s | %5s | %s\n";
+  std::printf(row, "file", "to line", "growth", "md5sum", "its growth", "ratio",
               "digest");
   for (const auto& [label, size] : {std::pair{"1 MiB", off_t{1} << 20},
                                     std::pair{"5 GiB", off_t{5} << 30}}) {
@@ -592,11 +631,11 @@ void BenchMd5(const Options& o) {
       continue;
     }
     std::vector<double> ms, peer_ms;
-    double growth = 0, peer_peak = 0;
+    double growth = 0, peer_growth = 0;
     std::string digest, peer_digest;
     for (int r = 0; r < o.rounds; ++r) {
       const Run ours = Spawn({o.self, "--child", "md5", path});
-      const Run peer = Spawn({"md5sum", path});
+      const Run peer = SpawnPeer({"md5sum", path});
       const std::vector<double> f = Figures(ours, "md5");
       if (!ours.ok || !peer.ok || f.size() != 2) break;
       ms.push_back(f[0]);
@@ -604,7 +643,7 @@ void BenchMd5(const Options& o) {
       const std::size_t line = ours.out.find("\nline ");
       if (line != std::string::npos) digest = ours.out.substr(line + 6, 32);
       peer_ms.push_back(peer.wall_ms);
-      peer_peak = std::max(peer_peak, static_cast<double>(peer.peak_kib));
+      peer_growth = std::max(peer_growth, PeerGrowth(peer, {"md5sum"}));
       peer_digest = peer.out.substr(0, 32);
     }
     std::remove(path.c_str());
@@ -616,7 +655,7 @@ void BenchMd5(const Options& o) {
     std::snprintf(buf[0], 32, "%.0f ms", Median(ms));
     std::snprintf(buf[1], 32, "%.2f MiB", growth / 1024);
     std::snprintf(buf[2], 32, "%.0f ms", Median(peer_ms));
-    std::snprintf(buf[3], 32, "%.2f MiB", peer_peak / 1024);
+    std::snprintf(buf[3], 32, "%.2f MiB", peer_growth / 1024);
     std::snprintf(buf[4], 32, "%.2f", Median(ms) / Median(peer_ms));
     std::printf(row, label, buf[0], buf[1], buf[2], buf[3], buf[4],
                 (digest + (digest == peer_digest ? " = md5sum" : " != md5sum"))
@@ -704,6 +743,13 @@ int Usage() {
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (argc == 5 && std::strcmp(argv[1], "--child") == 0 &&
+      std::strcmp(argv[2], "input") == 0) {
+    const std::size_t size =
+        WritePasteInput(PasteCases().at(std::atoi(argv[3])), argv[4]);
+    std::printf("input %zu\n", size);
+    return size > 0 ? 0 : 1;
+  }
   if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) {
     return Child(argc, argv);
   }
@@ -740,8 +786,12 @@ int main(int argc, char** argv) {
     if (mkdtemp(name.data()) == nullptr) return 1;
     o.dir = made_dir = name;
   }
-  std::printf("hostile_bench: %d round(s); quorvane-cli: %s\n", o.rounds,
-              o.cli.c_str());
+  std::printf(
+      "hostile_bench: %d round(s); quorvane-cli: %s; peers' peaks by %s\n",
+      o.rounds, o.cli.c_str(),
+      access("/usr/bin/time", X_OK) == 0
+          ? "GNU time"
+          : "wait4 (floor: this process's size)");
   for (const std::string& c : cases) {
     if (c == "paste") BenchPaste(o);
     if (c == "md5") BenchMd5(o);
