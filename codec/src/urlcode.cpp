@@ -64,12 +64,16 @@ std::size_t UrlCode::UrlEncodeInto(std::string_view bytes, char* out) {
   return static_cast<std::size_t>(p - out);
 }
 
-ByteString UrlCode::UrlEncode(std::string_view bytes) {
-  // Size exactly: touching fresh memory costs more than a counting pass.
+std::size_t UrlCode::UrlEncodedSize(std::string_view bytes) {
   std::size_t size = 0;
   for (unsigned char c : bytes) size += kEncodeTable[c].length;
+  return size;
+}
+
+ByteString UrlCode::UrlEncode(std::string_view bytes) {
+  // Size exactly: touching fresh memory costs more than a counting pass.
   // Two spare bytes for the last unconditional three-byte store.
-  ByteString out(size + 2, '\0');
+  ByteString out(UrlEncodedSize(bytes) + 2, '\0');
   out.resize(UrlEncodeInto(bytes, out.data()));
   return out;
 }

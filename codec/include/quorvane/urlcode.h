@@ -20,6 +20,9 @@ class UrlCode {
   // RFC 3986 section 2.1. Never fails.
   [[nodiscard]] static ByteString UrlEncode(std::string_view bytes);
 
+  // The length of UrlEncode(bytes).
+  [[nodiscard]] static std::size_t UrlEncodedSize(std::string_view bytes);
+
   // UrlEncode into `out`, which must hold 3 * bytes.size() bytes, or the
   // encoded length plus two. Returns the encoded length.
   static std::size_t UrlEncodeInto(std::string_view bytes, char* out);
