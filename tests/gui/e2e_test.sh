@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# End to end on a real X server (run under xvfb-run): types into the built
+# End to end on a real X server (run under with_xvfb.sh): types into the built
 # program with xdotool, switches the mode with the keyboard, reads the output
 # back through the clipboard and compares it with quorvane-cli.
 # Usage: e2e_test.sh QUORVANE QUORVANE_CLI WM_DELETE

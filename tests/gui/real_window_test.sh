@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts the built program on a real X server (run under xvfb-run), finds its
+# Starts the built program on a real X server (run under with_xvfb.sh), finds its
 # window by caption, checks its size and hints, closes it as a window manager
 # would, and expects the program to end with 0.
 # Usage: real_window_test.sh QUORVANE WM_DELETE

@@ -1,4 +1,4 @@
-# Shared by the real-window tests (run under xvfb-run): start the built
+# Shared by the real-window tests (run under with_xvfb.sh): start the built
 # program, find its window, close it as a window manager would.
 
 fail() { echo "FAIL: $*" >&2; exit 1; }

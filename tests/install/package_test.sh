@@ -35,7 +35,7 @@ if command -v appstreamcli >/dev/null; then
   check appstream appstreamcli validate --no-net \
     /usr/share/metainfo/org.example.Quorvane.metainfo.xml
 fi
-check window xvfb-run -a bash "$here/../gui/real_window_test.sh" \
+check window bash "$here/../gui/with_xvfb.sh" bash "$here/../gui/real_window_test.sh" \
   /usr/bin/quorvane "$build/tests/gui/wm_delete"
 
 echo "package: $passed passed, $failed failed"
