@@ -8,23 +8,52 @@
 namespace quorvane {
 namespace {
 
+constexpr bool IsHighSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+
 std::string_view UpToZeroByte(std::string_view bytes) {
   return bytes.substr(0, bytes.find('\0'));
 }
 
-// UrlEncode straight into text, a piece at a time: the encoded form is
-// ASCII, the same in every code page, and up to three times the input, so
-// it is not also held whole as bytes beside the text.
-Text EncodeToText(std::string_view bytes) {
+// Calls f with the input's bytes (in code page `cp`, or UTF-8) a piece at a
+// time, up to the first zero byte. Pieces end between characters, never
+// inside a surrogate pair, so they join to the bytes of the whole input:
+// every code page here maps one character at a time.
+template <class F>
+void ForEachBytePiece(std::u16string_view input, UrlCharset charset,
+                      CodePage cp, F&& f) {
   constexpr std::size_t kPiece = 16 * 1024;
-  Text out(UrlCode::UrlEncodedSize(bytes), u'\0');
-  char buffer[kPiece * 3];
-  char16_t* q = out.data();
-  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
-    const std::size_t n =
-        UrlCode::UrlEncodeInto(bytes.substr(at, kPiece), buffer);
-    q = std::copy(buffer, buffer + n, q);
+  for (std::size_t at = 0; at < input.size();) {
+    std::size_t n = std::min(kPiece, input.size() - at);
+    if (at + n < input.size() && IsHighSurrogate(input[at + n - 1])) --n;
+    const std::u16string_view piece = input.substr(at, n);
+    at += n;
+    const ByteString bytes = charset == UrlCharset::Ansi ? TextToAnsi(piece, cp)
+                                                         : Utf16ToUtf8(piece);
+    const std::size_t zero = bytes.find('\0');
+    f(std::string_view(bytes).substr(0, zero));
+    if (zero != ByteString::npos) return;
   }
+}
+
+// UrlEncode straight into text: the encoded form is ASCII, the same in every
+// code page, and up to nine times the input's length, so neither it nor the
+// input's bytes are held whole. The bytes are made twice, once to size the
+// text exactly (a growing text would peak at twice its size).
+Text EncodeToText(std::u16string_view input, UrlCharset charset, CodePage cp) {
+  std::size_t size = 0;
+  ForEachBytePiece(input, charset, cp, [&size](std::string_view bytes) {
+    size += UrlCode::UrlEncodedSize(bytes);
+  });
+  Text out(size, u'\0');
+  char16_t* q = out.data();
+  std::string buffer;
+  ForEachBytePiece(input, charset, cp, [&](std::string_view bytes) {
+    buffer.resize(3 * bytes.size());
+    const std::size_t n = UrlCode::UrlEncodeInto(bytes, buffer.data());
+    q = std::copy_n(buffer.data(), n, q);
+  });
   return out;
 }
 
@@ -44,11 +73,10 @@ UrlCharset UrlCharsetFromIndex(int index) {
 
 Text ConvertUrlPage(std::u16string_view input, UrlMode mode,
                     UrlCharset charset, CodePage cp) {
+  if (mode == UrlMode::Encode) return EncodeToText(input, charset, cp);
   ByteString bytes = charset == UrlCharset::Ansi ? TextToAnsi(input, cp)
                                                  : Utf16ToUtf8(input);
-  const std::string_view in = UpToZeroByte(bytes);
-  if (mode == UrlMode::Encode) return EncodeToText(in);
-  ByteString result = UrlCode::UrlDecode(in);
+  ByteString result = UrlCode::UrlDecode(UpToZeroByte(bytes));
   // Large inputs: give the input's bytes back before the text is built.
   ByteString().swap(bytes);
   if (charset == UrlCharset::Ansi) return AnsiToText(result, cp);

@@ -1,6 +1,7 @@
 // The Url page's conversion as the window and quorvane-cli run it.
 #include <gtest/gtest.h>
 
+#include "quorvane/urlcode.h"
 #include "quorvane/utf8.h"
 #include "urlpage.h"
 
@@ -48,6 +49,33 @@ TEST(UrlPageTest, ConvertUrlPage) {
         << (c.mode == Encode ? "Encode" : "Decode") << ", "
         << (c.charset == Ansi ? "Ansi" : "Utf8") << ") = \""
         << Utf16ToUtf8(ConvertUrlPage(c.in, c.mode, c.charset, kGbk)) << "\"";
+  }
+}
+
+// Long inputs are encoded a piece at a time; the result must be the
+// encoding of the whole input's bytes, whatever falls on a piece's edge:
+// surrogate pairs, a lone surrogate, double-byte characters, a late U+0000.
+TEST(UrlPageTest, EncodeLongInputAsWhole) {
+  // 8 units: the shifts put each of them on any power-of-two edge.
+  const std::u16string pattern = u"中😀a é\xD800ｶ";
+  for (const CodePage cp : {936, 932, 949, 1252}) {
+    for (const UrlCharset charset : {UrlCharset::Ansi, UrlCharset::Utf8}) {
+      for (std::size_t shift = 0; shift < pattern.size(); ++shift) {
+        std::u16string in(shift + 1, u'x');
+        while (in.size() < 70000) in += pattern;
+        if (shift == 0) in[50001] = u'\0';
+        const ByteString bytes = charset == UrlCharset::Ansi
+                                     ? TextToAnsi(in, cp)
+                                     : Utf16ToUtf8(in);
+        const ByteString want =
+            UrlCode::UrlEncode(std::string_view(bytes).substr(
+                0, bytes.find('\0')));
+        const Text got = ConvertUrlPage(in, UrlMode::Encode, charset, cp);
+        ASSERT_EQ(Utf16ToUtf8(got), want)
+            << "cp " << cp << (charset == UrlCharset::Ansi ? " ANSI" : " UTF-8")
+            << ", shift " << shift;
+      }
+    }
   }
 }
 
