@@ -773,6 +773,12 @@ int main(int argc, char** argv) {
     }
   }
   if (cases.empty()) cases = {"paste", "md5", "close", "drop"};
+  // Otherwise every paste case would only read "failed".
+  if (access(o.cli.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "hostile_bench: cannot run quorvane-cli at %s\n",
+                 o.cli.c_str());
+    return 2;
+  }
   if (!ResetPeak()) {
     std::fputs("/proc/self/clear_refs cannot be written: no peak figures\n",
                stderr);
