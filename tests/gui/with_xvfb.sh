@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # with_xvfb.sh COMMAND [ARG...]: runs COMMAND against an X server of its own.
 #
-# xvfb-run -a guesses a free display from lock files and can hand its command
-# a display whose server is not there (seen once in CI, under load). Here Xvfb
-# picks the display itself (-displayfd) and names it only once it takes
-# connections; the server is checked before the command runs and, if the
-# command fails, after it, so a lost server reads as such and not as a fault
-# of the program under test.
+# -noreset: by default an X server resets when its last client leaves, and a
+# client that connects during the reset is refused. The tests poll the server
+# (xdotool, xdpyinfo) while the program starts, so the program could meet a
+# resetting server and fail with "could not connect to display" (seen in CI
+# under xvfb-run, and here 5 times in 40 until this flag was added).
+# -displayfd: Xvfb picks a free display itself and names it only once it
+# takes connections, so tests running side by side never race for one.
+# The server is checked before the command runs and, if the command fails,
+# after it, so a lost server reads as such and not as a fault of the program.
 set -euo pipefail
 
 dir=$(mktemp -d)
@@ -28,7 +31,8 @@ touch "$XAUTHORITY"
 xauth add :0 . "$cookie"
 
 mkfifo "$dir/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -auth "$XAUTHORITY" \
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+  -auth "$XAUTHORITY" \
   3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
 xvfb=$!
 
