@@ -8,33 +8,22 @@
 namespace quorvane {
 namespace {
 
-constexpr bool IsHighSurrogate(char16_t c) {
-  return c >= 0xD800 && c <= 0xDBFF;
-}
-
 std::string_view UpToZeroByte(std::string_view bytes) {
   return bytes.substr(0, bytes.find('\0'));
 }
 
 // Calls f with the input's bytes (in code page `cp`, or UTF-8) a piece at a
-// time, up to the first zero byte. Pieces end between characters, never
-// inside a surrogate pair, so they join to the bytes of the whole input:
-// every code page here maps one character at a time.
+// time, up to the first zero byte; the pieces join to the whole input's.
 template <class F>
 void ForEachBytePiece(std::u16string_view input, UrlCharset charset,
                       CodePage cp, F&& f) {
-  constexpr std::size_t kPiece = 16 * 1024;
-  for (std::size_t at = 0; at < input.size();) {
-    std::size_t n = std::min(kPiece, input.size() - at);
-    if (at + n < input.size() && IsHighSurrogate(input[at + n - 1])) --n;
-    const std::u16string_view piece = input.substr(at, n);
-    at += n;
+  ForEachTextPiece(input, 16 * 1024, [&](std::u16string_view piece) {
     const ByteString bytes = charset == UrlCharset::Ansi ? TextToAnsi(piece, cp)
                                                          : Utf16ToUtf8(piece);
     const std::size_t zero = bytes.find('\0');
     f(std::string_view(bytes).substr(0, zero));
-    if (zero != ByteString::npos) return;
-  }
+    return zero == ByteString::npos;
+  });
 }
 
 // UrlEncode straight into text: the encoded form is ASCII, the same in every

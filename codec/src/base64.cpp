@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "quorvane/utf8.h"
+
 namespace quorvane {
 namespace {
 
@@ -154,8 +156,6 @@ class Decoder {
 // exists whole.
 constexpr std::size_t kPieceUnits = 32 * 1024;
 
-bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-
 }  // namespace
 
 std::string Base64Encode(std::string_view bytes) {
@@ -218,13 +218,10 @@ void Base64TextEncoder::Finish(std::string& out) {
 Text Base64DecodeText(std::u16string_view text, CodePage cp) {
   // Only ASCII bytes are kept, and no unit gives more than one of them.
   Decoder decoder(text.size());
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = std::min(text.size(), start + kPieceUnits);
-    // The code page sees a surrogate pair as one character: keep it whole.
-    if (end < text.size() && IsHighSurrogate(text[end - 1])) ++end;
-    decoder.Feed(TextToAnsi(text.substr(start, end - start), cp));
-    start = end;
-  }
+  ForEachTextPiece(text, kPieceUnits, [&](std::u16string_view piece) {
+    decoder.Feed(TextToAnsi(piece, cp));
+    return true;
+  });
   return AnsiToText(std::move(decoder).Finish(), cp);
 }
 

@@ -8,9 +8,6 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
 // Allowed range of the second byte of a sequence, by lead byte (Unicode
 // Table 3-7). Later continuation bytes are always 0x80..0xBF.
 struct SecondByteRange {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace quorvane {
 namespace {
 
@@ -70,6 +72,35 @@ TEST(Utf8Test, EveryScalarValueRoundTrips) {
     }
   }
   EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(all)), all);
+}
+
+TEST(Utf8Test, TextPiecesNeverSplitAPair) {
+  const struct {
+    std::u16string text;
+    std::size_t units;
+    std::vector<std::u16string> want;
+  } cases[] = {
+      {u"", 2, {}},
+      {u"abcde", 2, {u"ab", u"cd", u"e"}},
+      {u"a😀bc", 2, {u"a😀", u"bc"}},      // the pair takes the extra unit
+      {u"😀😀", 1, {u"😀", u"😀"}},
+      {u"a\xD800", 2, {u"a\xD800"}},     // a lone high half at the end
+      {u"a\xDC00" u"b", 1, {u"a", u"\xDC00", u"b"}},  // a lone low half
+  };
+  for (const auto& c : cases) {
+    std::vector<std::u16string> got;
+    ForEachTextPiece(c.text, c.units, [&got](std::u16string_view piece) {
+      got.emplace_back(piece);
+      return true;
+    });
+    EXPECT_EQ(got, c.want) << "ForEachTextPiece(\"" << Utf16ToUtf8(c.text)
+                           << "\", " << c.units << ")";
+  }
+  int calls = 0;
+  ForEachTextPiece(u"abcdef", 2, [&calls](std::u16string_view) {
+    return ++calls < 2;
+  });
+  EXPECT_EQ(calls, 2) << "f returning false stops the walk";
 }
 
 }  // namespace

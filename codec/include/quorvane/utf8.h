@@ -2,10 +2,35 @@
 #ifndef QUORVANE_UTF8_H
 #define QUORVANE_UTF8_H
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 namespace quorvane {
+
+// The halves of a UTF-16 surrogate pair (Unicode, chapter 3, D71 and D73).
+constexpr bool IsHighSurrogate(char16_t u) {
+  return u >= 0xD800 && u <= 0xDBFF;
+}
+constexpr bool IsLowSurrogate(char16_t u) {
+  return u >= 0xDC00 && u <= 0xDFFF;
+}
+
+// Calls f(piece) on consecutive pieces of `text`, each `units` long or one
+// longer, so that no piece ends between the halves of a pair. Converting the
+// pieces one at a time then gives what converting the whole text gives, in
+// UTF-8 and in every code page here (each maps one character at a time), so
+// a large text can be converted without its converted form existing whole.
+// f returns false to stop early. `units` must not be 0.
+template <class F>
+void ForEachTextPiece(std::u16string_view text, std::size_t units, F&& f) {
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = std::min(text.size(), start + units);
+    if (end < text.size() && IsHighSurrogate(text[end - 1])) ++end;
+    if (!f(text.substr(start, end - start))) return;
+    start = end;
+  }
+}
 
 // Encodes UTF-16 as UTF-8, joining surrogate pairs into one four-byte
 // sequence. A lone surrogate is written as U+FFFD (EF BF BD).
