@@ -14,6 +14,7 @@ PACKAGES=(
   fonts-arphic-uming
   xvfb xauth xdotool x11-utils libx11-dev xclip appstream
   clang libclang-rt-14-dev llvm libssl-dev
+  nodejs  # the CLI tests' and benches' second opinion on percent-encoding
 )
 
 install_missing() {

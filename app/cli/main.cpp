@@ -1,6 +1,8 @@
 // quorvane-cli: the window's page conversions for scripts and pipelines.
 // Every command calls the page's own function, so the two never drift apart.
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -37,7 +39,8 @@ constexpr std::string_view kUsage =
     "  url-encode [--ansi|--utf8] [--codepage N]\n"
     "  url-decode [--ansi|--utf8] [--codepage N]\n"
     "  md5 [--codepage N]       digest of the text's ANSI bytes, then a newline\n"
-    "  md5 FILE...              one \"digest  path\" line per file, as md5sum\n"
+    "  md5 [--] FILE...         one \"digest  path\" line per file, as md5sum;\n"
+    "                           \"-\" is standard input's bytes as they are\n"
     "  escape\n"
     "  unescape\n"
     "  base64-encode [--codepage N]\n"
@@ -69,24 +72,35 @@ struct Args {
   std::vector<std::string> files;
 };
 
+// Digits only, and within range: strtoul would take "-1" and a number that
+// wraps to a supported one.
+CodePage ParseCodePage(std::string_view value) {
+  CodePage cp = 0;
+  const char* end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, cp);
+  if (value.empty() || error != std::errc() || stop != end ||
+      !IsSupportedCodePage(cp)) {
+    throw UsageError{"unsupported code page: " + std::string(value)};
+  }
+  return cp;
+}
+
 Args Parse(int argc, char** argv, unsigned accepted) {
   Args args;
   args.command = argv[1];
   args.code_page = AnsiCodePageFromEnvironment();
+  bool files_only = false;  // after "--"
   for (int i = 2; i < argc; ++i) {
     const std::string_view a = argv[i];
     if ((accepted & kCharset) && (a == "--ansi" || a == "--utf8")) {
       args.charset = a == "--ansi" ? UrlCharset::Ansi : UrlCharset::Utf8;
     } else if ((accepted & kCodePage) && a == "--codepage") {
       if (i + 1 >= argc) throw UsageError{"--codepage needs a number"};
-      const std::string value = argv[++i];
-      char* end = nullptr;
-      const unsigned long cp = std::strtoul(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || !IsSupportedCodePage(cp)) {
-        throw UsageError{"unsupported code page: " + value};
-      }
-      args.code_page = static_cast<CodePage>(cp);
-    } else if ((accepted & kFiles) && !a.starts_with("-")) {
+      args.code_page = ParseCodePage(argv[++i]);
+    } else if ((accepted & kFiles) && a == "--" && !files_only) {
+      files_only = true;
+    } else if ((accepted & kFiles) &&
+               (files_only || a == "-" || !a.starts_with("-"))) {
       args.files.emplace_back(a);
     } else {
       throw UsageError{"unknown option for " + std::string(args.command) +
@@ -116,10 +130,25 @@ Text ReadStdinText() {
   return Utf8ToUtf16(bytes);
 }
 
-void WriteText(std::u16string_view text) {
-  const std::string bytes = Utf16ToUtf8(text);
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+// Thrown when standard output cannot take what is written (a full disk, a
+// closed pipe): main reports it and exits 1, as coreutils do.
+struct WriteError {
+  int error;  // errno
+};
+
+void Write(std::string_view bytes) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+    throw WriteError{errno};
+  }
 }
+
+// Buffered output is only known to be written once stdout is closed.
+void CloseStdout() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw WriteError{errno};
+  if (std::fclose(stdout) != 0) throw WriteError{errno};
+}
+
+void WriteText(std::u16string_view text) { Write(Utf16ToUtf8(text)); }
 
 int RunUrl(const Args& args, UrlMode mode) {
   Text output;
@@ -148,18 +177,31 @@ std::string Md5sumLine(const std::string& digest, std::string_view path) {
   return (marked ? "\\" : "") + digest + "  " + escaped + "\n";
 }
 
+// "-" names standard input, whatever it is (a pipe, a terminal), as md5sum
+// takes it: its bytes as they are.
+MD5FileResult Md5OfStdin() {
+  return MD5Stream(
+      [](unsigned char* buffer, std::size_t size) -> std::ptrdiff_t {
+        for (;;) {
+          const ssize_t n = ::read(STDIN_FILENO, buffer, size);
+          if (n >= 0) return n;
+          if (errno != EINTR) return -errno;
+        }
+      },
+      0);
+}
+
 int RunMd5(const Args& args) {
   if (args.files.empty()) {
     WriteText(ConvertMd5Page(ReadStdinText(), args.code_page));
-    std::fputc('\n', stdout);
+    Write("\n");
     return 0;
   }
   int status = 0;
   for (const std::string& path : args.files) {
-    const MD5FileResult r = MD5File(path);
+    const MD5FileResult r = path == "-" ? Md5OfStdin() : MD5File(path);
     if (r.ok) {
-      const std::string line = Md5sumLine(r.text, path);
-      std::fwrite(line.data(), 1, line.size(), stdout);
+      Write(Md5sumLine(r.text, path));
     } else {
       std::fprintf(stderr, "quorvane-cli: %s: %s\n", path.c_str(),
                    r.text.c_str());
@@ -233,11 +275,11 @@ int RunBase64Encode(const Args& args) {
   while (reader.Next(text)) {
     out.clear();
     encoder.Feed(text, out);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    Write(out);
   }
   out.clear();
   encoder.Finish(out);
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  Write(out);
   return 0;
 }
 
@@ -284,11 +326,11 @@ int Main(int argc, char** argv) {
   if (argc < 2) throw UsageError{"missing command (see --help)"};
   const std::string_view command = argv[1];
   if (command == "--version") {
-    std::printf("quorvane-cli %s\n", QUORVANE_VERSION);
+    Write("quorvane-cli " QUORVANE_VERSION "\n");
     return 0;
   }
   if (command == "--help" || command == "-h") {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+    Write(kUsage);
     return 0;
   }
   for (const Command& c : kCommands) {
@@ -303,7 +345,13 @@ int Main(int argc, char** argv) {
 int main(int argc, char** argv) {
   quorvane::PreferHugePages(argv);
   try {
-    return quorvane::Main(argc, argv);
+    const int status = quorvane::Main(argc, argv);
+    quorvane::CloseStdout();
+    return status;
+  } catch (const quorvane::WriteError& e) {
+    std::fprintf(stderr, "quorvane-cli: write error: %s\n",
+                 std::strerror(e.error));
+    return 1;
   } catch (const quorvane::UsageError& e) {
     std::fprintf(stderr, "quorvane-cli: %s\n", e.message.c_str());
     return 2;

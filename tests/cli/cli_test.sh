@@ -1,25 +1,9 @@
 #!/usr/bin/env bash
 # quorvane-cli end to end: the Url page's commands, usage errors, and round
 # trips through another implementation of percent-encoding.
-set -u
 cli=${1:?usage: cli_test.sh path/to/quorvane-cli}
-passed=0 failed=0
-
-# check NAME WANT_STATUS WANT_STDOUT STDIN ARGS...
-check() {
-  local name=$1 want_status=$2 want_out=$3 input=$4
-  shift 4
-  local out status
-  out=$(printf '%s' "$input" | "$cli" "$@" 2>/tmp/quorvane-cli-err.$$; echo "|$?")
-  status=${out##*|}
-  out=${out%|*}
-  if [[ $status == "$want_status" && $out == "$want_out" ]]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL $name: quorvane-cli $* <<< '$input' = '$out' (status $status), want '$want_out' (status $want_status)"
-  fi
-}
+source "$(dirname "$0")/cli_lib.sh"
+require node
 
 check encode-utf8-default 0 '%E4%B8%AD%E6%96%87+a%2Bb' '中文 a+b' url-encode
 check encode-utf8 0 '%C3%A0%0D%0A' $'à\r\n' url-encode --utf8
@@ -40,33 +24,39 @@ check missing-command 2 '' ''
 check bad-codepage 2 '' 'x' url-encode --codepage 65001
 check codepage-needs-value 2 '' 'x' url-encode --codepage
 check unknown-option 2 '' 'x' url-encode --latin1
-if [[ $(wc -l </tmp/quorvane-cli-err.$$) -ne 1 ]]; then
-  failed=$((failed + 1)); echo "FAIL usage error is not one line: $(cat /tmp/quorvane-cli-err.$$)"
+check codepage-out-of-range 2 '' 'x' url-encode --codepage 4294968232
+check codepage-negative 2 '' 'x' url-encode --codepage -1
+check codepage-sign 2 '' 'x' url-encode --codepage +936
+if [[ $(wc -l <"$work/err") -ne 1 ]]; then
+  fail "usage error is not one line: $(cat "$work/err")"
 else
-  passed=$((passed + 1))
+  pass
 fi
 if "$cli" --help | grep -q '^usage: quorvane-cli'; then
-  passed=$((passed + 1))
+  pass
 else
-  failed=$((failed + 1)); echo "FAIL --help prints no usage"
+  fail "--help prints no usage"
 fi
+
+# Output that cannot be written (a full device) is an error on every
+# command, reported on stderr with status 1, as coreutils do.
+for args in url-encode url-decode escape unescape base64-encode base64-decode \
+  md5 "md5 -" --help --version; do
+  # shellcheck disable=SC2086
+  printf 'abc' | "$cli" $args >/dev/full 2>"$work/err"
+  status=$?
+  same "write-error-status: $args >/dev/full" "$status" 1
+  same "write-error-message: $args >/dev/full" "$(<"$work/err")" \
+    "quorvane-cli: write error: No space left on device"
+done
 
 # Round trips through Node's encodeURIComponent/decodeURIComponent.
-if command -v node >/dev/null; then
-  sample=$'Grüße, 世界! 😀 ~-_.*\'() 100% a+b\ttab\r\nline'
-  ours=$(printf '%s' "$sample" | "$cli" url-encode)
-  theirs=$(node -e 'process.stdout.write(decodeURIComponent(process.argv[1].replace(/\+/g, " ")))' "$ours")
-  node_encoded=$(node -e 'process.stdout.write(encodeURIComponent(process.argv[1]))' "$sample")
-  back=$(printf '%s' "$node_encoded" | "$cli" url-decode)
-  for pair in "node-decodes-ours:$theirs" "we-decode-node:$back"; do
-    if [[ ${pair#*:} == "$sample" ]]; then
-      passed=$((passed + 1))
-    else
-      failed=$((failed + 1)); echo "FAIL ${pair%%:*}: '${pair#*:}'"
-    fi
-  done
-fi
+sample=$'Grüße, 世界! 😀 ~-_.*\'() 100% a+b\ttab\r\nline'
+ours=$(printf '%s' "$sample" | "$cli" url-encode)
+theirs=$(node -e 'process.stdout.write(decodeURIComponent(process.argv[1].replace(/\+/g, " ")))' "$ours")
+node_encoded=$(node -e 'process.stdout.write(encodeURIComponent(process.argv[1]))' "$sample")
+back=$(printf '%s' "$node_encoded" | "$cli" url-decode)
+same node-decodes-ours "$theirs" "$sample"
+same we-decode-node "$back" "$sample"
 
-rm -f /tmp/quorvane-cli-err.$$
-echo "$passed passed, $failed failed"
-((failed == 0))
+finish

@@ -1,19 +1,9 @@
 #!/usr/bin/env bash
 # quorvane-cli md5 end to end, against md5sum (GNU coreutils): the digest of
 # standard input as the Md5 page computes it, and md5sum-style file lines.
-set -u
 cli=$(realpath "${1:?usage: md5_cli_test.sh path/to/quorvane-cli}")
-passed=0 failed=0
-work=$(mktemp -d /tmp/quorvane-md5-cli.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-
-pass() { passed=$((passed + 1)); }
-fail() { failed=$((failed + 1)); echo "FAIL $*"; }
-
-# same NAME GOT WANT
-same() {
-  if [[ $2 == "$3" ]]; then pass; else fail "$1: got '$2', want '$3'"; fi
-}
+source "$(dirname "$0")/cli_lib.sh"
+require md5sum
 
 digest_of() { md5sum | cut -c1-32; }
 
@@ -57,5 +47,12 @@ quorvane-cli: dir: [cannot read: Is a directory]
 quorvane-cli: fifo: [cannot read: not a regular file]
 quorvane-cli: /dev/zero: [cannot read: not a regular file]"
 
-echo "$passed passed, $failed failed"
-((failed == 0))
+# "--" ends the options and "-" is standard input's bytes, as md5sum takes
+# them (a file named "-x" after "--" is a file, not an option).
+printf 'dash' >-x
+same dash-dash-then-dash-file "$(printf 'ab\0cd' | "$cli" md5 -- -x - abc)" \
+  "$(printf 'ab\0cd' | md5sum -- -x - abc)"
+same dash-is-stdin-bytes "$(printf '中' | "$cli" md5 --codepage 936 -)" \
+  "$(printf '中' | md5sum -)"
+
+finish

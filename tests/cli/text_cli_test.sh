@@ -1,32 +1,9 @@
 #!/usr/bin/env bash
 # quorvane-cli end to end for the Escape and Base64 pages: results, exit
 # codes, and round trips through coreutils base64.
-set -u
 cli=${1:?usage: text_cli_test.sh path/to/quorvane-cli}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-
-pass() { passed=$((passed + 1)); }
-fail() { failed=$((failed + 1)); echo "FAIL $*"; }
-
-# run NAME WANT_STATUS WANT_STDOUT WANT_STDERR STDIN ARGS...
-# Output is compared exactly, trailing line breaks included.
-run() {
-  local name=$1 want_status=$2 want_out=$3 want_err=$4 input=$5
-  shift 5
-  local out err status
-  out=$(printf '%s' "$input" | "$cli" "$@" 2>"$work/err"; echo "|$?")
-  status=${out##*|}
-  out=${out%|*}
-  err=$(<"$work/err")
-  if [[ $status == "$want_status" && $out == "$want_out" && $err == "$want_err" ]]; then
-    pass
-  else
-    fail "$name: quorvane-cli $* <<< '$input' gave '$out', stderr '$err', status $status;" \
-      "want '$want_out', stderr '$want_err', status $want_status"
-  fi
-}
+source "$(dirname "$0")/cli_lib.sh"
+require base64 iconv
 
 # Escape page
 run escape 0 'ABC xyz%3b\u4e2d\ud83d\ude00%0d%0a' '' $'ABC xyz;中😀\r\n' escape
@@ -101,5 +78,4 @@ fi
 "$cli" escape <"$sample" | "$cli" unescape >"$work/back"
 if cmp -s "$work/back" "$sample"; then pass; else fail "unescape of escape differs"; fi
 
-echo "$passed passed, $failed failed"
-((failed == 0))
+finish
