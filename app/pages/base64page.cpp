@@ -18,4 +18,8 @@ Text ConvertBase64Page(std::u16string_view input, Base64Mode mode,
                                     : Base64DecodeText(input, cp);
 }
 
+std::size_t Base64PageUnmappable(std::u16string_view input, CodePage cp) {
+  return CountUnmappable(input, cp);
+}
+
 }  // namespace quorvane

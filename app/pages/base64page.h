@@ -17,6 +17,12 @@ enum class Base64Mode { Encode, Decode };
 [[nodiscard]] Text ConvertBase64Page(std::u16string_view input,
                                      Base64Mode mode, CodePage cp);
 
+// How many characters of `input` became '?' in its bytes (CountUnmappable of
+// the whole input: both directions read all of it). Throws
+// std::invalid_argument for an unsupported code page.
+[[nodiscard]] std::size_t Base64PageUnmappable(std::u16string_view input,
+                                               CodePage cp);
+
 }  // namespace quorvane
 
 #endif

@@ -9,4 +9,8 @@ Text ConvertMd5Page(std::u16string_view input, CodePage cp) {
   return Text(digest.begin(), digest.end());
 }
 
+std::size_t Md5PageUnmappable(std::u16string_view input, CodePage cp) {
+  return CountUnmappable(UpToNul(input), cp);
+}
+
 }  // namespace quorvane

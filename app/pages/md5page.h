@@ -10,6 +10,12 @@ namespace quorvane {
 // `cp`, up to the first zero byte. The empty text gives the digest of "".
 [[nodiscard]] Text ConvertMd5Page(std::u16string_view input, CodePage cp);
 
+// How many characters of `input` the digest saw as '?' (CountUnmappable up
+// to the first U+0000, where the digested bytes end). Throws
+// std::invalid_argument for an unsupported code page.
+[[nodiscard]] std::size_t Md5PageUnmappable(std::u16string_view input,
+                                            CodePage cp);
+
 }  // namespace quorvane
 
 #endif

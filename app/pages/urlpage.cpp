@@ -60,6 +60,12 @@ UrlCharset UrlCharsetFromIndex(int index) {
   return index == 0 ? UrlCharset::Ansi : UrlCharset::Utf8;
 }
 
+std::size_t UrlPageUnmappable(std::u16string_view input, UrlCharset charset,
+                              CodePage cp) {
+  if (charset == UrlCharset::Utf8) return 0;
+  return CountUnmappable(UpToNul(input), cp);
+}
+
 Text ConvertUrlPage(std::u16string_view input, UrlMode mode,
                     UrlCharset charset, CodePage cp) {
   if (mode == UrlMode::Encode) return EncodeToText(input, charset, cp);

@@ -25,6 +25,13 @@ enum class UrlCharset { Ansi, Utf8 };
 [[nodiscard]] Text ConvertUrlPage(std::u16string_view input, UrlMode mode,
                                   UrlCharset charset, CodePage cp);
 
+// How many characters of `input` became '?' on their way into code page
+// `cp` (CountUnmappable, up to the first U+0000, as ConvertUrlPage reads
+// it); always 0 in UTF-8 mode. Throws std::invalid_argument for an
+// unsupported code page.
+[[nodiscard]] std::size_t UrlPageUnmappable(std::u16string_view input,
+                                            UrlCharset charset, CodePage cp);
+
 }  // namespace quorvane
 
 #endif

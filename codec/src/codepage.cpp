@@ -2,11 +2,15 @@
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
+#include <unicode/uset.h>
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -14,6 +18,8 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+
+#include "quorvane/utf8.h"
 
 namespace quorvane {
 namespace {
@@ -123,12 +129,119 @@ Converter OpenConverter(CodePage cp) {
   return c;
 }
 
+[[noreturn]] void ThrowUnsupported(CodePage cp) {
+  throw std::invalid_argument("unsupported code page " + std::to_string(cp));
+}
+
 Converter RequireConverter(CodePage cp) {
   Converter c = OpenConverter(cp);
-  if (!c) {
-    throw std::invalid_argument("unsupported code page " + std::to_string(cp));
-  }
+  if (!c) ThrowUnsupported(cp);
   return c;
+}
+
+// Which characters a code page lacks, found once by converting every one of
+// them with the converter TextToAnsi uses, so the two never disagree.
+struct Coverage {
+  std::bitset<0x10000> lacks;  // BMP characters; surrogates are not set
+  std::vector<UChar32> has_supplementary;  // sorted; usually empty
+};
+
+// Records each character the converter calls back for in the Coverage
+// passed as context; writes nothing in its place.
+void FromUnicodeRecord(const void* context, UConverterFromUnicodeArgs*,
+                       const UChar*, int32_t, UChar32 code_point,
+                       UConverterCallbackReason reason, UErrorCode* err) {
+  if (reason > UCNV_IRREGULAR) return;  // reset, close, clone
+  *err = U_ZERO_ERROR;
+  auto* coverage = static_cast<Coverage*>(const_cast<void*>(context));
+  if (code_point >= 0 && code_point < 0x10000) {
+    coverage->lacks.set(static_cast<std::size_t>(code_point));
+  }
+}
+
+// True when the converter maps the one character `units` holds.
+bool Maps(UConverter* c, Coverage& probe, std::u16string_view units) {
+  probe.lacks.reset();
+  char out[16];
+  char* q = out;
+  const UChar* source = reinterpret_cast<const UChar*>(units.data());
+  UErrorCode err = U_ZERO_ERROR;
+  ucnv_resetFromUnicode(c);
+  ucnv_fromUnicode(c, &q, out + sizeof out, &source, source + units.size(),
+                   nullptr, true, &err);
+  return U_SUCCESS(err) && q != out;
+}
+
+std::unique_ptr<Coverage> BuildCoverage(CodePage cp) {
+  auto coverage = std::make_unique<Coverage>();
+  Converter c = RequireConverter(cp);
+  UErrorCode err = U_ZERO_ERROR;
+  ucnv_setFromUCallBack(c.get(), FromUnicodeRecord, coverage.get(), nullptr,
+                        nullptr, &err);
+  // Every BMP character but the surrogates, in pieces.
+  std::vector<UChar> units;
+  units.reserve(0x10000);
+  for (UChar32 u = 0x80; u < 0x10000; ++u) {
+    if (u < 0xD800 || u > 0xDFFF) units.push_back(static_cast<UChar>(u));
+  }
+  std::vector<char> out(4096 * ucnv_getMaxCharSize(c.get()));
+  for (std::size_t at = 0; at < units.size(); at += 4096) {
+    const UChar* source = units.data() + at;
+    const UChar* const end = units.data() + std::min(units.size(), at + 4096);
+    char* q = out.data();
+    err = U_ZERO_ERROR;
+    ucnv_resetFromUnicode(c.get());
+    ucnv_fromUnicode(c.get(), &q, out.data() + out.size(), &source, end,
+                     nullptr, true, &err);
+    if (U_FAILURE(err)) throw std::runtime_error("code page table failed");
+  }
+  // Beyond the BMP only the few characters the tables may name are tried.
+  USet* set = uset_openEmpty();
+  err = U_ZERO_ERROR;
+  ucnv_getUnicodeSet(c.get(), set, UCNV_ROUNDTRIP_AND_FALLBACK_SET, &err);
+  Coverage probe;
+  ucnv_setFromUCallBack(c.get(), FromUnicodeRecord, &probe, nullptr, nullptr,
+                        &err);
+  for (int32_t r = 0; U_SUCCESS(err) && r < uset_getItemCount(set); ++r) {
+    UChar32 first = 0, last = 0;
+    UErrorCode item_err = U_ZERO_ERROR;
+    if (uset_getItem(set, r, &first, &last, nullptr, 0, &item_err) != 0) {
+      continue;  // a string, not a range
+    }
+    for (UChar32 s = std::max<UChar32>(first, 0x10000); s <= last; ++s) {
+      const char16_t pair[2] = {static_cast<char16_t>(0xD7C0 + (s >> 10)),
+                                static_cast<char16_t>(0xDC00 + (s & 0x3FF))};
+      if (Maps(c.get(), probe, {pair, 2})) {
+        coverage->has_supplementary.push_back(s);
+      }
+    }
+  }
+  uset_close(set);
+  return coverage;
+}
+
+const Coverage& CoverageOf(CodePage cp) {
+  static std::array<std::once_flag, kCodePages.size()> once;
+  static std::array<std::unique_ptr<Coverage>, kCodePages.size()> tables;
+  const CodePageInfo* info = FindCodePage(cp);
+  if (!info) ThrowUnsupported(cp);
+  const auto i = static_cast<std::size_t>(info - kCodePages.data());
+  std::call_once(once[i], [&] { tables[i] = BuildCoverage(cp); });
+  return *tables[i];
+}
+
+// Lone surrogates: the only units UTF-8 cannot carry.
+std::size_t CountLoneSurrogates(std::u16string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (IsHighSurrogate(text[i]) && i + 1 < text.size() &&
+        IsLowSurrogate(text[i + 1])) {
+      ++i;
+    } else if (text[i] >= 0xD800 && text[i] <= 0xDFFF) {
+      ++count;
+    }
+  }
+  return count;
 }
 
 // ASCII is itself in every Windows ANSI code page, so runs of it are copied
@@ -310,11 +423,15 @@ CodePage AnsiCodePageFromEnvironment() {
   return 1252;
 }
 
-bool IsSupportedCodePage(CodePage cp) { return FindCodePage(cp) != nullptr; }
+bool IsSupportedCodePage(CodePage cp) {
+  return cp == kUtf8CodePage || FindCodePage(cp) != nullptr;
+}
 
 std::string CodePageLabel(CodePage cp) {
   std::string label = "Code page " + std::to_string(cp);
-  if (const CodePageInfo* info = FindCodePage(cp)) {
+  if (cp == kUtf8CodePage) {
+    label += " (UTF-8)";
+  } else if (const CodePageInfo* info = FindCodePage(cp)) {
     label += " (";
     label += info->label;
     label += ")";
@@ -322,7 +439,35 @@ std::string CodePageLabel(CodePage cp) {
   return label;
 }
 
+std::size_t CountUnmappable(std::u16string_view text, CodePage cp) {
+  if (cp == kUtf8CodePage) return CountLoneSurrogates(text);
+  const Coverage& coverage = CoverageOf(cp);
+  std::size_t count = 0;
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char16_t u = text[i];
+    if (u < 0x80) continue;
+    if (IsHighSurrogate(u) && i + 1 < n && IsLowSurrogate(text[i + 1])) {
+      const UChar32 s = 0x10000 + ((UChar32{u} - 0xD800) << 10) +
+                        (UChar32{text[i + 1]} - 0xDC00);
+      ++i;
+      count += !std::binary_search(coverage.has_supplementary.begin(),
+                                   coverage.has_supplementary.end(), s);
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      ++count;  // a lone surrogate
+    } else {
+      count += coverage.lacks[u];
+    }
+  }
+  return count;
+}
+
+std::u16string_view ReplacementFor(CodePage cp) {
+  return cp == kUtf8CodePage ? u"\uFFFD" : u"?";
+}
+
 ByteString TextToAnsi(std::u16string_view text, CodePage cp) {
+  if (cp == kUtf8CodePage) return Utf16ToUtf8(text);
   Converter c = RequireConverter(cp);
   if (text.empty()) return {};
   // Sized from a count so mostly-ASCII text touches no spare memory.
@@ -337,6 +482,7 @@ ByteString TextToAnsi(std::u16string_view text, CodePage cp) {
 
 Text AnsiToText(std::string_view bytes, CodePage cp) {
   bytes = bytes.substr(0, bytes.find('\0'));
+  if (cp == kUtf8CodePage) return Utf8ToUtf16(bytes);
   Converter c = RequireConverter(cp);
   if (bytes.empty()) return {};
   // Every code page here yields at most one unit per byte.
@@ -348,6 +494,12 @@ Text AnsiToText(std::string_view bytes, CodePage cp) {
 
 std::size_t AnsiToWide(CodePage cp, char16_t* out, std::size_t capacity,
                        const char* in, std::size_t count) {
+  if (cp == kUtf8CodePage) {
+    const Text text = Utf8ToUtf16({in, count});
+    if (text.size() > capacity) return 0;
+    std::copy(text.begin(), text.end(), out);
+    return text.size();
+  }
   Converter c = OpenConverter(cp);
   if (!c) return 0;
   return BytesToUnits(c.get(), FindCodePage(cp)->lead, out, capacity, in,
@@ -356,6 +508,12 @@ std::size_t AnsiToWide(CodePage cp, char16_t* out, std::size_t capacity,
 
 std::size_t WideToAnsi(CodePage cp, char* out, std::size_t capacity,
                        const char16_t* in, std::size_t count) {
+  if (cp == kUtf8CodePage) {
+    const ByteString bytes = Utf16ToUtf8({in, count});
+    if (bytes.size() > capacity) return 0;
+    std::copy(bytes.begin(), bytes.end(), out);
+    return bytes.size();
+  }
   Converter c = OpenConverter(cp);
   if (!c) return 0;
   return UnitsToBytes(c.get(), out, capacity, in, count);

@@ -21,7 +21,7 @@ check version 0 $'quorvane-cli 1.01\n' '' --version
 # Usage errors: one line on stderr, status 2.
 check unknown-command 2 '' '' frobnicate
 check missing-command 2 '' ''
-check bad-codepage 2 '' 'x' url-encode --codepage 65001
+check bad-codepage 2 '' 'x' url-encode --codepage 65000
 check codepage-needs-value 2 '' 'x' url-encode --codepage
 check unknown-option 2 '' 'x' url-encode --latin1
 check codepage-out-of-range 2 '' 'x' url-encode --codepage 4294968232

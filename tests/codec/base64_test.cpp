@@ -227,7 +227,7 @@ TEST(Base64TextEncoder, PiecesGiveWhatTheWholeTextGives) {
   std::string empty;
   encoder.Finish(empty);
   EXPECT_EQ(empty, "");
-  EXPECT_THROW(Base64TextEncoder(65001), std::invalid_argument);
+  EXPECT_THROW(Base64TextEncoder(65000), std::invalid_argument);
 }
 
 TEST(Base64Page, ConvertsByMode) {
@@ -238,6 +238,13 @@ TEST(Base64Page, ConvertsByMode) {
 
   EXPECT_EQ(ConvertBase64Page(u"foo", Base64Mode::Encode, 1252), u"Zm9v");
   EXPECT_EQ(ConvertBase64Page(u"Zm9v", Base64Mode::Decode, 1252), u"foo");
+  // coreutils: printf '中文 café' | base64. 1252 lacks the Chinese.
+  EXPECT_EQ(ConvertBase64Page(u"中文 café", Base64Mode::Encode, 65001),
+            u"5Lit5paHIGNhZsOp");
+  EXPECT_EQ(ConvertBase64Page(u"5Lit5paHIGNhZsOp", Base64Mode::Decode, 65001),
+            u"中文 café");
+  EXPECT_EQ(ConvertBase64Page(u"中文 café", Base64Mode::Encode, 1252),
+            u"Pz8gY2Fm6Q==");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "quorvane/codepage.h"
+#include "quorvane/utf8.h"
 
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
@@ -168,9 +170,94 @@ TEST(CodePageTest, AsciiIsItselfInShiftJis) {
 }
 
 TEST(CodePageTest, UnsupportedCodePageThrows) {
-  EXPECT_FALSE(IsSupportedCodePage(65001));
-  EXPECT_THROW((void)TextToAnsi(u"a", 65001), std::invalid_argument);
+  // 65000 is UTF-7, which no system locale has and the user cannot choose.
+  EXPECT_FALSE(IsSupportedCodePage(65000));
+  EXPECT_THROW((void)TextToAnsi(u"a", 65000), std::invalid_argument);
   EXPECT_THROW((void)AnsiToText("a", 7), std::invalid_argument);
+  EXPECT_THROW((void)CountUnmappable(u"a", 65000), std::invalid_argument);
+}
+
+// 65001 is UTF-8 (RFC 3629), as Windows' CP_UTF8 converts it.
+TEST(CodePageTest, Utf8CodePage) {
+  EXPECT_TRUE(IsSupportedCodePage(65001));
+  const struct {
+    std::u16string text;
+    std::string bytes;
+  } cases[] = {
+      {u"中文 café", "\xE4\xB8\xAD\xE6\x96\x87 caf\xC3\xA9"},
+      {u"😀", "\xF0\x9F\x98\x80"},
+      {u"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TextToAnsi(c.text, 65001), c.bytes);
+    EXPECT_EQ(AnsiToText(c.bytes, 65001), c.text);
+  }
+  EXPECT_EQ(TextToAnsi(u"a\xD800" u"b", 65001), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(AnsiToText("a\xC3(\0b", 65001), u"a\xFFFD(");
+  char16_t units[4];
+  EXPECT_EQ(AnsiToWide(65001, units, 4, "\xE4\xB8\xAD", 3), 1u);
+  EXPECT_EQ(units[0], u'中');
+  char bytes[3];
+  EXPECT_EQ(WideToAnsi(65001, bytes, 3, u"中", 1), 3u);
+  EXPECT_EQ(WideToAnsi(65001, bytes, 2, u"中", 1), 0u);
+  EXPECT_EQ(CodePageLabel(65001), "Code page 65001 (UTF-8)");
+}
+
+TEST(CodePageTest, CountUnmappable) {
+  const struct {
+    CodePage cp;
+    std::u16string text;
+    std::size_t want;
+  } cases[] = {
+      {1252, u"", 0},
+      {1252, u"plain ASCII ?", 0},
+      {1252, u"café €", 0},
+      {1252, u"中文", 2},               // the "??"
+      {1252, u"中文 café", 2},
+      {1252, u"😀", 1},                 // a pair is one character
+      {1252, u"a\xD800" u"b\xDC00", 2},  // lone surrogates
+      {1252, u"a\uFFF1b\u200B", 2},    // default-ignorables too
+      {936, u"中文", 0},
+      {936, u"ก日本", 1},
+      {936, u"😀", 1},
+      {932, u"日本ｶ", 0},
+      {932, u"中文한", 1},
+      {949, u"한국어", 0},
+      {950, u"中文", 0},
+      {1251, u"Жж é", 1},
+      {874, u"กข", 0},
+      {65001, u"中文 café 😀", 0},
+      {65001, u"\xD800x\xDFFF", 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CountUnmappable(c.text, c.cp), c.want)
+        << "CountUnmappable(\"" << Utf16ToUtf8(c.text) << "\", " << c.cp
+        << ")";
+    if (c.cp == 65001) continue;
+    // The want agrees with the '?' TextToAnsi writes beyond those typed.
+    const ByteString bytes = TextToAnsi(c.text, c.cp);
+    const auto typed = std::count(c.text.begin(), c.text.end(), u'?');
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '?') - typed,
+              static_cast<long>(c.want))
+        << "TextToAnsi(\"" << Utf16ToUtf8(c.text) << "\", " << c.cp << ")";
+  }
+}
+
+// Every code page, every BMP character and a sample beyond it: the count
+// is exactly the number of '?' TextToAnsi writes for them.
+TEST(CodePageTest, CountUnmappableAgreesWithTextToAnsi) {
+  std::u16string all;
+  for (char32_t u = 0x80; u < 0x10000; ++u) {
+    if (u != 0xFFFE && (u < 0xD800 || u > 0xDFFF)) all += static_cast<char16_t>(u);
+  }
+  all += u"😀𠀀\xD800\xDC00\xDBFF\xDFFF";  // pairs, incl. U+20000 (CJK Ext. B)
+  for (const CodePage cp : {874u, 932u, 936u, 949u, 950u, 1250u, 1251u, 1252u,
+                            1253u, 1254u, 1255u, 1256u, 1257u, 1258u}) {
+    const ByteString bytes = TextToAnsi(all, cp);
+    const auto replaced = std::count(bytes.begin(), bytes.end(), '?');
+    EXPECT_EQ(CountUnmappable(all, cp), static_cast<std::size_t>(replaced))
+        << "code page " << cp;
+  }
 }
 
 TEST(CodePageTest, Label) {

@@ -16,6 +16,9 @@ using ByteString = std::string;
 // A Windows code page number, e.g. 936 (GBK) or 1252.
 using CodePage = unsigned;
 
+// UTF-8 as a code page, as Windows numbers it; chosen only by the user.
+inline constexpr CodePage kUtf8CodePage = 65001;
+
 // The ANSI code page Windows gives a system locale, for a POSIX locale name
 // such as "zh_CN.UTF-8" or "sr_RS@latin". "C", "POSIX", "" and any language
 // without a legacy code page of its own give 1252.
@@ -25,19 +28,35 @@ using CodePage = unsigned;
 [[nodiscard]] CodePage AnsiCodePageFromEnvironment();
 
 // True for the code pages AnsiCodePageForLocale can give (874, 932, 936,
-// 949, 950, 1250-1258).
+// 949, 950, 1250-1258) and for 65001 (UTF-8).
 [[nodiscard]] bool IsSupportedCodePage(CodePage cp);
 
 // A short label for menus and tooltips: "Code page 936 (GBK)".
 [[nodiscard]] std::string CodePageLabel(CodePage cp);
 
 // Converts text to its bytes in `cp`, as WideCharToMultiByte without flags
-// does. A character `cp` lacks, and a lone surrogate, becomes '?'.
+// does. A character `cp` lacks, and a lone surrogate, becomes '?'; in 65001
+// the text is UTF-8 (RFC 3629) and a lone surrogate becomes U+FFFD, as
+// Windows' CP_UTF8 gives it.
 // Throws std::invalid_argument for an unsupported code page.
 [[nodiscard]] ByteString TextToAnsi(std::u16string_view text, CodePage cp);
 
+// How many characters of `text` TextToAnsi(text, cp) replaces because `cp`
+// lacks them: a surrogate pair counts once, a lone surrogate once; ASCII is
+// in every code page. 0 means the bytes hold the text exactly. The first call
+// for a code page builds its table (a few milliseconds); later calls only
+// look characters up. Throws std::invalid_argument for an unsupported code
+// page.
+[[nodiscard]] std::size_t CountUnmappable(std::u16string_view text,
+                                          CodePage cp);
+
+// What TextToAnsi puts in place of a character `cp` lacks: "?", or U+FFFD
+// for 65001.
+[[nodiscard]] std::u16string_view ReplacementFor(CodePage cp);
+
 // Converts bytes in `cp` to text, reading only up to the first zero byte.
-// A byte sequence `cp` does not define becomes U+FFFD.
+// A byte sequence `cp` does not define becomes U+FFFD (in 65001: each
+// maximal ill-formed subpart, as Utf8ToUtf16).
 // Throws std::invalid_argument for an unsupported code page.
 [[nodiscard]] Text AnsiToText(std::string_view bytes, CodePage cp);
 
