@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "quorvane/check.h"
 #include "quorvane/urlcode.h"
 #include "quorvane/utf8.h"
 
@@ -37,12 +38,15 @@ Text EncodeToText(std::u16string_view input, UrlCharset charset, CodePage cp) {
   });
   Text out(size, u'\0');
   char16_t* q = out.data();
+  char16_t* const end = out.data() + out.size();
   std::string buffer;
   ForEachBytePiece(input, charset, cp, [&](std::string_view bytes) {
     buffer.resize(3 * bytes.size());
     const std::size_t n = UrlCode::UrlEncodeInto(bytes, buffer.data());
+    QUORVANE_DCHECK(n <= static_cast<std::size_t>(end - q));
     q = std::copy_n(buffer.data(), n, q);
   });
+  QUORVANE_DCHECK(q == end);
   return out;
 }
 
@@ -75,9 +79,8 @@ Text ConvertUrlPage(std::u16string_view input, UrlMode mode,
   // Large inputs: give the input's bytes back before the text is built.
   ByteString().swap(bytes);
   if (charset == UrlCharset::Ansi) return AnsiToText(result, cp);
-  Text text = Utf8ToUtf16(UpToZeroByte(result));
-  text.resize(UpToNul(text).size());
-  return text;
+  // Only a zero byte decodes to U+0000, so cutting the bytes cuts the text.
+  return Utf8ToUtf16(UpToZeroByte(result));
 }
 
 }  // namespace quorvane

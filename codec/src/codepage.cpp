@@ -30,8 +30,10 @@ struct LanguageCodePage {
 };
 
 // Languages whose Windows system locale has an ANSI code page other than
-// 1252. Chinese is decided by territory below.
-constexpr std::array<LanguageCodePage, 42> kLanguageCodePages{{
+// 1252. Chinese is decided by territory below. The compiler counts the
+// rows, so a removed row can never leave an empty language behind.
+// clang-format off
+constexpr auto kLanguageCodePages = std::to_array<LanguageCodePage>({
     {"ja", 932},   {"ko", 949},   {"th", 874},
     // Cyrillic script
     {"ru", 1251},  {"uk", 1251},  {"be", 1251},  {"bg", 1251},
@@ -46,7 +48,8 @@ constexpr std::array<LanguageCodePage, 42> kLanguageCodePages{{
     {"ar", 1256},  {"fa", 1256},  {"ur", 1256},
     {"et", 1257},  {"lv", 1257},  {"lt", 1257},  {"vi", 1258},
     {"iw", 1255},  {"ltg", 1257},
-}};
+});
+// clang-format on
 
 // Lead bytes of a double-byte code page: [lo1, hi1] and [lo2, hi2]; none
 // for a single-byte one.
@@ -64,7 +67,7 @@ struct CodePageInfo {
   LeadBytes lead{};
 };
 
-constexpr std::array<CodePageInfo, 14> kCodePages{{
+constexpr auto kCodePages = std::to_array<CodePageInfo>({
     {874, "windows-874-2000", "Thai"},
     {932, "ibm-943_P15A-2003", "Shift_JIS", {0x81, 0x9F, 0xE0, 0xFC}},
     {936, "windows-936-2000", "GBK", {0x81, 0xFE}},
@@ -79,7 +82,7 @@ constexpr std::array<CodePageInfo, 14> kCodePages{{
     {1256, "ibm-9448_X100-2005", "Arabic"},
     {1257, "ibm-9449_P100-2002", "Baltic"},
     {1258, "ibm-5354_P100-1998", "Vietnamese"},
-}};
+});
 
 const CodePageInfo* FindCodePage(CodePage cp) {
   auto it = std::find_if(kCodePages.begin(), kCodePages.end(),

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "quorvane/check.h"
 #include "quorvane/utf8.h"
 
 namespace quorvane {
@@ -111,6 +112,7 @@ Text EscapeText(std::u16string_view text, std::u16string_view kept) {
       p += 6;
     }
   }
+  QUORVANE_DCHECK(p == out.data() + size);
   out.resize(size);
   return out;
 }
@@ -144,6 +146,7 @@ Text UnEscapeText(std::u16string_view text) {
       ++i;
     }
   }
+  QUORVANE_DCHECK(p <= out.data() + out.size());
   out.resize(static_cast<std::size_t>(p - out.data()));
   return out;
 }

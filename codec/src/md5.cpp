@@ -184,6 +184,7 @@ MD5Context::MD5Context()
     : state_{kInit[0], kInit[1], kInit[2], kInit[3]}, block_{} {}
 
 void MD5Context::Update(const void* data, std::size_t length) {
+  if (final_) throw std::logic_error("MD5Context::Update after Final");
   if (length == 0) return;
   const auto* p = static_cast<const unsigned char*>(data);
   std::size_t used = length_ % 64;
@@ -204,6 +205,8 @@ void MD5Context::Update(const void* data, std::size_t length) {
 }
 
 MD5Digest MD5Context::Final() {
+  if (final_) throw std::logic_error("MD5Context::Final called twice");
+  final_ = true;
   // 0x80, zeros up to 56 modulo 64, then the bit count little-endian.
   const std::uint64_t bits = length_ * 8;
   std::size_t used = length_ % 64;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "quorvane/check.h"
 #include "quorvane/utf8.h"
 
 namespace quorvane {
@@ -73,8 +74,11 @@ std::size_t UrlCode::UrlEncodedSize(std::string_view bytes) {
 ByteString UrlCode::UrlEncode(std::string_view bytes) {
   // Size exactly: touching fresh memory costs more than a counting pass.
   // Two spare bytes for the last unconditional three-byte store.
-  ByteString out(UrlEncodedSize(bytes) + 2, '\0');
-  out.resize(UrlEncodeInto(bytes, out.data()));
+  const std::size_t size = UrlEncodedSize(bytes);
+  ByteString out(size + 2, '\0');
+  const std::size_t written = UrlEncodeInto(bytes, out.data());
+  QUORVANE_DCHECK(written == size);
+  out.resize(written);
   return out;
 }
 
@@ -102,7 +106,9 @@ std::size_t UrlCode::UrlDecodeInto(std::string_view encoded, char* out) {
 
 ByteString UrlCode::UrlDecode(std::string_view encoded) {
   ByteString out(encoded.size(), '\0');
-  out.resize(UrlDecodeInto(encoded, out.data()));
+  const std::size_t written = UrlDecodeInto(encoded, out.data());
+  QUORVANE_DCHECK(written <= encoded.size());
+  out.resize(written);
   return out;
 }
 

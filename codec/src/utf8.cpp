@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "quorvane/check.h"
+
 namespace quorvane {
 namespace {
 
@@ -75,6 +77,9 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     }
     *p++ = static_cast<char>(0x80 | (c & 0x3F));
   }
+  // A pair was sized 6 and takes 4, so the bytes may fall short of the size,
+  // never beyond it.
+  QUORVANE_DCHECK(p <= out.data() + size);
   out.resize(static_cast<std::size_t>(p - out.data()));
   return out;
 }
@@ -129,6 +134,7 @@ std::u16string Utf8ToUtf16(std::string_view bytes) {
       *p++ = static_cast<char16_t>(c);
     }
   }
+  QUORVANE_DCHECK(p <= out.data() + n);  // one unit per byte at most
   out.resize(static_cast<std::size_t>(p - out.data()));
   return out;
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,25 @@ TEST(Md5Test, SplitAndUnalignedUpdatesAgree) {
       EXPECT_EQ(MD5Hex(context.Final()), want)
           << "pieces of " << piece << " at offset " << offset;
     }
+  }
+}
+
+// Final pads the message; anything after it would hash the padding as
+// data, so it throws instead.
+TEST(Md5Test, ContextIsSpentByFinal) {
+  const struct {
+    const char* name;
+    void (*use)(MD5Context&);
+  } kCases[] = {
+      {"Update", [](MD5Context& c) { c.Update("abc", 3); }},
+      {"Update of nothing", [](MD5Context& c) { c.Update(nullptr, 0); }},
+      {"Final", [](MD5Context& c) { (void)c.Final(); }},
+  };
+  for (const auto& c : kCases) {
+    MD5Context context;
+    context.Update("abc", 3);
+    EXPECT_EQ(MD5Hex(context.Final()), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_THROW(c.use(context), std::logic_error) << c.name << " after Final";
   }
 }
 

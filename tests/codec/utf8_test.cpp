@@ -56,7 +56,7 @@ TEST(Utf8Test, EncodeJoinsPairsAndReplacesLoneSurrogates) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Utf16ToUtf8(c.text), c.want)
-        << "Utf16ToUtf8 of " << testing::PrintToString(Utf16ToUtf8(c.text));
+        << "Utf16ToUtf8 of " << testing::PrintToString(c.text);
   }
 }
 

@@ -47,13 +47,11 @@ QString TextOf(QWidget* control) {
   if (auto* view = qobject_cast<TextView*>(control)) {
     return ToQString(view->readText());
   }
+  // Edit is a TextView too; only the Md5 file list is another kind.
   if (auto* memo = qobject_cast<Memo*>(control)) {
     return ToQString(memo->readText());
   }
-  if (auto* edit = qobject_cast<Edit*>(control)) {
-    return ToQString(edit->readText());
-  }
-  qFatal("%s is neither memo nor edit", qPrintable(control->objectName()));
+  qFatal("%s holds no text", qPrintable(control->objectName()));
 }
 
 void ClickItem(RadioGroup* group, int index) {

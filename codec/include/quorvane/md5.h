@@ -22,12 +22,15 @@ class MD5Context {
  public:
   MD5Context();
   // Adds `length` bytes at `data` (which may be null when length is 0).
+  // Throws std::logic_error after Final.
   void Update(const void* data, std::size_t length);
   // Pads as RFC 1321 section 3 says, processes the last block(s) and returns
-  // the digest. The context must not be updated afterwards.
+  // the digest. The padding ends the message: a second Final, or an Update
+  // after it, throws std::logic_error instead of hashing the padding as data.
   [[nodiscard]] MD5Digest Final();
 
  private:
+  bool final_ = false;
   std::uint32_t state_[4];
   std::uint64_t length_ = 0;  // bytes so far
   unsigned char block_[64];

@@ -10,8 +10,9 @@
 
 namespace quorvane {
 
-// Stateless; every operation returns a new string and leaves its argument
-// alone. The window calls it through one program-wide instance.
+// Stateless: every operation is a static member that returns a new string
+// (or writes the caller's buffer) and leaves its argument alone, so callers
+// need no instance.
 class UrlCode {
  public:
   // Percent-encodes every byte: ASCII letters and digits are kept, the space
