@@ -2,7 +2,13 @@
 
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QMessageBox>
+
+#include "textviewaccessible.h"
 
 namespace quorvane {
 namespace {
@@ -73,7 +79,17 @@ void RunHandler(const std::function<void()>& handler) {
   }
 }
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+void KeepLargeBlocks() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // glibc's ceiling
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+}
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  KeepLargeBlocks();
+  InstallTextViewAccessibility();
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   std::exception_ptr error;

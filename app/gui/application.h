@@ -46,8 +46,17 @@ void ReportException(const std::exception_ptr& error);
 // one delivery wins; later ones are dropped.
 void RunHandler(const std::function<void()>& handler);
 
+// Makes glibc's allocator keep the memory of large texts: every change of a
+// page copies its whole input and output a few times, and by default glibc
+// returns such blocks to the system on free, so every fresh page faults in
+// again on the next keystroke, which costs more than the conversion itself.
+// Process-wide; elsewhere than glibc it does nothing.
+void KeepLargeBlocks();
+
 // QApplication that turns an exception escaping the delivery of an event
-// into the error box; the event loop then goes on.
+// into the error box; the event loop then goes on. At its start it sets the
+// process up for the text boxes: KeepLargeBlocks and
+// InstallTextViewAccessibility.
 class Application : public QApplication {
  public:
   Application(int& argc, char** argv);

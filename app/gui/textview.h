@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "quorvane/codepage.h"
+#include "singlelinepositions.h"
+#include "textcontrol.h"
 #include "wraplayout.h"
 
 class QMenu;
@@ -35,7 +37,7 @@ namespace quorvane {
 //
 // The text is held as readText gives it, lines broken by CR LF; positions
 // count its UTF-16 units and never fall inside a CR LF or a surrogate pair.
-class TextView : public QAbstractScrollArea {
+class TextView : public QAbstractScrollArea, private TextControlView {
   Q_OBJECT
 
  public:
@@ -45,7 +47,9 @@ class TextView : public QAbstractScrollArea {
   // The whole text, line breaks as CR LF (wrapping adds none).
   [[nodiscard]] Text readText() const;
   // The same without a copy; valid until the text next changes.
-  [[nodiscard]] std::u16string_view readView() const { return text_; }
+  [[nodiscard]] std::u16string_view readView() const {
+    return control_->text();
+  }
 
   // Replaces the whole text with `text` up to its first U+0000; CR LF, lone
   // CR, lone LF and U+2029 each break a line (on a single line they are
@@ -70,16 +74,16 @@ class TextView : public QAbstractScrollArea {
   // Where a single line stands when it fits (left by default).
   void setAlignment(Qt::Alignment alignment);
   void setReadOnly(bool read_only);
-  [[nodiscard]] bool isReadOnly() const { return read_only_; }
+  [[nodiscard]] bool isReadOnly() const { return control_->isReadOnly(); }
 
   // Selection: from the anchor to the cursor, both clamped to the text and
   // moved off the middle of a CR LF or a surrogate pair. selectAll leaves
   // the view where it is.
   void setSelection(qsizetype anchor, qsizetype cursor);
   void selectAll();
-  [[nodiscard]] qsizetype cursorPosition() const { return cursor_; }
-  [[nodiscard]] qsizetype anchorPosition() const { return anchor_; }
-  [[nodiscard]] bool hasSelection() const { return anchor_ != cursor_; }
+  [[nodiscard]] qsizetype cursorPosition() const { return control_->cursor(); }
+  [[nodiscard]] qsizetype anchorPosition() const { return control_->anchor(); }
+  [[nodiscard]] bool hasSelection() const { return control_->hasSelection(); }
   // The selected text, line breaks as '\n' (as copied).
   [[nodiscard]] QString selectedText() const;
 
@@ -150,32 +154,20 @@ class TextView : public QAbstractScrollArea {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  // One step of the undo (or redo) history: put `restore` in the place of
-  // the `remove` units at `position`. Inserted text is not kept: undoing
-  // takes it from the text for the redo step.
-  struct UndoStep {
-    qsizetype position;
-    Text restore;
-    qsizetype remove;
-    qsizetype cursor_before;
-    qsizetype anchor_before;
-    bool typing;  // undoes typed characters; following ones join it
-  };
+  // TextControlView
+  void textReplaced(qsizetype position, qsizetype removed,
+                    qsizetype inserted) override;
+  void textReset() override;
+  void caretMoved(bool scroll) override;
+  CaretStop lineStop(LineStep step, qreal x) override;
+  qreal caretX() override;
+  QRect caretRect() override;
+  void preeditChanged() override;
 
-  [[nodiscard]] qsizetype size() const {
-    return static_cast<qsizetype>(text_.size());
-  }
-  [[nodiscard]] char16_t at(qsizetype position) const {
-    return text_[static_cast<std::size_t>(position)];
-  }
+  [[nodiscard]] const TextBuffer& buffer() const { return control_->buffer(); }
+  [[nodiscard]] qsizetype size() const { return buffer().size(); }
 
-  // Text and layout.
-  [[nodiscard]] Text held(Text text) const;
-  void takeText(Text&& held);
-  void replaceRange(qsizetype position, qsizetype length, Text&& with,
-                    bool typing);
-  void textReplaced(qsizetype position, qsizetype removed, qsizetype inserted);
-  void applyStep(std::vector<UndoStep>& from, std::vector<UndoStep>& to);
+  // Layout and shaping.
   void relayout();
   void updateMetrics();
   QTextLayout* shapedLine(qsizetype index);
@@ -185,75 +177,30 @@ class TextView : public QAbstractScrollArea {
   [[nodiscard]] qreal xInLine(qsizetype index, qsizetype position);
   [[nodiscard]] int visibleLines() const;   // lines wholly shown
   [[nodiscard]] int viewportLines() const;  // lines at least partly shown
+  [[nodiscard]] qreal alignOffset();
+  void updateWindow();
 
-  // Cursor and scrolling.
-  void moveCursor(qsizetype position, bool keep_anchor,
-                  bool after_wrap = false);
+  // Caret and scrolling.
   void ensureCursorVisible();
   void scrollToLine(qsizetype line);
   [[nodiscard]] qsizetype caretLine();
   [[nodiscard]] bool caretOnLine(qsizetype index);
-  [[nodiscard]] qreal caretX();
   [[nodiscard]] qsizetype positionInLine(qsizetype line, qreal x,
                                          bool* after_wrap);
   [[nodiscard]] qsizetype positionAt(const QPointF& point, bool* after_wrap);
-  [[nodiscard]] qsizetype validPosition(qsizetype position) const;
-  [[nodiscard]] bool crLfAt(qsizetype position) const;
-  [[nodiscard]] char32_t codePointAt(qsizetype position) const;
-  [[nodiscard]] qsizetype nextPosition(qsizetype position) const;
-  [[nodiscard]] qsizetype previousPosition(qsizetype position) const;
-  [[nodiscard]] qsizetype previousCodePoint(qsizetype position) const;
-  [[nodiscard]] qsizetype nextWord(qsizetype position) const;
-  [[nodiscard]] qsizetype previousWord(qsizetype position) const;
-  [[nodiscard]] qsizetype selectionStart() const;
-  [[nodiscard]] qsizetype selectionEnd() const;
-  void selectWordAt(qsizetype position);
   void restartBlink();
   void autoScroll(const QPoint& at);
-  void notifySelection();
-  void deleteSelection();
-  // insertText of a text already as held() gives it.
-  void insertHeld(Text&& inserted);
 
-  // A single line: x of each position from cached advances, summed in
-  // chunks, and the part around the view that is shaped.
-  [[nodiscard]] qreal unitAdvance(qsizetype i);
-  void knowAdvancesTo(qsizetype chunk);
-  void forgetAdvancesFrom(qsizetype position);
-  [[nodiscard]] double xOf(qsizetype position);
-  [[nodiscard]] qsizetype positionAtX(double x, bool nearest);
-  [[nodiscard]] qreal alignOffset();
-  void updateWindow();
-
-  // Keyboard commands; return whether the key was one.
-  bool navigate(QKeyEvent* event);
-  bool edit(QKeyEvent* event);
-
-  Text text_;
+  TextControl* control_;
   WrapLayout layout_;
-  bool read_only_ = false;
+  SingleLinePositions single_;
   bool single_line_ = false;
   Qt::Alignment alignment_ = Qt::AlignLeft;
-  static constexpr qsizetype kAdvanceChunk = 1024;
-  std::vector<double> chunk_x_;  // x where each chunk of units starts
-  qreal h_offset_ = 0;           // a single line scrolled this far
-  qsizetype window_start_ = 0;   // the shaped part of a single line
-  qsizetype window_end_ = 0;
-  double window_x_ = 0;
-  bool window_valid_ = false;
+  qreal h_offset_ = 0;  // a single line scrolled this far
   qsizetype top_ = 0;
-  qsizetype anchor_ = 0;
-  qsizetype cursor_ = 0;
-  // A cursor where a line wraps shows at the end of the line before.
-  bool after_wrap_ = false;
-  qreal preferred_x_ = -1;  // kept while moving up and down
   int line_height_ = 1;
   int wheel_remainder_ = 0;
   std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> shaped_;
-  std::vector<UndoStep> undo_;
-  std::vector<UndoStep> redo_;
-  QString preedit_;
-  qsizetype preedit_cursor_ = 0;
   QBasicTimer blink_;
   bool caret_shown_ = true;
   QBasicTimer drag_scroll_;

@@ -1,0 +1,104 @@
+#include "singlelinepositions.h"
+
+#include <QChar>
+#include <algorithm>
+
+#include "textbuffer.h"
+#include "wraplayout.h"
+
+namespace quorvane {
+
+char16_t ShownUnit(char16_t c) {
+  if (IsLineBreak(c) || c == QChar::ParagraphSeparator || c == u'\t') {
+    return u' ';
+  }
+  return c;
+}
+
+double SingleLinePositions::unitAdvance(qsizetype i) {
+  const char16_t c = buffer_.at(i);
+  if (QChar::isSurrogate(c)) {
+    if (QChar::isLowSurrogate(c)) {
+      // The pair's advance went with its first half.
+      return i > 0 && QChar::isHighSurrogate(buffer_.at(i - 1))
+                 ? 0
+                 : layout_.advance(c);
+    }
+    return layout_.advance(buffer_.codePointAt(i));
+  }
+  return layout_.advance(ShownUnit(c));
+}
+
+void SingleLinePositions::knowChunksTo(qsizetype chunk) {
+  if (chunk_x_.empty()) chunk_x_.push_back(0);
+  const qsizetype size = buffer_.size();
+  while (static_cast<qsizetype>(chunk_x_.size()) <= chunk) {
+    const qsizetype from =
+        (static_cast<qsizetype>(chunk_x_.size()) - 1) * kChunk;
+    const qsizetype to = std::min(size, from + kChunk);
+    double x = chunk_x_.back();
+    for (qsizetype i = from; i < to; ++i) x += unitAdvance(i);
+    chunk_x_.push_back(x);
+  }
+}
+
+void SingleLinePositions::forgetFrom(qsizetype position) {
+  // Chunks up to the one holding `position` start where they did.
+  const auto keep = static_cast<std::size_t>(position / kChunk + 1);
+  if (chunk_x_.size() > keep) chunk_x_.resize(keep);
+  window_valid_ = false;
+}
+
+double SingleLinePositions::xOf(qsizetype position) {
+  position = std::clamp<qsizetype>(position, 0, buffer_.size());
+  const qsizetype chunk = position / kChunk;
+  knowChunksTo(chunk);
+  double x = chunk_x_[static_cast<std::size_t>(chunk)];
+  for (qsizetype i = chunk * kChunk; i < position; ++i) x += unitAdvance(i);
+  return x;
+}
+
+qsizetype SingleLinePositions::positionAtX(double x, bool nearest) {
+  if (x <= 0) return 0;
+  const qsizetype size = buffer_.size();
+  // The chunk whose start is the last at or before x.
+  while (chunk_x_.empty() ||
+         (chunk_x_.back() <= x &&
+          (static_cast<qsizetype>(chunk_x_.size()) - 1) * kChunk < size)) {
+    knowChunksTo(static_cast<qsizetype>(chunk_x_.size()));
+  }
+  const auto after = std::upper_bound(chunk_x_.begin(), chunk_x_.end(), x);
+  const auto chunk = std::max<qsizetype>(0, (after - chunk_x_.begin()) - 1);
+  double at_x = chunk_x_[static_cast<std::size_t>(chunk)];
+  qsizetype i = std::min(size, chunk * kChunk);
+  while (i < size) {
+    const double advance = unitAdvance(i);
+    if (at_x + (nearest ? advance / 2 : advance) > x) break;
+    at_x += advance;
+    ++i;
+  }
+  return buffer_.validPosition(i);
+}
+
+bool SingleLinePositions::fits(double width) {
+  const qsizetype size = buffer_.size();
+  knowChunksTo(std::min(size / kChunk, qsizetype{1}));
+  if (size > kChunk && chunk_x_[1] > width) return false;
+  return xOf(size) <= width;
+}
+
+bool SingleLinePositions::coverView(double offset, double width) {
+  const qsizetype size = buffer_.size();
+  const bool covers =
+      window_valid_ && window_x_ <= offset &&
+      (window_end_ == size || xOf(window_end_) >= offset + width);
+  if (covers) return false;
+  window_start_ = positionAtX(std::max<double>(0, offset - width), false);
+  window_end_ = std::min(
+      size, buffer_.nextPosition(positionAtX(offset + 2 * width, false)));
+  window_x_ = xOf(window_start_);
+  window_valid_ = true;
+  return true;
+}
+
+}  // namespace quorvane

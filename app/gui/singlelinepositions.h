@@ -1,0 +1,65 @@
+// Where each unit of a text stands on one unshaped line, for an edit box
+// holding megabytes: x of a position summed from cached advances of single
+// characters in chunks, and the part around the view worth shaping.
+#ifndef QUORVANE_GUI_SINGLELINEPOSITIONS_H
+#define QUORVANE_GUI_SINGLELINEPOSITIONS_H
+
+#include <QtGlobal>
+#include <vector>
+
+namespace quorvane {
+
+class TextBuffer;
+class WrapLayout;
+
+// The character a single line shows for unit `c`: line breaks and tabs as
+// blanks, everything else as itself.
+[[nodiscard]] char16_t ShownUnit(char16_t c);
+
+// x positions on one line of `buffer`'s text, measured with `layout`'s
+// advance cache; both outlive this. A line break, tab or other control
+// character counts as the character it is shown as (ShownUnit).
+class SingleLinePositions {
+ public:
+  SingleLinePositions(const TextBuffer& buffer, WrapLayout& layout)
+      : buffer_(buffer), layout_(layout) {}
+
+  // The text changed from `position` on; everything after it is measured
+  // again when asked. The shaped part must be worked out again too.
+  void forgetFrom(qsizetype position);
+
+  // x of the cursor position `position` (clamped to the text) from the
+  // line's start.
+  [[nodiscard]] double xOf(qsizetype position);
+  // The valid position at x: the last one at or before x, or, when
+  // `nearest`, the one closest to x.
+  [[nodiscard]] qsizetype positionAtX(double x, bool nearest);
+  // Whether the whole text is at most `width` wide, measuring no more than
+  // the first chunk beyond it.
+  [[nodiscard]] bool fits(double width);
+
+  // The part worth shaping for a view scrolled to `offset` and `width`
+  // wide: a width on each side of what is shown. Returns whether it moved.
+  bool coverView(double offset, double width);
+  [[nodiscard]] qsizetype windowStart() const { return window_start_; }
+  [[nodiscard]] qsizetype windowEnd() const { return window_end_; }
+  [[nodiscard]] double windowX() const { return window_x_; }
+
+ private:
+  static constexpr qsizetype kChunk = 1024;
+
+  [[nodiscard]] double unitAdvance(qsizetype i);
+  void knowChunksTo(qsizetype chunk);
+
+  const TextBuffer& buffer_;
+  WrapLayout& layout_;
+  std::vector<double> chunk_x_;  // x where each chunk of units starts
+  qsizetype window_start_ = 0;
+  qsizetype window_end_ = 0;
+  double window_x_ = 0;
+  bool window_valid_ = false;
+};
+
+}  // namespace quorvane
+
+#endif

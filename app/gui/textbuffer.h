@@ -1,0 +1,123 @@
+// The text of one text box without any widget: the units it holds, where a
+// cursor may stand in them, what typing and copying make of line breaks, and
+// the undo history.
+#ifndef QUORVANE_GUI_TEXTBUFFER_H
+#define QUORVANE_GUI_TEXTBUFFER_H
+
+#include <QtGlobal>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "quorvane/codepage.h"
+
+namespace quorvane {
+
+// Units that end a line in a multi-line box: CR (with the LF after it, when
+// there is one), LF and U+2028.
+[[nodiscard]] constexpr bool IsLineBreak(char16_t c) {
+  return c == u'\r' || c == u'\n' || c == 0x2028;
+}
+
+// What the clipboard gets for `text`: every CR LF as LF, the desktop's line
+// break; everything else, lone CR, U+2028, U+2029 and NEL included, as it is.
+[[nodiscard]] Text CopiedText(std::u16string_view text);
+
+// One replacement of the text, as undo and redo make it.
+struct TextEdit {
+  qsizetype position = 0;
+  std::u16string_view removed;  // valid until the buffer next changes
+  qsizetype inserted = 0;
+  qsizetype cursor = 0;  // where the cursor and anchor were before the step
+  qsizetype anchor = 0;
+};
+
+// A text held unit for unit as it was given. Positions count UTF-16 units and
+// are valid when they fall neither inside a surrogate pair nor, in a
+// multi-line buffer, inside a CR LF (one line break there; on one line, two
+// characters).
+class TextBuffer {
+ public:
+  [[nodiscard]] const Text& text() const { return text_; }
+  [[nodiscard]] std::u16string_view view() const { return text_; }
+  [[nodiscard]] qsizetype size() const {
+    return static_cast<qsizetype>(text_.size());
+  }
+  [[nodiscard]] char16_t at(qsizetype position) const {
+    return text_[static_cast<std::size_t>(position)];
+  }
+
+  // One line (an edit box) or many (a memo), for typed() and positions.
+  void setMultiLine(bool multi_line) { multi_line_ = multi_line; }
+  [[nodiscard]] bool isMultiLine() const { return multi_line_; }
+
+  // `text` as the buffer holds it: cut at its first U+0000, and in a
+  // multi-line buffer every lone CR, lone LF and U+2029 made CR LF.
+  [[nodiscard]] Text typed(Text text) const;
+
+  // Replaces the whole text and forgets the history.
+  void setText(Text&& text);
+
+  // Puts `with` in the place of the `length` units at `position` and keeps
+  // the step for undo, with the cursor and anchor as they were. A `typing`
+  // step right after another joins it. Returns the removed units, valid
+  // until the next change.
+  std::u16string_view replace(qsizetype position, qsizetype length, Text&& with,
+                              bool typing, qsizetype cursor, qsizetype anchor);
+
+  [[nodiscard]] bool canUndo() const { return !undo_.empty(); }
+  [[nodiscard]] bool canRedo() const { return !redo_.empty(); }
+  // Takes back the last step (or puts back the last one taken back); the
+  // cursor and anchor are kept for the opposite step. Nothing when there is
+  // none.
+  std::optional<TextEdit> undo(qsizetype cursor, qsizetype anchor);
+  std::optional<TextEdit> redo(qsizetype cursor, qsizetype anchor);
+
+  // Positions. Each result is valid; out-of-range input is clamped.
+  [[nodiscard]] qsizetype validPosition(qsizetype position) const;
+  [[nodiscard]] bool crLfAt(qsizetype position) const;
+  [[nodiscard]] char32_t codePointAt(qsizetype position) const;
+  // The next or previous cursor stop: a whole code point with the marks
+  // that join it, a CR LF whole.
+  [[nodiscard]] qsizetype nextPosition(qsizetype position) const;
+  [[nodiscard]] qsizetype previousPosition(qsizetype position) const;
+  // One code point back, so Backspace can take a mark off its base.
+  [[nodiscard]] qsizetype previousCodePoint(qsizetype position) const;
+  // Where Backspace deletes from: a line break whole, else one code point.
+  [[nodiscard]] qsizetype backspaceFrom(qsizetype position) const;
+  // Word moves: over a run of one class of characters and the blanks after.
+  [[nodiscard]] qsizetype nextWord(qsizetype position) const;
+  [[nodiscard]] qsizetype previousWord(qsizetype position) const;
+  // The word (or run of blanks, or line break) at `position`.
+  [[nodiscard]] std::pair<qsizetype, qsizetype> wordAt(
+      qsizetype position) const;
+  // The line at `position` from its start to after its line break (the
+  // whole text on one line).
+  [[nodiscard]] std::pair<qsizetype, qsizetype> lineAt(
+      qsizetype position) const;
+
+ private:
+  // Put `restore` in the place of the `remove` units at `position`.
+  struct UndoStep {
+    qsizetype position;
+    Text restore;
+    qsizetype remove;
+    qsizetype cursor_before;
+    qsizetype anchor_before;
+    bool typing;  // undoes typed characters; following ones join it
+  };
+
+  std::optional<TextEdit> applyStep(std::vector<UndoStep>& from,
+                                    std::vector<UndoStep>& to, qsizetype cursor,
+                                    qsizetype anchor);
+
+  Text text_;
+  bool multi_line_ = true;
+  std::vector<UndoStep> undo_;
+  std::vector<UndoStep> redo_;
+};
+
+}  // namespace quorvane
+
+#endif

@@ -1,0 +1,500 @@
+#include "textcontrol.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QWidget>
+#include <algorithm>
+
+#include "controls.h"
+
+namespace quorvane {
+namespace {
+
+// How far around the cursor an input method sees the text.
+constexpr qsizetype kSurroundingUnits = 1024;
+
+// Units [from, to) of `text` as a QString.
+QString Slice(std::u16string_view text, qsizetype from, qsizetype to) {
+  return ToQString(text.substr(static_cast<std::size_t>(from),
+                               static_cast<std::size_t>(to - from)));
+}
+
+}  // namespace
+
+TextControl::TextControl(QWidget* widget, TextControlView* view)
+    : QObject(widget), widget_(widget), view_(view) {}
+
+void TextControl::setText(Text&& text) {
+  Text held = buffer_.typed(std::move(text));
+  if (held == buffer_.text()) return;
+  if (QAccessible::isActive()) {
+    QAccessibleTextUpdateEvent update(widget_, 0, ToQString(buffer_.view()),
+                                      ToQString(held));
+    QAccessible::updateAccessibility(&update);
+  }
+  buffer_.setText(std::move(held));
+  // An edit box puts the cursor after a new text, a memo before it.
+  anchor_ = cursor_ = isSingleLine() ? buffer_.size() : 0;
+  after_wrap_ = false;
+  view_->textReset();
+  emit changed();
+}
+
+// --- Selection --------------------------------------------------------------
+
+qsizetype TextControl::selectionStart() const {
+  return std::min(anchor_, cursor_);
+}
+
+qsizetype TextControl::selectionEnd() const {
+  return std::max(anchor_, cursor_);
+}
+
+QString TextControl::selectedText() const {
+  return ToQString(CopiedText(buffer_.view().substr(
+      static_cast<std::size_t>(selectionStart()),
+      static_cast<std::size_t>(selectionEnd() - selectionStart()))));
+}
+
+void TextControl::setCursor(qsizetype position, bool keep_anchor,
+                            bool after_wrap) {
+  cursor_ = buffer_.validPosition(position);
+  if (!keep_anchor) anchor_ = cursor_;
+  after_wrap_ = after_wrap;
+  preferred_x_ = -1;
+  view_->caretMoved(true);
+  notifySelection();
+}
+
+void TextControl::setSelection(qsizetype anchor, qsizetype cursor) {
+  anchor_ = buffer_.validPosition(anchor);
+  setCursor(cursor, true);
+}
+
+void TextControl::selectAll() {
+  // As the memo did: the view stays where it is (and a long text need not
+  // be laid out to its end).
+  anchor_ = 0;
+  cursor_ = buffer_.size();
+  after_wrap_ = false;
+  preferred_x_ = -1;
+  view_->caretMoved(false);
+  notifySelection();
+}
+
+void TextControl::selectWordAt(qsizetype position) {
+  if (buffer_.size() == 0) return;
+  const auto [start, end] = buffer_.wordAt(position);
+  anchor_ = start;
+  setCursor(end, true);
+}
+
+void TextControl::notifySelection() {
+  emit selectionChanged();
+  if (QAccessible::isActive()) {
+    QAccessibleTextCursorEvent moved(widget_, static_cast<int>(cursor_));
+    QAccessible::updateAccessibility(&moved);
+    QAccessibleTextSelectionEvent selected(widget_,
+                                           static_cast<int>(selectionStart()),
+                                           static_cast<int>(selectionEnd()));
+    QAccessible::updateAccessibility(&selected);
+  }
+}
+
+// --- Clipboard and editing ---------------------------------------------------
+
+void TextControl::copy() {
+  if (hasSelection()) QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void TextControl::cut() {
+  if (read_only_ || !hasSelection()) return;
+  copy();
+  deleteSelection();
+}
+
+void TextControl::paste() {
+  if (read_only_) return;
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (data == nullptr || !data->hasText()) return;
+  // The clipboard's QString goes first: passed on as it is, it would live
+  // through the change, a second copy of megabytes while the page converts.
+  Text text = buffer_.typed(ToText(data->text()));
+  insertTyped(std::move(text));
+}
+
+void TextControl::deleteSelection() {
+  if (read_only_ || !hasSelection()) return;
+  replace(selectionStart(), selectionEnd() - selectionStart(), Text(), false);
+}
+
+void TextControl::insertText(const QString& text) {
+  if (read_only_) return;
+  insertTyped(buffer_.typed(ToText(text)));
+}
+
+void TextControl::insertTyped(Text&& text) {
+  if (text.empty() && !hasSelection()) return;
+  // One typed character joins the typing before it in the undo history.
+  const bool typing = !hasSelection() && text.size() <= 2 && text != u"\r\n";
+  replace(selectionStart(), selectionEnd() - selectionStart(), std::move(text),
+          typing);
+}
+
+void TextControl::replace(qsizetype position, qsizetype length, Text&& with,
+                          bool typing) {
+  const qsizetype inserted = static_cast<qsizetype>(with.size());
+  const std::u16string_view removed = buffer_.replace(
+      position, length, std::move(with), typing, cursor_, anchor_);
+  anchor_ = cursor_ = position + inserted;
+  applied(position, removed.empty() ? std::u16string_view() : removed,
+          inserted);
+}
+
+void TextControl::applied(qsizetype position, std::u16string_view removed,
+                          qsizetype inserted) {
+  after_wrap_ = false;
+  preferred_x_ = -1;
+  const auto removed_units = static_cast<qsizetype>(removed.size());
+  view_->textReplaced(position, removed_units, inserted);
+  if (QAccessible::isActive()) {
+    // The removed text is gone; readers take its length.
+    if (removed_units > 0) {
+      QAccessibleTextRemoveEvent event(widget_, static_cast<int>(position),
+                                       QString(removed_units, u' '));
+      QAccessible::updateAccessibility(&event);
+    }
+    if (inserted > 0) {
+      QAccessibleTextInsertEvent event(
+          widget_, static_cast<int>(position),
+          Slice(buffer_.view(), position, position + inserted));
+      QAccessible::updateAccessibility(&event);
+    }
+  }
+  view_->caretMoved(true);
+  notifySelection();
+  emit changed();
+}
+
+void TextControl::undo() {
+  if (read_only_) return;
+  if (const auto step = buffer_.undo(cursor_, anchor_)) {
+    anchor_ = step->anchor;
+    cursor_ = step->cursor;
+    applied(step->position, step->removed, step->inserted);
+  }
+}
+
+void TextControl::redo() {
+  if (read_only_) return;
+  if (const auto step = buffer_.redo(cursor_, anchor_)) {
+    anchor_ = step->anchor;
+    cursor_ = step->cursor;
+    applied(step->position, step->removed, step->inserted);
+  }
+}
+
+QMenu* TextControl::createStandardContextMenu(QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  const auto add = [this, menu](const QString& text, const char* name,
+                                QKeySequence::StandardKey key, bool enabled,
+                                void (TextControl::*slot)()) {
+    QString label = text;
+    const QKeySequence shortcut(key);
+    if (!shortcut.isEmpty()) {
+      label += u'\t' + shortcut.toString(QKeySequence::NativeText);
+    }
+    QAction* action = menu->addAction(label, this, slot);
+    action->setObjectName(QLatin1String(name));
+    action->setEnabled(enabled);
+  };
+  const bool has_text = buffer_.size() > 0;
+  if (!read_only_) {
+    add(tr("&Undo"), "edit-undo", QKeySequence::Undo, buffer_.canUndo(),
+        &TextControl::undo);
+    add(tr("&Redo"), "edit-redo", QKeySequence::Redo, buffer_.canRedo(),
+        &TextControl::redo);
+    menu->addSeparator();
+    add(tr("Cu&t"), "edit-cut", QKeySequence::Cut, hasSelection(),
+        &TextControl::cut);
+  }
+  add(tr("&Copy"), "edit-copy", QKeySequence::Copy, hasSelection(),
+      &TextControl::copy);
+  if (!read_only_) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    add(tr("&Paste"), "edit-paste", QKeySequence::Paste,
+        data != nullptr && data->hasText(), &TextControl::paste);
+    add(tr("Delete"), "edit-delete", QKeySequence::UnknownKey, hasSelection(),
+        &TextControl::deleteSelection);
+  }
+  menu->addSeparator();
+  add(tr("Select All"), "select-all", QKeySequence::SelectAll, has_text,
+      &TextControl::selectAll);
+  return menu;
+}
+
+// --- Keyboard ----------------------------------------------------------------
+
+bool TextControl::takesShortcut(const QKeyEvent* key) const {
+  return key->matches(QKeySequence::Copy) ||
+         key->matches(QKeySequence::SelectAll) ||
+         (!read_only_ &&
+          (key->matches(QKeySequence::Paste) ||
+           key->matches(QKeySequence::Cut) ||
+           key->matches(QKeySequence::Undo) ||
+           key->matches(QKeySequence::Redo) ||
+           (!key->text().isEmpty() && key->text().front().isPrint() &&
+            !(key->modifiers() & Qt::ControlModifier))));
+}
+
+bool TextControl::keyPress(QKeyEvent* event) {
+  if (event->matches(QKeySequence::SelectAll)) {
+    selectAll();
+    return true;
+  }
+  if (event->matches(QKeySequence::Copy)) {
+    copy();
+    return true;
+  }
+  return navigate(event) || (!read_only_ && edit(event));
+}
+
+bool TextControl::navigate(QKeyEvent* event) {
+  enum class Kind {
+    NextChar,
+    PrevChar,
+    NextWord,
+    PrevWord,
+    NextLine,
+    PrevLine,
+    NextPage,
+    PrevPage,
+    LineStart,
+    LineEnd,
+    TextStart,
+    TextEnd
+  };
+  struct Move {
+    QKeySequence::StandardKey move;
+    QKeySequence::StandardKey select;
+    Kind kind;
+  };
+  static constexpr Move kMoves[] = {
+      {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar,
+       Kind::NextChar},
+      {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar,
+       Kind::PrevChar},
+      {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord,
+       Kind::NextWord},
+      {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord,
+       Kind::PrevWord},
+      {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine,
+       Kind::NextLine},
+      {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine,
+       Kind::PrevLine},
+      {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage,
+       Kind::NextPage},
+      {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage,
+       Kind::PrevPage},
+      {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine,
+       Kind::LineStart},
+      {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine,
+       Kind::LineEnd},
+      {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument,
+       Kind::TextStart},
+      {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument,
+       Kind::TextEnd},
+  };
+  const Move* found = nullptr;
+  bool select = false;
+  for (const Move& move : kMoves) {
+    if (event->matches(move.move)) {
+      found = &move;
+      break;
+    }
+    if (event->matches(move.select)) {
+      found = &move;
+      select = true;
+      break;
+    }
+  }
+  if (found == nullptr) return false;
+  const bool vertical =
+      found->kind == Kind::NextLine || found->kind == Kind::PrevLine ||
+      found->kind == Kind::NextPage || found->kind == Kind::PrevPage;
+  // An edit box has no lines to move between.
+  if (isSingleLine() && vertical) return false;
+
+  const auto by_line = [this, select](LineStep step) {
+    const qreal x = preferred_x_ >= 0 ? preferred_x_ : view_->caretX();
+    const CaretStop stop = view_->lineStop(step, x);
+    setCursor(stop.position, select, stop.after_wrap);
+    preferred_x_ = x;
+  };
+  const auto to_line_end = [this, select](LineStep step) {
+    const CaretStop stop = view_->lineStop(step, 0);
+    setCursor(stop.position, select, stop.after_wrap);
+  };
+  switch (found->kind) {
+    case Kind::NextChar:
+      setCursor(hasSelection() && !select ? selectionEnd()
+                                          : buffer_.nextPosition(cursor_),
+                select);
+      break;
+    case Kind::PrevChar:
+      setCursor(hasSelection() && !select ? selectionStart()
+                                          : buffer_.previousPosition(cursor_),
+                select);
+      break;
+    case Kind::NextWord:
+      setCursor(buffer_.nextWord(cursor_), select);
+      break;
+    case Kind::PrevWord:
+      setCursor(buffer_.previousWord(cursor_), select);
+      break;
+    case Kind::NextLine:
+      by_line(LineStep::Down);
+      break;
+    case Kind::PrevLine:
+      by_line(LineStep::Up);
+      break;
+    case Kind::NextPage:
+      by_line(LineStep::PageDown);
+      break;
+    case Kind::PrevPage:
+      by_line(LineStep::PageUp);
+      break;
+    case Kind::LineStart:
+      to_line_end(LineStep::Start);
+      break;
+    case Kind::LineEnd:
+      to_line_end(LineStep::End);
+      break;
+    case Kind::TextStart:
+      setCursor(0, select);
+      break;
+    case Kind::TextEnd:
+      setCursor(buffer_.size(), select);
+      break;
+  }
+  if (!vertical) preferred_x_ = -1;
+  return true;
+}
+
+bool TextControl::edit(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Undo)) {
+    undo();
+  } else if (event->matches(QKeySequence::Redo)) {
+    redo();
+  } else if (event->matches(QKeySequence::Cut)) {
+    cut();
+  } else if (event->matches(QKeySequence::Paste)) {
+    paste();
+  } else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
+             event->matches(QKeySequence::InsertLineSeparator)) {
+    if (isSingleLine()) return false;  // Enter is not typed into an edit box
+    insertText(QStringLiteral("\r\n"));
+  } else if (event->matches(QKeySequence::Delete)) {
+    if (!hasSelection()) anchor_ = buffer_.nextPosition(cursor_);
+    deleteSelection();
+  } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
+    if (!hasSelection()) anchor_ = buffer_.nextWord(cursor_);
+    deleteSelection();
+  } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
+    if (!hasSelection()) anchor_ = buffer_.previousWord(cursor_);
+    deleteSelection();
+  } else if (event->key() == Qt::Key_Backspace &&
+             !(event->modifiers() & ~Qt::ShiftModifier)) {
+    if (!hasSelection()) anchor_ = buffer_.backspaceFrom(cursor_);
+    deleteSelection();
+  } else {
+    const QString typed = event->text();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool command =
+        (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) &&
+        !(modifiers & Qt::AltModifier);  // Ctrl+Alt is AltGr
+    if (typed.isEmpty() || command) return false;
+    const QChar first = typed.front();
+    // Tab moves the focus and is never typed.
+    if (!first.isPrint() && !first.isHighSurrogate()) return false;
+    insertText(typed);
+  }
+  return true;
+}
+
+// --- Input methods
+// -------------------------------------------------------------
+
+void TextControl::inputMethodEvent(QInputMethodEvent* event) {
+  if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+    if (event->replacementLength() > 0) {
+      const qsizetype from = cursor_ + event->replacementStart();
+      setSelection(from, from + event->replacementLength());
+    }
+    preedit_.clear();
+    insertText(event->commitString());
+  }
+  preedit_ = event->preeditString();
+  preedit_cursor_ = preedit_.size();
+  for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+    if (attribute.type == QInputMethodEvent::Cursor) {
+      preedit_cursor_ = attribute.start;
+    }
+  }
+  view_->preeditChanged();
+}
+
+QVariant TextControl::inputMethodQuery(Qt::InputMethodQuery query) const {
+  const std::u16string_view text = buffer_.view();
+  const qsizetype size = buffer_.size();
+  // The cursor's paragraph, but no more than kSurroundingUnits either side.
+  const auto window_start = [this, text] {
+    const qsizetype floor = std::max<qsizetype>(0, cursor_ - kSurroundingUnits);
+    qsizetype start = cursor_;
+    while (start > floor && !IsLineBreak(text[start - 1])) --start;
+    return start;
+  };
+  switch (query) {
+    case Qt::ImEnabled:
+      return !read_only_;
+    case Qt::ImCursorRectangle:
+      return QRectF(view_->caretRect());
+    case Qt::ImFont:
+      return widget_->font();
+    case Qt::ImCursorPosition:
+      return static_cast<int>(cursor_ - window_start());
+    case Qt::ImAnchorPosition:
+      return static_cast<int>(std::clamp(anchor_ - window_start(), qsizetype{0},
+                                         2 * kSurroundingUnits));
+    case Qt::ImSurroundingText: {
+      const qsizetype start = window_start();
+      const qsizetype limit = std::min(size, cursor_ + kSurroundingUnits);
+      qsizetype end = cursor_;
+      while (end < limit && !IsLineBreak(text[end])) ++end;
+      return Slice(text, start, end);
+    }
+    case Qt::ImCurrentSelection:
+      return selectedText();
+    case Qt::ImAbsolutePosition:
+      return static_cast<qlonglong>(cursor_);
+    case Qt::ImTextBeforeCursor:
+      return Slice(text, std::max<qsizetype>(0, cursor_ - kSurroundingUnits),
+                   cursor_);
+    case Qt::ImTextAfterCursor:
+      return Slice(text, cursor_, std::min(size, cursor_ + kSurroundingUnits));
+    case Qt::ImHints:
+      return static_cast<int>(isSingleLine() ? widget_->inputMethodHints()
+                                             : widget_->inputMethodHints() |
+                                                   Qt::ImhMultiLine);
+    default:
+      return {};
+  }
+}
+
+}  // namespace quorvane

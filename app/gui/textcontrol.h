@@ -1,0 +1,151 @@
+// What a text box does with its text, apart from showing it: the caret and
+// the anchor, keyboard commands, the clipboard and the context menu, input
+// methods, and what it tells accessibility tools. The widget hands its key
+// and input-method events here; its view answers where lines are.
+#ifndef QUORVANE_GUI_TEXTCONTROL_H
+#define QUORVANE_GUI_TEXTCONTROL_H
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <QVariant>
+#include <string_view>
+
+#include "quorvane/codepage.h"
+#include "textbuffer.h"
+
+class QInputMethodEvent;
+class QKeyEvent;
+class QMenu;
+class QWidget;
+
+namespace quorvane {
+
+// A caret move by lines, which only the view can work out.
+enum class LineStep { Up, Down, PageUp, PageDown, Start, End };
+
+// A caret stop: a position where a line wraps is shown at the end of the
+// line before when `after_wrap`, else at the start of the next.
+struct CaretStop {
+  qsizetype position = 0;
+  bool after_wrap = false;
+};
+
+// What the control needs from the view that shows its text.
+class TextControlView {
+ public:
+  virtual ~TextControlView() = default;
+  // `removed` units at `position` were replaced by `inserted` ones.
+  virtual void textReplaced(qsizetype position, qsizetype removed,
+                            qsizetype inserted) = 0;
+  // The whole text was replaced.
+  virtual void textReset() = 0;
+  // The caret or the selection moved; `scroll` brings the caret into view.
+  virtual void caretMoved(bool scroll) = 0;
+  // Where `step` takes the caret; Up, Down and the page steps keep to `x`.
+  virtual CaretStop lineStop(LineStep step, qreal x) = 0;
+  // The caret's x in the view, to keep to while moving up and down.
+  virtual qreal caretX() = 0;
+  // The caret's rectangle in the widget's coordinates.
+  virtual QRect caretRect() = 0;
+  // The input method's pre-edit text changed.
+  virtual void preeditChanged() = 0;
+};
+
+// The editing side of one text box (`widget`, which owns it and shows the
+// text through `view`). Read-only, it still selects and copies. Positions
+// are the buffer's.
+class TextControl : public QObject {
+  Q_OBJECT
+
+ public:
+  TextControl(QWidget* widget, TextControlView* view);
+
+  [[nodiscard]] const TextBuffer& buffer() const { return buffer_; }
+  [[nodiscard]] std::u16string_view text() const { return buffer_.view(); }
+
+  // Replaces the whole text by `text` as the buffer holds it (typed()); does
+  // nothing when equal. The caret goes to the start, on a single line to the
+  // end; the history is forgotten.
+  void setText(Text&& text);
+
+  void setReadOnly(bool read_only) { read_only_ = read_only; }
+  [[nodiscard]] bool isReadOnly() const { return read_only_; }
+  void setSingleLine(bool single) { buffer_.setMultiLine(!single); }
+  [[nodiscard]] bool isSingleLine() const { return !buffer_.isMultiLine(); }
+
+  [[nodiscard]] qsizetype cursor() const { return cursor_; }
+  [[nodiscard]] qsizetype anchor() const { return anchor_; }
+  [[nodiscard]] bool afterWrap() const { return after_wrap_; }
+  [[nodiscard]] bool hasSelection() const { return anchor_ != cursor_; }
+  [[nodiscard]] qsizetype selectionStart() const;
+  [[nodiscard]] qsizetype selectionEnd() const;
+  // The selection as copied (CopiedText).
+  [[nodiscard]] QString selectedText() const;
+
+  // Moves the caret to `position` (made valid), the anchor with it unless
+  // `keep_anchor`.
+  void setCursor(qsizetype position, bool keep_anchor, bool after_wrap = false);
+  void setSelection(qsizetype anchor, qsizetype cursor);
+  // Selects everything without scrolling.
+  void selectAll();
+  void selectWordAt(qsizetype position);
+
+  // The pre-edit text an input method is composing at the caret, and the
+  // input method's cursor in it.
+  [[nodiscard]] const QString& preedit() const { return preedit_; }
+  [[nodiscard]] qsizetype preeditCursor() const { return preedit_cursor_; }
+
+  // The clipboard and the history; the editing ones do nothing read-only.
+  void copy();
+  void cut();
+  void paste();
+  void undo();
+  void redo();
+  void deleteSelection();
+  // Replaces the selection by `text` as typed.
+  void insertText(const QString& text);
+
+  // The context menu for `parent`: Undo, Redo, Cut, Copy, Paste, Delete,
+  // Select All (Copy and Select All when read-only). The caller owns it.
+  [[nodiscard]] QMenu* createStandardContextMenu(QWidget* parent);
+
+  // Whether `event` is a key the box takes before any shortcut.
+  [[nodiscard]] bool takesShortcut(const QKeyEvent* event) const;
+  // Carries out a key command or types the key; false when it is neither.
+  bool keyPress(QKeyEvent* event);
+  void inputMethodEvent(QInputMethodEvent* event);
+  // The answer to an input method's query; invalid for queries left to the
+  // widget.
+  [[nodiscard]] QVariant inputMethodQuery(Qt::InputMethodQuery query) const;
+
+ signals:
+  // The text changed by an edit or setText.
+  void changed();
+  // The selection or the caret moved.
+  void selectionChanged();
+
+ private:
+  bool navigate(QKeyEvent* event);
+  bool edit(QKeyEvent* event);
+  void insertTyped(Text&& text);
+  void replace(qsizetype position, qsizetype length, Text&& with, bool typing);
+  void applied(qsizetype position, std::u16string_view removed,
+               qsizetype inserted);
+  void notifySelection();
+
+  QWidget* widget_;
+  TextControlView* view_;
+  TextBuffer buffer_;
+  bool read_only_ = false;
+  qsizetype anchor_ = 0;
+  qsizetype cursor_ = 0;
+  bool after_wrap_ = false;
+  qreal preferred_x_ = -1;  // kept while moving up and down
+  QString preedit_;
+  qsizetype preedit_cursor_ = 0;
+};
+
+}  // namespace quorvane
+
+#endif

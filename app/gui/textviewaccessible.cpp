@@ -1,0 +1,246 @@
+#include "textviewaccessible.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QTextBoundaryFinder>
+#include <algorithm>
+
+#include "controls.h"
+#include "textbuffer.h"
+#include "textview.h"
+
+namespace quorvane {
+namespace {
+
+// Units [from, to) of `text` as a QString.
+QString Slice(std::u16string_view text, qsizetype from, qsizetype to) {
+  return ToQString(text.substr(static_cast<std::size_t>(from),
+                               static_cast<std::size_t>(to - from)));
+}
+
+// Where the paragraph holding `offset` starts and ends (after its break).
+void ParagraphAt(std::u16string_view text, int offset, int* start, int* end) {
+  int from = offset;
+  while (from > 0 && !IsLineBreak(text[from - 1])) --from;
+  int to = offset;
+  const int size = static_cast<int>(text.size());
+  while (to < size && !IsLineBreak(text[to])) ++to;
+  if (to < size) to += text[to] == u'\r' && to + 1 < size ? 2 : 1;
+  *start = from;
+  *end = to;
+}
+
+// The text segment of `type` around `offset` in the view's text.
+QString SegmentAt(TextView* view, int offset,
+                  QAccessible::TextBoundaryType type, int* start, int* end) {
+  const std::u16string_view text = view->readView();
+  const int size = static_cast<int>(text.size());
+  *start = *end = -1;
+  if (offset < 0 || offset > size) return {};
+  switch (type) {
+    case QAccessible::CharBoundary: {
+      if (offset == size) return {};
+      *start = offset;
+      *end = offset + 1;
+      if (QChar::isHighSurrogate(text[offset]) && offset + 1 < size &&
+          QChar::isLowSurrogate(text[offset + 1])) {
+        ++*end;
+      }
+      break;
+    }
+    case QAccessible::WordBoundary: {
+      // Words are short: look only at a window around the offset.
+      const int from = std::max(0, offset - 256);
+      const int to = std::min(size, offset + 256);
+      QTextBoundaryFinder finder(
+          QTextBoundaryFinder::Word,
+          reinterpret_cast<const QChar*>(text.data() + from), to - from);
+      finder.setPosition(offset - from);
+      *start = static_cast<int>(finder.isAtBoundary()
+                                    ? finder.position()
+                                    : finder.toPreviousBoundary()) +
+               from;
+      finder.setPosition(offset - from);
+      const qsizetype next = finder.toNextBoundary();
+      *end = next < 0 ? to : static_cast<int>(next) + from;
+      if (*start < from) *start = from;
+      break;
+    }
+    case QAccessible::LineBoundary: {
+      const VisualLine line = view->visualLineAt(offset);
+      *start = static_cast<int>(line.start);
+      *end = static_cast<int>(line.end);
+      // The line break goes with its line.
+      if (*end < size && IsLineBreak(text[*end])) {
+        *end += text[*end] == u'\r' && *end + 1 < size ? 2 : 1;
+      }
+      break;
+    }
+    case QAccessible::SentenceBoundary:
+    case QAccessible::ParagraphBoundary:
+      ParagraphAt(text, offset, start, end);
+      break;
+    case QAccessible::NoBoundary:
+      *start = 0;
+      *end = size;
+      break;
+  }
+  return Slice(text, *start, *end);
+}
+
+// The view as a text field: role EditableText, read-only when the view is,
+// with its text and selection.
+class TextViewAccessible : public QAccessibleWidget,
+                           public QAccessibleTextInterface,
+                           public QAccessibleEditableTextInterface {
+ public:
+  explicit TextViewAccessible(QWidget* widget)
+      : QAccessibleWidget(widget, QAccessible::EditableText) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) {
+      return static_cast<QAccessibleTextInterface*>(this);
+    }
+    if (type == QAccessible::EditableTextInterface && !view()->isReadOnly()) {
+      return static_cast<QAccessibleEditableTextInterface*>(this);
+    }
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.readOnly = view()->isReadOnly();
+    state.editable = !view()->isReadOnly();
+    state.multiLine = !view()->isSingleLine();
+    state.selectableText = true;
+    return state;
+  }
+
+  QString text(QAccessible::Text type) const override {
+    if (type == QAccessible::Value) return ToQString(view()->readView());
+    return QAccessibleWidget::text(type);
+  }
+
+  // The viewport is no part of what a reader should see.
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+  // QAccessibleTextInterface
+  void selection(int index, int* start, int* end) const override {
+    *start = *end = 0;
+    if (index != 0 || !view()->hasSelection()) return;
+    *start = static_cast<int>(
+        std::min(view()->anchorPosition(), view()->cursorPosition()));
+    *end = static_cast<int>(
+        std::max(view()->anchorPosition(), view()->cursorPosition()));
+  }
+  int selectionCount() const override { return view()->hasSelection() ? 1 : 0; }
+  void addSelection(int start, int end) override {
+    view()->setSelection(start, end);
+  }
+  void removeSelection(int index) override {
+    if (index == 0) {
+      view()->setSelection(view()->cursorPosition(), view()->cursorPosition());
+    }
+  }
+  void setSelection(int index, int start, int end) override {
+    if (index == 0) view()->setSelection(start, end);
+  }
+  int cursorPosition() const override {
+    return static_cast<int>(view()->cursorPosition());
+  }
+  void setCursorPosition(int position) override {
+    view()->setSelection(position, position);
+  }
+  QString text(int start, int end) const override {
+    const std::u16string_view text = view()->readView();
+    const auto size = static_cast<int>(text.size());
+    start = std::clamp(start, 0, size);
+    return Slice(text, start, std::clamp(end, start, size));
+  }
+  int characterCount() const override {
+    return static_cast<int>(view()->readView().size());
+  }
+  QRect characterRect(int offset) const override {
+    const QRect rect = view()->characterRect(offset);
+    if (rect.isNull()) return {};
+    return QRect(view()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+  }
+  int offsetAtPoint(const QPoint& point) const override {
+    const QPoint local = view()->viewport()->mapFromGlobal(point);
+    if (!view()->viewport()->rect().contains(local)) return -1;
+    return static_cast<int>(view()->positionAt(local));
+  }
+  void scrollToSubstring(int start, int) override {
+    view()->scrollToPosition(start);
+  }
+  QString attributes(int, int* start, int* end) const override {
+    *start = 0;
+    *end = characterCount();
+    return {};
+  }
+  QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type,
+                           int* start, int* end) const override {
+    int at_start = 0;
+    int at_end = 0;
+    SegmentAt(view(), offset, type, &at_start, &at_end);
+    if (at_start <= 0) {
+      *start = *end = -1;
+      return {};
+    }
+    return SegmentAt(view(), at_start - 1, type, start, end);
+  }
+  QString textAfterOffset(int offset, QAccessible::TextBoundaryType type,
+                          int* start, int* end) const override {
+    int at_start = 0;
+    int at_end = 0;
+    SegmentAt(view(), offset, type, &at_start, &at_end);
+    if (at_end < 0 || at_end >= characterCount()) {
+      *start = *end = -1;
+      return {};
+    }
+    return SegmentAt(view(), at_end, type, start, end);
+  }
+  QString textAtOffset(int offset, QAccessible::TextBoundaryType type,
+                       int* start, int* end) const override {
+    return SegmentAt(view(), offset, type, start, end);
+  }
+
+  // QAccessibleEditableTextInterface
+  void deleteText(int start, int end) override {
+    replaceText(start, end, QString());
+  }
+  void insertText(int offset, const QString& text) override {
+    replaceText(offset, offset, text);
+  }
+  void replaceText(int start, int end, const QString& text) override {
+    view()->setSelection(start, end);
+    view()->insertText(text);
+  }
+
+ private:
+  TextView* view() const { return static_cast<TextView*>(widget()); }
+};
+
+QAccessibleInterface* TextViewAccessibleFactory(const QString& class_name,
+                                                QObject* object) {
+  if (object != nullptr && object->isWidgetType() &&
+      class_name == QLatin1String(TextView::staticMetaObject.className())) {
+    return new TextViewAccessible(static_cast<QWidget*>(object));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void InstallTextViewAccessibility() {
+  static const bool done = [] {
+    QAccessible::installFactory(&TextViewAccessibleFactory);
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,147 @@
+// The text boxes' buffer without any widget: cursor stops, words and lines,
+// the undo history with what each step removed.
+#include "textbuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quorvane {
+namespace {
+
+std::string Show(std::u16string_view text) {
+  std::string out;
+  for (const char16_t c : text) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned>(c));
+      out += hex;
+    }
+  }
+  return out;
+}
+
+TextBuffer Holding(std::u16string_view text, bool multi_line = true) {
+  TextBuffer buffer;
+  buffer.setMultiLine(multi_line);
+  buffer.setText(Text(text));
+  return buffer;
+}
+
+TEST(TextBufferTest, CursorStops) {
+  const struct {
+    std::u16string_view text;
+    bool multi_line;
+    qsizetype from;
+    qsizetype next, previous, valid;
+  } cases[] = {
+      // A CR LF is one stop in a memo, two characters on one line.
+      {u"a\r\nb", true, 1, 3, 0, 1},
+      {u"a\r\nb", true, 3, 4, 1, 3},
+      {u"a\r\nb", true, 2, 3, 1, 1},
+      {u"a\r\nb", false, 2, 3, 1, 2},
+      // A surrogate pair is never split.
+      {u"a\U0001F600b", true, 1, 3, 0, 1},
+      {u"a\U0001F600b", true, 2, 3, 1, 1},
+      {u"a\U0001F600b", true, 3, 4, 1, 3},
+      // A combining mark goes with its base.
+      {u"e\u0301x", true, 0, 2, 0, 0},
+      {u"e\u0301x", true, 2, 3, 0, 2},
+      // Out of range is clamped.
+      {u"ab", true, 9, 2, 1, 2},
+      {u"ab", true, -3, 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const TextBuffer buffer = Holding(c.text, c.multi_line);
+    const qsizetype from = std::clamp<qsizetype>(c.from, 0, buffer.size());
+    EXPECT_EQ(buffer.nextPosition(buffer.validPosition(from)), c.next)
+        << "nextPosition(" << Show(c.text) << ", " << c.from << ")";
+    EXPECT_EQ(buffer.previousPosition(from), c.previous)
+        << "previousPosition(" << Show(c.text) << ", " << c.from << ")";
+    EXPECT_EQ(buffer.validPosition(c.from), c.valid)
+        << "validPosition(" << Show(c.text) << ", " << c.from << ")";
+  }
+}
+
+TEST(TextBufferTest, WordsAndLines) {
+  const TextBuffer buffer = Holding(u"one two\r\n  three");
+  const struct {
+    qsizetype at;
+    qsizetype next_word, previous_word;
+    std::pair<qsizetype, qsizetype> word, line;
+  } cases[] = {
+      {0, 4, 0, {0, 3}, {0, 9}},       {5, 7, 4, {4, 7}, {0, 9}},
+      {7, 9, 4, {7, 9}, {0, 9}},       {9, 11, 7, {9, 11}, {9, 16}},
+      {16, 16, 11, {11, 16}, {9, 16}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(buffer.nextWord(c.at), c.next_word) << "nextWord(" << c.at << ")";
+    EXPECT_EQ(buffer.previousWord(c.at), c.previous_word)
+        << "previousWord(" << c.at << ")";
+    EXPECT_EQ(buffer.wordAt(c.at), c.word) << "wordAt(" << c.at << ")";
+    EXPECT_EQ(buffer.lineAt(c.at), c.line) << "lineAt(" << c.at << ")";
+  }
+  // One line holds everything.
+  EXPECT_EQ(Holding(u"a\r\nb", false).lineAt(0),
+            (std::pair<qsizetype, qsizetype>(0, 4)));
+}
+
+TEST(TextBufferTest, BackspaceTakesMarksOneByOneAndBreaksWhole) {
+  const struct {
+    std::u16string_view text;
+    qsizetype from, want;
+  } cases[] = {
+      {u"e\u0301", 2, 1},
+      {u"a\r\n", 3, 1},
+      {u"a\U0001F600", 3, 1},
+      {u"", 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Holding(c.text).backspaceFrom(c.from), c.want)
+        << "backspaceFrom(" << Show(c.text) << ", " << c.from << ")";
+  }
+}
+
+TEST(TextBufferTest, UndoRedoGiveWhatTheyRemoved) {
+  TextBuffer buffer = Holding(u"hello");
+  // Typing joins; a deletion is a step of its own.
+  buffer.replace(5, 0, Text(u" "), true, 5, 5);
+  buffer.replace(6, 0, Text(u"w"), true, 6, 6);
+  EXPECT_EQ(Show(buffer.replace(0, 2, Text(), false, 7, 0)), "he");
+  EXPECT_EQ(Show(buffer.view()), "llo w");
+
+  const struct {
+    bool undo;
+    const char* removed;
+    const char* text;
+    qsizetype cursor;
+  } steps[] = {
+      {true, "", "hello w", 7},
+      {true, " w", "hello", 5},
+      {false, "", "hello w", 7},
+      {false, "he", "llo w", 7},
+  };
+  for (const auto& step : steps) {
+    const auto edit = step.undo ? buffer.undo(0, 0) : buffer.redo(0, 0);
+    ASSERT_TRUE(edit.has_value());
+    EXPECT_EQ(Show(edit->removed), step.removed);
+    EXPECT_EQ(Show(buffer.view()), step.text);
+    if (step.undo) EXPECT_EQ(edit->cursor, step.cursor);
+  }
+  EXPECT_FALSE(buffer.redo(0, 0).has_value());
+
+  // Replacing everything keeps the old text for undo.
+  EXPECT_EQ(Show(buffer.replace(0, buffer.size(), Text(u"new"), false, 0, 0)),
+            "llo w");
+  ASSERT_TRUE(buffer.undo(0, 0).has_value());
+  EXPECT_EQ(Show(buffer.view()), "llo w");
+  // A new text forgets the history.
+  buffer.setText(Text(u"x"));
+  EXPECT_FALSE(buffer.canUndo());
+  EXPECT_FALSE(buffer.canRedo());
+}
+
+}  // namespace
+}  // namespace quorvane
