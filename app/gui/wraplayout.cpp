@@ -229,21 +229,19 @@ void WrapLayout::setSingleLine(bool single) {
 
 void WrapLayout::reset() {
   lines_.clear();
+  reach_.clear();
   next_ = 0;
 }
 
 void WrapLayout::invalidateFrom(qsizetype position) {
-  if (lines_.empty()) return;
-  // The line holding `position` among those known; a wrap before it may
-  // move too (a word that now fits on the line before).
-  const auto after = std::upper_bound(
-      lines_.begin(), lines_.end(), position,
-      [](qsizetype p, const VisualLine& line) { return p < line.start; });
-  std::size_t keep = static_cast<std::size_t>(after - lines_.begin());
-  keep = keep >= 2 ? keep - 2 : 0;
+  // The first line whose break looked at `position` or later; reach_ never
+  // falls, so the lines before it saw only units the edit left alone.
+  const auto first = std::upper_bound(reach_.begin(), reach_.end(), position);
+  const auto keep = static_cast<std::size_t>(first - reach_.begin());
   if (keep >= lines_.size()) return;
   next_ = lines_[keep].start;
   lines_.resize(keep);
+  reach_.resize(keep);
 }
 
 bool WrapLayout::hasLine(qsizetype index) {
@@ -275,23 +273,34 @@ bool WrapLayout::wrapsAtEnd(qsizetype index) {
 
 void WrapLayout::layOutOne() {
   qsizetype next = -1;
-  lines_.push_back(breakLine(next_, &next));
+  qsizetype reach = 0;
+  lines_.push_back(breakLine(next_, &next, &reach));
+  reach_.push_back(reach_.empty() ? reach : std::max(reach, reach_.back()));
   next_ = next;
 }
 
-VisualLine WrapLayout::breakLine(qsizetype start, qsizetype* next) {
+VisualLine WrapLayout::breakLine(qsizetype start, qsizetype* next,
+                                 qsizetype* reach) {
   const char16_t* units = text_ != nullptr ? text_->data() : nullptr;
   const qsizetype size =
       text_ != nullptr ? static_cast<qsizetype>(text_->size()) : 0;
-  if (single_line_) {
+  // A hard break at i: CR looks at the unit after it for an LF.
+  const auto hard_break = [&](qsizetype i) {
+    *next = AfterBreak(units, size, i);
+    *reach = units[i] == u'\r' ? i + 2 : i + 1;
+    return VisualLine{start, i};
+  };
+  // The last line looked at the end of the text.
+  const auto to_end = [&] {
     *next = -1;
-    return {start, size};
-  }
+    *reach = size + 1;
+    return VisualLine{start, size};
+  };
+  if (single_line_) return to_end();
   if (width_ <= 0) {
     qsizetype i = start;
     while (i < size && !IsHardBreak(units[i])) ++i;
-    *next = i < size ? AfterBreak(units, size, i) : -1;
-    return {start, i};
+    return i < size ? hard_break(i) : to_end();
   }
   const std::uint8_t* bmp_flags = BmpFlags();
   qreal x = 0;
@@ -304,10 +313,7 @@ VisualLine WrapLayout::breakLine(qsizetype start, qsizetype* next) {
     int length = 1;
     char32_t cp = unit;
     if (flags != 0) {
-      if (flags & kHard) {
-        *next = AfterBreak(units, size, i);
-        return {start, i};
-      }
+      if (flags & kHard) return hard_break(i);
       if (flags & kSurrogate) {
         cp = CodePointAt(units, size, i, &length);
         if (length == 2) flags = FlagsOf(cp);
@@ -320,22 +326,23 @@ VisualLine WrapLayout::breakLine(qsizetype start, qsizetype* next) {
     const qreal advance = (flags & kTab) ? kTabStop - std::fmod(x, kTabStop)
                                          : advances_.advance(cp);
     if (x + advance > width_ && i > start && !(flags & kBlank)) {
+      // A lone high surrogate looked at the unit after it for a pair.
+      *reach = i + length + (length == 1 && QChar::isHighSurrogate(unit));
       if (last_break > start) {
         *next = last_break;
         return {start, last_break};
       }
-      return breakInside(start, i, length, next);
+      return breakInside(start, i, length, next, reach);
     }
     x += advance;
     before = flags;
     i += length;
   }
-  *next = -1;
-  return {start, size};
+  return to_end();
 }
 
 VisualLine WrapLayout::breakInside(qsizetype start, qsizetype i, int length,
-                                   qsizetype* next) {
+                                   qsizetype* next, qsizetype* reach) {
   // No break fits: between two characters, keeping a cluster whole.
   const char16_t* units = text_->data();
   const auto size = static_cast<qsizetype>(text_->size());
@@ -347,7 +354,8 @@ VisualLine WrapLayout::breakInside(qsizetype start, qsizetype i, int length,
     at = CodePointAt(units, size, cut, &at_length);
   }
   if (cut <= start) {
-    // One cluster wider than the line: it gets the line to itself.
+    // One cluster wider than the line: it gets the line to itself, and
+    // what follows it was looked at (marks, a pair, a break, the end).
     cut = i + length;
     while (cut < size) {
       int next_length = 1;
@@ -356,6 +364,7 @@ VisualLine WrapLayout::breakInside(qsizetype start, qsizetype i, int length,
       }
       cut += next_length;
     }
+    *reach = std::max(*reach, cut + 2);
     if (cut < size && IsHardBreak(units[cut])) {
       *next = AfterBreak(units, size, cut);
       return {start, cut};

@@ -83,8 +83,10 @@ class WrapLayout {
   // Drops every line.
   void reset();
   // The text changed from unit `position` on (inserted or removed there):
-  // drops the lines that may differ, from the line before the one holding
-  // `position` on.
+  // drops every line whose break read a unit at or after `position`, and
+  // all lines after it. A break may depend on characters well past its
+  // line's end (the one that did not fit), so this can reach more than one
+  // line back.
   void invalidateFrom(qsizetype position);
 
   // Whether line `index` exists, laying lines out up to it.
@@ -107,12 +109,13 @@ class WrapLayout {
 
  private:
   // The line starting at `start`; sets *next to where the next one starts,
-  // or to -1 when this is the last line.
-  VisualLine breakLine(qsizetype start, qsizetype* next);
+  // or to -1 when this is the last line, and *reach to one past the last
+  // unit its break looked at (the end of the text counts as a unit).
+  VisualLine breakLine(qsizetype start, qsizetype* next, qsizetype* reach);
   // The line from `start` when the character at `i` (`length` units) does
   // not fit and no break came before it.
   VisualLine breakInside(qsizetype start, qsizetype i, int length,
-                         qsizetype* next);
+                         qsizetype* next, qsizetype* reach);
   void layOutOne();
 
   const std::u16string* text_ = nullptr;
@@ -120,6 +123,9 @@ class WrapLayout {
   qreal width_ = 0;
   bool single_line_ = false;
   std::vector<VisualLine> lines_;
+  // For each line, the largest reach of it and every line before: edits
+  // from there on leave the lines up to it as they are.
+  std::vector<qsizetype> reach_;
   qsizetype next_ = 0;  // start of the first line not laid out; -1 at the end
 };
 
