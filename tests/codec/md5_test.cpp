@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "permissions.h"
+
 namespace quorvane {
 namespace {
 
@@ -288,10 +290,12 @@ TEST_F(Md5FileTest, UnreadableGivesErrorTextNotDigest) {
   ::close(sock);
 }
 
+// Runs as root too: root's power to read any file is set aside meanwhile.
 TEST_F(Md5FileTest, NoReadPermission) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
   const std::string path = Write("secret", "abc");
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  const NoPermissionOverride as_a_user;
+  ASSERT_TRUE(as_a_user.ok()) << std::strerror(errno);
   const MD5FileResult r = MD5File(path);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.text, "[cannot read: Permission denied]");

@@ -27,6 +27,7 @@
 #include "frmcodeconvert.h"
 #include "window_test_base.h"
 #include "md5worker.h"
+#include "permissions.h"
 
 using namespace quorvane;
 
@@ -485,10 +486,15 @@ void Md5PageTest::unreadableFilesGiveErrorLines() {
   QFETCH(QString, kind);
   QFETCH(QString, reason);
   QByteArray path = temp("it");
+  // Root's power to read any file is set aside for the drop, so the row runs
+  // as root too; the hashing thread starts with the first drop and inherits
+  // it.
+  std::optional<NoPermissionOverride> as_a_user;
   if (kind == "no permission") {
-    if (::geteuid() == 0) QSKIP("root reads files without permission");
     QVERIFY(WriteFile(path, "abc"));
     QVERIFY(::chmod(path.constData(), 0) == 0);
+    as_a_user.emplace();
+    QVERIFY2(as_a_user->ok(), std::strerror(errno));
   } else if (kind == "directory") {
     QVERIFY(::mkdir(path.constData(), 0755) == 0);
   } else if (kind == "fifo") {

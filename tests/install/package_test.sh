@@ -31,10 +31,9 @@ for size in 16x16 24x24 32x32 48x48; do
   check "icon-$size" test -f "/usr/share/icons/hicolor/$size/apps/org.example.Quorvane.png"
 done
 check icon-svg test -f /usr/share/icons/hicolor/scalable/apps/org.example.Quorvane.svg
-if command -v appstreamcli >/dev/null; then
-  check appstream appstreamcli validate --no-net \
-    /usr/share/metainfo/org.example.Quorvane.metainfo.xml
-fi
+# appstream is installed by scripts/dev.sh; without it this check fails.
+check appstream appstreamcli validate --no-net \
+  /usr/share/metainfo/org.example.Quorvane.metainfo.xml
 check window bash "$here/../gui/with_xvfb.sh" bash "$here/../gui/real_window_test.sh" \
   /usr/bin/quorvane "$build/tests/gui/wm_delete"
 
