@@ -3,8 +3,8 @@
 # text, run alternately and compared by median; a ratio is our time over the
 # peer's, so at most 1.00 means no slower.
 #   bash bench/text_bench.sh [build-dir] [rounds]
-# In-process: EscapeText/UnEscapeText (bench/text_bench.cpp, with the malloc
-# setting quorvane-cli runs with) against Node's escape()/unescape()
+# In-process: EscapeText/UnEscapeText (bench/text_bench.cpp, with huge pages
+# for its whole-text buffers) against Node's escape()/unescape()
 # (bench/text_bench.js). Whole process: quorvane-cli against coreutils base64
 # and against node running escape()/unescape() on standard input.
 set -euo pipefail

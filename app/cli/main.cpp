@@ -1,5 +1,6 @@
 // quorvane-cli: the window's page conversions for scripts and pipelines.
-// Every command calls the page's own function, so the two never drift apart.
+// Every command runs the page's conversion in pieces (app/pages/*stream.h),
+// whose output equals the page function's on the whole input.
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -16,15 +17,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base64page.h"
-#include "escapepage.h"
-#include "md5page.h"
-#include "quorvane/base64.h"
+#include "base64pagestream.h"
+#include "escapepagestream.h"
+#include "md5pagestream.h"
 #include "quorvane/codepage.h"
 #include "quorvane/escape.h"
 #include "quorvane/md5.h"
-#include "urlpage.h"
-#include "quorvane/utf8.h"
+#include "urlpagestream.h"
 
 namespace quorvane {
 namespace {
@@ -33,7 +32,8 @@ constexpr std::string_view kUsage =
     "usage: quorvane-cli COMMAND [OPTIONS]\n"
     "\n"
     "Reads standard input as UTF-8 text, converts it as the window's page\n"
-    "does, and writes the page's output as UTF-8, adding no newline.\n"
+    "does, and writes the page's output as UTF-8, adding no newline. Input\n"
+    "of any size is converted a piece at a time, in constant memory.\n"
     "\n"
     "commands:\n"
     "  url-encode [--ansi|--utf8] [--codepage N]\n"
@@ -42,7 +42,9 @@ constexpr std::string_view kUsage =
     "  md5 [--] FILE...         one \"digest  path\" line per file, as md5sum;\n"
     "                           \"-\" is standard input's bytes as they are\n"
     "  escape\n"
-    "  unescape\n"
+    "  unescape                 a malformed form: a message, exit status 1;\n"
+    "                           past the first MiB of output, what was\n"
+    "                           written before it stays (as with base64 -d)\n"
     "  base64-encode [--codepage N]\n"
     "  base64-decode [--codepage N]\n"
     "\n"
@@ -110,26 +112,6 @@ Args Parse(int argc, char** argv, unsigned accepted) {
   return args;
 }
 
-Text ReadStdinText() {
-  std::string bytes;
-  struct stat st {};
-  // A file on stdin is read into a buffer of its size; a pipe grows one.
-  std::size_t size = 0;
-  bytes.resize(fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)
-                   ? static_cast<std::size_t>(st.st_size) + 1
-                   : std::size_t{1} << 20);
-  for (;;) {
-    size += std::fread(bytes.data() + size, 1, bytes.size() - size, stdin);
-    if (size < bytes.size()) break;
-    bytes.resize(bytes.size() * 2);
-  }
-  if (std::ferror(stdin)) {
-    throw std::runtime_error("cannot read standard input");
-  }
-  bytes.resize(size);
-  return Utf8ToUtf16(bytes);
-}
-
 // Thrown when standard output cannot take what is written (a full disk, a
 // closed pipe): main reports it and exits 1, as coreutils do.
 struct WriteError {
@@ -148,16 +130,46 @@ void CloseStdout() {
   if (std::fclose(stdout) != 0) throw WriteError{errno};
 }
 
-void WriteText(std::u16string_view text) { Write(Utf16ToUtf8(text)); }
+// Standard input through `stream` to standard output, a piece at a time,
+// so memory does not grow with the input. Stops reading once the output is
+// complete (the text ends at a U+0000). Output goes out once 1 MiB of it
+// has gathered: a malformed form is reported with status 1, and when it
+// comes later than that, what was written before it stays, as with
+// base64 -d; a smaller output is written whole or not at all.
+int RunStream(PageStream& stream, std::string_view end = {}) {
+  constexpr std::size_t kPiece = 64 << 10;
+  constexpr std::size_t kWriteAt = 1 << 20;
+  std::string in(kPiece, '\0');
+  std::string out;
+  try {
+    while (!stream.Done()) {
+      const ssize_t got = ::read(STDIN_FILENO, in.data(), in.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        throw std::runtime_error(std::string("cannot read standard input: ") +
+                                 std::strerror(errno));
+      }
+      if (got == 0) break;
+      stream.Feed(std::string_view(in).substr(0, static_cast<std::size_t>(got)),
+                  out);
+      if (out.size() >= kWriteAt) {
+        Write(out);
+        out.clear();
+      }
+    }
+    stream.Finish(out);
+  } catch (const ConvertError& e) {
+    std::fprintf(stderr, "quorvane-cli: %s\n", e.what());
+    return 1;
+  }
+  out += end;
+  Write(out);
+  return 0;
+}
 
 int RunUrl(const Args& args, UrlMode mode) {
-  Text output;
-  {
-    const Text input = ReadStdinText();
-    output = ConvertUrlPage(input, mode, args.charset, args.code_page);
-  }
-  WriteText(output);
-  return 0;
+  UrlPageStream stream(mode, args.charset, args.code_page);
+  return RunStream(stream);
 }
 
 // "digest  path" as md5sum writes it: a name holding a backslash, LF or CR
@@ -193,9 +205,8 @@ MD5FileResult Md5OfStdin() {
 
 int RunMd5(const Args& args) {
   if (args.files.empty()) {
-    WriteText(ConvertMd5Page(ReadStdinText(), args.code_page));
-    Write("\n");
-    return 0;
+    Md5PageStream stream(args.code_page);
+    return RunStream(stream, "\n");
   }
   int status = 0;
   for (const std::string& path : args.files) {
@@ -212,75 +223,13 @@ int RunMd5(const Args& args) {
 }
 
 int RunEscape(EscapeMode mode) {
-  const Text input = ReadStdinText();
-  try {
-    WriteText(ConvertEscapePage(input, mode));
-  } catch (const ConvertError& e) {
-    std::fprintf(stderr, "quorvane-cli: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+  EscapePageStream stream(mode);
+  return RunStream(stream);
 }
 
 int RunBase64(const Args& args, Base64Mode mode) {
-  Text output;
-  {
-    const Text input = ReadStdinText();  // gone before the output is written
-    output = ConvertBase64Page(input, mode, args.code_page);
-  }
-  WriteText(output);
-  return 0;
-}
-
-// Standard input as text, a block at a time. A block ends before a UTF-8
-// sequence that may be incomplete, so the blocks decode as the whole would.
-class StdinTextReader {
- public:
-  // False at the end of the input.
-  bool Next(Text& text) {
-    if (done_) return false;
-    bytes_.resize(held_ + kBlock);
-    const std::size_t got = std::fread(bytes_.data() + held_, 1, kBlock, stdin);
-    if (std::ferror(stdin)) {
-      throw std::runtime_error("cannot read standard input");
-    }
-    std::size_t size = held_ + got;
-    std::size_t cut = size;
-    done_ = got < kBlock;
-    if (!done_) {
-      // Hold back up to three continuation bytes and the lead before them.
-      const auto* b = reinterpret_cast<const unsigned char*>(bytes_.data());
-      while (cut > 0 && size - cut < 3 && (b[cut - 1] & 0xC0) == 0x80) --cut;
-      if (cut > 0 && b[cut - 1] >= 0xC0) --cut;
-    }
-    text = Utf8ToUtf16(std::string_view(bytes_).substr(0, cut));
-    held_ = size - cut;
-    std::memmove(bytes_.data(), bytes_.data() + cut, held_);
-    return true;
-  }
-
- private:
-  static constexpr std::size_t kBlock = 256 << 10;
-  std::string bytes_;
-  std::size_t held_ = 0;
-  bool done_ = false;
-};
-
-// Encodes as it reads: the Base64 of a large input needs no whole copies.
-int RunBase64Encode(const Args& args) {
-  Base64TextEncoder encoder(args.code_page);
-  StdinTextReader reader;
-  Text text;
-  std::string out;
-  while (reader.Next(text)) {
-    out.clear();
-    encoder.Feed(text, out);
-    Write(out);
-  }
-  out.clear();
-  encoder.Finish(out);
-  Write(out);
-  return 0;
+  Base64PageStream stream(mode, args.code_page);
+  return RunStream(stream);
 }
 
 struct Command {
@@ -298,29 +247,11 @@ constexpr Command kCommands[] = {
     {"escape", 0, [](const Args&) { return RunEscape(EscapeMode::Escape); }},
     {"unescape", 0,
      [](const Args&) { return RunEscape(EscapeMode::UnEscape); }},
-    {"base64-encode", kCodePage, RunBase64Encode},
+    {"base64-encode", kCodePage,
+     [](const Args& a) { return RunBase64(a, Base64Mode::Encode); }},
     {"base64-decode", kCodePage,
      [](const Args& a) { return RunBase64(a, Base64Mode::Decode); }},
 };
-
-// Every command holds the whole input several times over (bytes, text,
-// result), and fresh memory faults in 4 KiB pages at well under 1 GB/s; huge
-// pages make that about ten times cheaper. glibc reads its tunables only at
-// start, so ask for them and start again once. Failing that, go on as we are.
-void PreferHugePages(char** argv) {
-  constexpr std::string_view kTunable = "glibc.malloc.hugetlb=1";
-  const char* current = std::getenv("GLIBC_TUNABLES");
-  if (current && std::string_view(current).find("glibc.malloc.hugetlb") !=
-                     std::string_view::npos) {
-    return;
-  }
-  std::string tunables = current && *current
-                             ? std::string(current) + ":" + std::string(kTunable)
-                             : std::string(kTunable);
-  if (setenv("GLIBC_TUNABLES", tunables.c_str(), 1) == 0) {
-    execv("/proc/self/exe", argv);
-  }
-}
 
 int Main(int argc, char** argv) {
   if (argc < 2) throw UsageError{"missing command (see --help)"};
@@ -343,7 +274,6 @@ int Main(int argc, char** argv) {
 }  // namespace quorvane
 
 int main(int argc, char** argv) {
-  quorvane::PreferHugePages(argv);
   try {
     const int status = quorvane::Main(argc, argv);
     quorvane::CloseStdout();

@@ -5,7 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
+
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
 
 #include "quorvane/utf8.h"
 
@@ -53,13 +58,67 @@ void EncodeGroup(const std::uint8_t* s, CharT* out) {
   std::memcpy(out + 2, kPairs<CharT>[v & 0xFFF].data(), 2 * sizeof(CharT));
 }
 
+constexpr std::size_t kLineBytes = kGroupsPerLine * 3;
+
+#ifdef __x86_64__
+// Whole lines, 12 bytes to 16 characters per step with SSSE3 (the
+// multiply-and-shuffle method of Mula and Lemire): 48 of a line's 57 bytes
+// this way, the last three groups one at a time. Every load of 16 bytes
+// stays within the line. Same output as EncodeGroup; about three times as
+// fast, which is what it takes to stay ahead of coreutils' base64.
+__attribute__((target("ssse3"))) void EncodeLinesSsse3(const std::uint8_t*& s,
+                                                       const std::uint8_t* end,
+                                                       char*& out) {
+  const __m128i shuffle =
+      _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1);
+  const __m128i offsets =
+      _mm_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                    '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                    '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+  for (; end - s >= static_cast<std::ptrdiff_t>(kLineBytes);
+       s += kLineBytes) {
+    for (int k = 0; k < 4; ++k, out += 16) {
+      __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12 * k));
+      in = _mm_shuffle_epi8(in, shuffle);
+      // Each 32-bit lane holds one group; move its four 6-bit values into
+      // the lane's four bytes.
+      const __m128i high = _mm_mulhi_epu16(
+          _mm_and_si128(in, _mm_set1_epi32(0x0FC0FC00)),
+          _mm_set1_epi32(0x04000040));
+      const __m128i low = _mm_mullo_epi16(
+          _mm_and_si128(in, _mm_set1_epi32(0x003F03F0)),
+          _mm_set1_epi32(0x01000010));
+      const __m128i values = _mm_or_si128(high, low);
+      // Value to character: an offset picked by range (A-Z, a-z, 0-9, +, /).
+      __m128i range = _mm_subs_epu8(values, _mm_set1_epi8(51));
+      const __m128i upper = _mm_cmpgt_epi8(_mm_set1_epi8(26), values);
+      range = _mm_or_si128(range, _mm_and_si128(upper, _mm_set1_epi8(13)));
+      const __m128i chars =
+          _mm_add_epi8(values, _mm_shuffle_epi8(offsets, range));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chars);
+    }
+    for (std::size_t g = 16; g < kGroupsPerLine; ++g, out += 4) {
+      EncodeGroup(s + 3 * g, out);
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+  }
+}
+
+const bool kHaveSsse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+#endif
+
 // Writes the encoding of `in` to `out`, which holds EncodedSize(in.size())
 // units; CharT is char for bytes or char16_t for text.
 template <typename CharT>
 void EncodeInto(std::string_view in, CharT* out) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(in.data());
   const auto* const end = s + in.size();
-  constexpr std::size_t kLineBytes = kGroupsPerLine * 3;
+#ifdef __x86_64__
+  if constexpr (std::is_same_v<CharT, char>) {
+    if (kHaveSsse3) EncodeLinesSsse3(s, end, out);
+  }
+#endif
   for (; end - s >= static_cast<std::ptrdiff_t>(kLineBytes);
        s += kLineBytes) {
     for (std::size_t g = 0; g < kGroupsPerLine; ++g, out += 4) {
@@ -86,71 +145,11 @@ void EncodeInto(std::string_view in, CharT* out) {
 
 // The bytes a group of values can yield. "=" takes part with the value 64,
 // which overlaps the neighbouring value's bits, hence + rather than |.
-struct Group {
-  unsigned x[4];
-  char First() const { return static_cast<char>(4 * x[0] + x[1] / 16); }
-  char Second() const { return static_cast<char>(16 * x[1] + x[2] / 4); }
-  char Third() const { return static_cast<char>(64 * x[2] + x[3]); }
-};
-
-// Lenient decoding that takes its input in pieces: a group may straddle two.
-class Decoder {
- public:
-  // Sized for `expected` input bytes in all; more only costs a regrowth.
-  explicit Decoder(std::size_t expected) : out_(expected / 4 * 3 + 2, '\0') {}
-
-  void Feed(std::string_view piece) {
-    const auto* s = reinterpret_cast<const std::uint8_t*>(piece.data());
-    const std::size_t n = piece.size();
-    // Whole groups yield at most 3 bytes per 4 values; Finish adds 2.
-    const std::size_t room = used_ + (k_ + n) / 4 * 3 + 2;
-    if (room > out_.size()) out_.resize(std::max(room, 2 * out_.size()));
-    char* p = out_.data() + used_;
-    std::size_t i = 0;
-    while (i < n) {
-      // Fast path: four data characters in a row make a whole group.
-      if (k_ == 0 && i + 4 <= n) {
-        const std::uint8_t a = kValue[s[i]], b = kValue[s[i + 1]],
-                           c = kValue[s[i + 2]], d = kValue[s[i + 3]];
-        if ((a | b | c | d) < 64) {
-          const std::uint32_t v = a << 18 | b << 12 | c << 6 | d;
-          p[0] = static_cast<char>(v >> 16);
-          p[1] = static_cast<char>(v >> 8);
-          p[2] = static_cast<char>(v);
-          p += 3;
-          i += 4;
-          continue;
-        }
-      }
-      const std::uint8_t v = kValue[s[i++]];
-      if (v == kSkip) continue;
-      g_.x[k_++] = v;
-      if (k_ < 4) continue;
-      k_ = 0;
-      *p++ = g_.First();
-      // A pad in third place leaves only the first byte, whatever follows.
-      if (g_.x[2] == kPad) continue;
-      *p++ = g_.Second();
-      if (g_.x[3] != kPad) *p++ = g_.Third();
-    }
-    used_ = static_cast<std::size_t>(p - out_.data());
-  }
-
-  // The bytes, after those of a short last group: two values give one
-  // byte, three give two, one gives none.
-  std::string Finish() && {
-    if (k_ >= 2) out_[used_++] = g_.First();
-    if (k_ == 3) out_[used_++] = g_.Second();
-    out_.resize(used_);
-    return std::move(out_);
-  }
-
- private:
-  std::string out_;
-  std::size_t used_ = 0;
-  Group g_{};
-  std::size_t k_ = 0;  // values gathered for the current group
-};
+char First(const unsigned* x) { return static_cast<char>(4 * x[0] + x[1] / 16); }
+char Second(const unsigned* x) {
+  return static_cast<char>(16 * x[1] + x[2] / 4);
+}
+char Third(const unsigned* x) { return static_cast<char>(64 * x[2] + x[3]); }
 
 // Text goes to the code page in pieces this long, so its byte form never
 // exists whole.
@@ -165,9 +164,82 @@ std::string Base64Encode(std::string_view bytes) {
 }
 
 std::string Base64Decode(std::string_view chars) {
-  Decoder decoder(chars.size());
-  decoder.Feed(chars);
-  return std::move(decoder).Finish();
+  std::string out;
+  out.reserve(chars.size() / 4 * 3 + 2);
+  Base64Decoder decoder;
+  decoder.Feed(chars, out);
+  decoder.Finish(out);
+  return out;
+}
+
+void Base64Encoder::Feed(std::string_view bytes, std::string& out) {
+  if (!pending_.empty()) {
+    const std::size_t take = std::min(bytes.size(), kLineBytes - pending_.size());
+    pending_.append(bytes.substr(0, take));
+    bytes.remove_prefix(take);
+    if (pending_.size() < kLineBytes) return;
+    const std::size_t at = out.size();
+    out.resize(at + EncodedSize(kLineBytes));
+    EncodeInto(pending_, out.data() + at);
+    pending_.clear();
+  }
+  const std::size_t whole = bytes.size() / kLineBytes * kLineBytes;
+  const std::size_t at = out.size();
+  out.resize(at + EncodedSize(whole));
+  EncodeInto(bytes.substr(0, whole), out.data() + at);
+  pending_.assign(bytes.substr(whole));
+}
+
+void Base64Encoder::Finish(std::string& out) {
+  const std::size_t at = out.size();
+  out.resize(at + EncodedSize(pending_.size()));
+  EncodeInto(pending_, out.data() + at);
+  pending_.clear();
+}
+
+void Base64Decoder::Feed(std::string_view chars, std::string& out) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(chars.data());
+  const std::size_t n = chars.size();
+  // Whole groups yield at most 3 bytes per 4 values.
+  const std::size_t at = out.size();
+  out.resize(at + (k_ + n) / 4 * 3);
+  char* p = out.data() + at;
+  unsigned* const x = values_;
+  std::size_t i = 0;
+  while (i < n) {
+    // Fast path: four data characters in a row make a whole group.
+    if (k_ == 0 && i + 4 <= n) {
+      const std::uint8_t a = kValue[s[i]], b = kValue[s[i + 1]],
+                         c = kValue[s[i + 2]], d = kValue[s[i + 3]];
+      if ((a | b | c | d) < 64) {
+        const std::uint32_t v = a << 18 | b << 12 | c << 6 | d;
+        p[0] = static_cast<char>(v >> 16);
+        p[1] = static_cast<char>(v >> 8);
+        p[2] = static_cast<char>(v);
+        p += 3;
+        i += 4;
+        continue;
+      }
+    }
+    const std::uint8_t v = kValue[s[i++]];
+    if (v == kSkip) continue;
+    x[k_++] = v;
+    if (k_ < 4) continue;
+    k_ = 0;
+    *p++ = First(x);
+    // A pad in third place leaves only the first byte, whatever follows.
+    if (x[2] == kPad) continue;
+    *p++ = Second(x);
+    if (x[3] != kPad) *p++ = Third(x);
+  }
+  out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
+void Base64Decoder::Finish(std::string& out) {
+  // A short last group: two values give one byte, three give two, one none.
+  if (k_ >= 2) out.push_back(First(values_));
+  if (k_ == 3) out.push_back(Second(values_));
+  k_ = 0;
 }
 
 Text Base64EncodeText(std::u16string_view text, CodePage cp) {
@@ -197,32 +269,26 @@ void Base64TextEncoder::Feed(std::u16string_view text, std::string& out) {
     held_ = text.back();
     text.remove_suffix(1);
   }
-  pending_ += TextToAnsi(text, cp_);
-  constexpr std::size_t kLineBytes = kGroupsPerLine * 3;
-  const std::size_t whole = pending_.size() / kLineBytes * kLineBytes;
-  const std::size_t at = out.size();
-  out.resize(at + EncodedSize(whole));
-  EncodeInto(std::string_view(pending_).substr(0, whole), out.data() + at);
-  pending_.erase(0, whole);
+  bytes_.Feed(TextToAnsi(text, cp_), out);
 }
 
 void Base64TextEncoder::Finish(std::string& out) {
-  if (held_) pending_ += TextToAnsi(std::u16string_view(&held_, 1), cp_);
+  if (held_) bytes_.Feed(TextToAnsi(std::u16string_view(&held_, 1), cp_), out);
   held_ = 0;
-  const std::size_t at = out.size();
-  out.resize(at + EncodedSize(pending_.size()));
-  EncodeInto(pending_, out.data() + at);
-  pending_.clear();
+  bytes_.Finish(out);
 }
 
 Text Base64DecodeText(std::u16string_view text, CodePage cp) {
   // Only ASCII bytes are kept, and no unit gives more than one of them.
-  Decoder decoder(text.size());
+  std::string bytes;
+  bytes.reserve(text.size() / 4 * 3 + 2);
+  Base64Decoder decoder;
   ForEachTextPiece(text, kPieceUnits, [&](std::u16string_view piece) {
-    decoder.Feed(TextToAnsi(piece, cp));
+    decoder.Feed(TextToAnsi(piece, cp), bytes);
     return true;
   });
-  return AnsiToText(std::move(decoder).Finish(), cp);
+  decoder.Finish(bytes);
+  return AnsiToText(bytes, cp);
 }
 
 }  // namespace quorvane

@@ -495,6 +495,31 @@ Text AnsiToText(std::string_view bytes, CodePage cp) {
   return out;
 }
 
+std::size_t AnsiWholePrefix(std::string_view bytes, CodePage cp) {
+  const CodePageInfo* info = FindCodePage(cp);
+  if (!info) {
+    throw std::invalid_argument("unsupported code page " + std::to_string(cp));
+  }
+  const LeadBytes lead = info->lead;
+  if (lead.lo1 > lead.hi1) return bytes.size();  // single-byte
+  // The same walk as BytesToUnits: after an ASCII byte a character starts,
+  // and a lead byte takes the byte after it along, whatever that is.
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    if (p[i] < 0x80) {
+      ++i;
+    } else if (lead.Contains(p[i])) {
+      if (i + 1 == n) return i;
+      i += 2;
+    } else {
+      ++i;
+    }
+  }
+  return n;
+}
+
 std::size_t AnsiToWide(CodePage cp, char16_t* out, std::size_t capacity,
                        const char* in, std::size_t count) {
   if (cp == kUtf8CodePage) {

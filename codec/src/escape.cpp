@@ -1,5 +1,6 @@
 #include "quorvane/escape.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -118,37 +119,53 @@ Text EscapeText(std::u16string_view text, std::u16string_view kept) {
 }
 
 Text UnEscapeText(std::u16string_view text) {
+  Text out;
+  UnEscapeTextPiece(text, /*last=*/true, out);
+  return out;
+}
+
+std::size_t UnEscapeTextPiece(std::u16string_view text, bool last, Text& out) {
   // Every form is longer than the unit it names, so the input length bounds
   // the result.
-  Text out(text.size(), u'\0');
-  char16_t* p = out.data();
+  const std::size_t at = out.size();
+  out.resize(at + text.size());
+  char16_t* p = out.data() + at;
   const char16_t* s = text.data();
   const std::size_t n = text.size();
+  // A "%" or "\" is decided by the five units behind it; short of them it
+  // waits for the next piece, unless this is the last.
+  constexpr std::size_t kLookahead = 5;
+  const std::size_t stop = last ? n : n - std::min(n, kLookahead);
   std::size_t i = 0;
-  while (i < n) {
-    // Copy four units at a time while none of them can start a form.
-    for (std::uint64_t w; i + 4 <= n; i += 4, p += 4) {
-      std::memcpy(&w, s + i, sizeof w);
-      if (HasUnit(w, u'%') || HasUnit(w, u'\\')) break;
-      std::memcpy(p, &w, sizeof w);
+  try {
+    while (i < stop) {
+      // Copy four units at a time while none of them can start a form.
+      for (std::uint64_t w; i + 4 <= n; i += 4, p += 4) {
+        std::memcpy(&w, s + i, sizeof w);
+        if (HasUnit(w, u'%') || HasUnit(w, u'\\')) break;
+        std::memcpy(p, &w, sizeof w);
+      }
+      if (i >= stop) break;
+      const char16_t c = s[i];
+      const std::size_t after = n - i - 1;  // units behind c
+      if (c == u'%' && after >= 2 && s[i + 1] != u'u') {
+        *p++ = ReadHex(s + i + 1, 2);
+        i += 3;
+      } else if ((c == u'%' || c == u'\\') && after >= 5 && s[i + 1] == u'u') {
+        *p++ = ReadHex(s + i + 2, 4);
+        i += 6;
+      } else {
+        *p++ = c;
+        ++i;
+      }
     }
-    if (i == n) break;
-    const char16_t c = s[i];
-    const std::size_t after = n - i - 1;  // units behind c
-    if (c == u'%' && after >= 2 && s[i + 1] != u'u') {
-      *p++ = ReadHex(s + i + 1, 2);
-      i += 3;
-    } else if ((c == u'%' || c == u'\\') && after >= 5 && s[i + 1] == u'u') {
-      *p++ = ReadHex(s + i + 2, 4);
-      i += 6;
-    } else {
-      *p++ = c;
-      ++i;
-    }
+  } catch (const ConvertError&) {
+    out.resize(at);
+    throw;
   }
   QUORVANE_DCHECK(p <= out.data() + out.size());
   out.resize(static_cast<std::size_t>(p - out.data()));
-  return out;
+  return i;
 }
 
 }  // namespace quorvane

@@ -38,6 +38,32 @@ constexpr int SequenceLength(std::uint8_t lead) {
 
 }  // namespace
 
+std::size_t Utf8WholePrefix(std::string_view bytes) {
+  const std::size_t n = bytes.size();
+  for (std::size_t j = n; j > 0 && n - j < 3; --j) {
+    const auto b = static_cast<std::uint8_t>(bytes[j - 1]);
+    if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further
+    const int length = SequenceLength(b);
+    return length > static_cast<int>(n - j + 1) ? j - 1 : n;
+  }
+  return n;
+}
+
+bool IsAscii(std::string_view bytes) {
+  const char* p = bytes.data();
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  std::uint64_t any = 0;
+  for (; i + 32 <= n; i += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, p + i, sizeof w);
+    any |= w[0] | w[1] | w[2] | w[3];
+    if (any & 0x8080808080808080) return false;
+  }
+  for (; i < n; ++i) any |= static_cast<std::uint8_t>(p[i]);
+  return (any & 0x8080808080808080) == 0;
+}
+
 std::string Utf16ToUtf8(std::u16string_view text) {
   // Size from a counting pass (a surrogate pair counts 6 for its 4 bytes):
   // touching fresh memory costs more than the pass.

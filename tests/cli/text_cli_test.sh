@@ -63,8 +63,9 @@ else
   fail "cp1252 bytes do not survive base64-decode then base64-encode"
 fi
 
-# Large input is encoded as it is read, a block at a time: a four-byte UTF-8
-# character across the 1 MiB block boundary, and CJK after it, must come out
+# Large input is encoded as it is read, a piece at a time: a four-byte UTF-8
+# character across a read (1 MiB is a multiple of the 64 KiB read size), and
+# CJK after it, must come out
 # as from the whole text (in 936: "?" for the emoji, two bytes for 中).
 { head -c 1048574 /dev/zero | tr '\0' 'a'; printf '😀中b'; } >"$work/big.txt"
 { head -c 1048574 /dev/zero | tr '\0' 'a'; printf '?\xd6\xd0b'; } >"$work/big.936"
@@ -72,6 +73,20 @@ if cmp -s <("$cli" base64-encode --codepage 936 <"$work/big.txt" | base64 -d -i)
   pass
 else
   fail "base64-encode of a 1 MiB input with a character across the block boundary"
+fi
+
+# A malformed form far into a large input: the message and status 1 as on a
+# small one; what was written before it (whole MiBs) may stay, and is only
+# ever the start of the text before the form.
+{ head -c 3145728 /dev/zero | tr '\0' 'a'; printf '%%zz'; } >"$work/bad-late.txt"
+"$cli" unescape <"$work/bad-late.txt" >"$work/bad-late.out" 2>"$work/err"
+same unescape-late-error-status "$?" 1
+same unescape-late-error-message "$(<"$work/err")" "quorvane-cli: ''0xzz'' $msg"
+same unescape-late-error-output-is-a-start "$(tr -d a <"$work/bad-late.out" | wc -c)" 0
+if (($(stat -c %s "$work/bad-late.out") > 3145728)); then
+  fail "unescape-late-error wrote more than the text before the form"
+else
+  pass
 fi
 
 # Escape and unescape undo each other on text without "\u" in it.

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "base64pagestream.h"
 #include "fuzz_support.h"
+#include "stream_check.h"
 #include "quorvane/base64.h"
 
 using namespace quorvane;
@@ -88,6 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Check(Base64Decode(exact) == bytes.view(), "decode(encode(b)) == b");
   Check(Base64Decode(WithNoise(encoded, every)) == bytes.view(),
         "decoding skips bytes outside the alphabet");
+
+  // The bytes as quorvane-cli reads them, in pieces of 1 to 64 bytes.
+  for (Base64Mode mode : {Base64Mode::Encode, Base64Mode::Decode}) {
+    Base64PageStream stream(mode, cp);
+    fuzz::CheckStreamed(
+        stream, bytes, every,
+        [&](std::u16string_view t) { return ConvertBase64Page(t, mode, cp); },
+        "Base64 page in pieces == on the whole input");
+  }
 
   const auto text = fuzz::Units(data + 1, size - 1);
   (void)Base64DecodeText(text, cp);

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "escapepage.h"
+#include "escapepagestream.h"
 #include "fuzz_support.h"
+#include "stream_check.h"
 #include "quorvane/escape.h"
 #include "quorvane/utf8.h"
 
@@ -85,6 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Check(ConvertEscapePage(text, EscapeMode::Escape) ==
             EscapeText(text, kEscapeKeptSet),
         "Escape page escapes with its kept set");
+  // The bytes as quorvane-cli reads them, in pieces of 1 to 64 bytes.
+  const fuzz::Bytes bytes(data + 1, size - 1);
+  for (EscapeMode mode : {EscapeMode::Escape, EscapeMode::UnEscape}) {
+    EscapePageStream stream(mode);
+    fuzz::CheckStreamed(
+        stream, bytes, (selector >> 2) + 1u,
+        [&](std::u16string_view t) { return ConvertEscapePage(t, mode); },
+        "Escape page in pieces == on the whole input");
+  }
   if (selector & 2) {
     const std::size_t k = std::min<std::size_t>(selector >> 2, text.size());
     const fuzz::Exact<char16_t> kept(text.data(), k);

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "md5pagestream.h"
+#include "stream_check.h"
 #include "quorvane/md5.h"
 
 using namespace quorvane;
@@ -74,5 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     context.Update(to == from ? nullptr : piece.data(), to - from);
   }
   Check(context.Final() == want, "MD5Context in pieces == OpenSSL MD5");
+
+  // The Md5 page's digest of the bytes read as UTF-8 text, in pieces of 1
+  // to 64 bytes as quorvane-cli reads them.
+  const CodePage cp = fuzz::kCodePages[data[1] & 3];
+  Md5PageStream stream(cp);
+  fuzz::CheckStreamed(
+      stream, bytes, (data[0] & 63) + 1u,
+      [&](std::u16string_view t) { return ConvertMd5Page(t, cp); },
+      "Md5 page in pieces == on the whole input");
   return 0;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
+#include "stream_check.h"
+#include "urlpagestream.h"
 #include "quorvane/urlcode.h"
 #include "quorvane/utf8.h"
 #include "urlpage.h"
@@ -89,6 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const fuzz::Bytes bytes(data + 1, size - 1);
   CheckBytes(bytes);
   CheckCodePageToUtf8(bytes, cp);
+  // In pieces of 1 to 16 bytes, as quorvane-cli reads its input.
+  const std::size_t piece = (selector >> 4) + 1u;
+  for (UrlMode mode : {UrlMode::Encode, UrlMode::Decode}) {
+    UrlPageStream stream(mode, charset, cp);
+    fuzz::CheckStreamed(
+        stream, bytes, piece,
+        [&](std::u16string_view t) { return ConvertUrlPage(t, mode, charset, cp); },
+        "Url page in pieces == on the whole input");
+  }
   if (selector & 8) {
     CheckPage(Utf8ToUtf16(bytes), charset, cp);
   } else {

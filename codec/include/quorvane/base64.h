@@ -33,6 +33,38 @@ namespace quorvane {
 // for an unsupported code page.
 [[nodiscard]] Text Base64DecodeText(std::u16string_view text, CodePage cp);
 
+// Base64Encode for bytes that arrive in pieces: the outputs of every Feed
+// and of Finish, joined, equal Base64Encode of the pieces joined. Holds
+// fewer than one line's bytes between calls.
+class Base64Encoder {
+ public:
+  // Appends to `out` the encoding of every whole 76-character line that the
+  // bytes so far make, each with its CR LF.
+  void Feed(std::string_view bytes, std::string& out);
+
+  // Appends the encoding of the rest. The encoder is then empty again.
+  void Finish(std::string& out);
+
+ private:
+  ByteString pending_;  // bytes short of a whole line
+};
+
+// Base64Decode for characters that arrive in pieces: the outputs of every
+// Feed and of Finish, joined, equal Base64Decode of the pieces joined. Holds
+// at most three values of a group between calls. Never fails.
+class Base64Decoder {
+ public:
+  // Appends to `out` the bytes of every group the characters complete.
+  void Feed(std::string_view chars, std::string& out);
+
+  // Appends the bytes of a short last group. The decoder is then empty.
+  void Finish(std::string& out);
+
+ private:
+  unsigned values_[4] = {};  // of the group being gathered
+  std::size_t k_ = 0;        // how many it has
+};
+
 // Base64EncodeText for text that arrives in pieces (quorvane-cli streams
 // its input): the outputs of every Feed and of Finish, joined, equal
 // Base64EncodeText of the pieces joined. Memory stays at one piece.
@@ -53,7 +85,7 @@ class Base64TextEncoder {
   // A high surrogate at the end of a piece waits for its partner, since the
   // code page sees the pair as one character.
   char16_t held_ = 0;
-  ByteString pending_;  // bytes short of a whole line
+  Base64Encoder bytes_;
 };
 
 }  // namespace quorvane

@@ -60,6 +60,14 @@ inline constexpr CodePage kUtf8CodePage = 65001;
 // Throws std::invalid_argument for an unsupported code page.
 [[nodiscard]] Text AnsiToText(std::string_view bytes, CodePage cp);
 
+// For bytes in `cp` that arrive in pieces: the length of `bytes` less a lead
+// byte at its end whose second byte has not come yet. AnsiToText of that
+// much, then of the rest joined to what follows, gives AnsiToText of the
+// whole (bytes without a zero byte). At most one byte is left over; none in
+// a single-byte code page. Throws std::invalid_argument for an unsupported
+// code page.
+[[nodiscard]] std::size_t AnsiWholePrefix(std::string_view bytes, CodePage cp);
+
 // Stand-in for MultiByteToWideChar: converts `count` bytes into at most
 // `capacity` units. Returns the number of units written, or 0 when the output
 // does not fit (nothing useful is written then) or `cp` is unsupported.

@@ -36,6 +36,15 @@ class ConvertError : public std::runtime_error {
 // "0x" and those units.
 [[nodiscard]] Text UnEscapeText(std::u16string_view text);
 
+// UnEscapeText for text that arrives in pieces. Appends to `out` the units
+// of `text` that what follows it cannot change, and returns how many units
+// of `text` it took; the rest (at most five, never holding a whole form) is
+// to be passed again at the front of the next piece. With `last` it takes
+// everything, as UnEscapeText does on the whole. Joined, the outputs equal
+// UnEscapeText of the pieces joined. Throws ConvertError as UnEscapeText
+// does, at the same form, and leaves `out` as it was.
+std::size_t UnEscapeTextPiece(std::u16string_view text, bool last, Text& out);
+
 }  // namespace quorvane
 
 #endif

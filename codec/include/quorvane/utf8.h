@@ -32,6 +32,27 @@ void ForEachTextPiece(std::u16string_view text, std::size_t units, F&& f) {
   }
 }
 
+// For text that arrives in pieces: the length of `text` less a high
+// surrogate at its end, whose partner may open the next piece. Converting
+// that much now and the rest with what follows gives what converting the
+// whole gives.
+constexpr std::size_t Utf16WholePrefix(std::u16string_view text) {
+  return !text.empty() && IsHighSurrogate(text.back()) ? text.size() - 1
+                                                       : text.size();
+}
+
+// For bytes that arrive in pieces: the length of `bytes` less a sequence at
+// its end that is shorter than its lead byte says, which the bytes that
+// follow may complete. Utf8ToUtf16 of that much, then of the rest joined to
+// what follows, gives Utf8ToUtf16 of the whole (a lead byte always starts a
+// new character, so cutting before one changes nothing). Never more than
+// three bytes are left over.
+[[nodiscard]] std::size_t Utf8WholePrefix(std::string_view bytes);
+
+// True when every byte is below 0x80: such bytes are the same in UTF-8 and
+// in every code page here.
+[[nodiscard]] bool IsAscii(std::string_view bytes);
+
 // Encodes UTF-16 as UTF-8, joining surrogate pairs into one four-byte
 // sequence. A lone surrogate is written as U+FFFD (EF BF BD).
 [[nodiscard]] std::string Utf16ToUtf8(std::u16string_view text);

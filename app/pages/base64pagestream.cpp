@@ -1,0 +1,33 @@
+#include "base64pagestream.h"
+
+#include <stdexcept>
+
+namespace quorvane {
+
+Base64PageStream::Base64PageStream(Base64Mode mode, CodePage cp)
+    : mode_(mode), cp_(cp) {
+  if (!IsSupportedCodePage(cp)) {
+    throw std::invalid_argument("unsupported code page " + std::to_string(cp));
+  }
+}
+
+void Base64PageStream::Convert(std::string_view utf8, bool last,
+                               std::string& out) {
+  const std::string_view bytes = AnsiBytes(utf8, cp_, scratch_);
+  if (mode_ == Base64Mode::Encode) {
+    // The encoding is ASCII: its bytes are its UTF-8.
+    encoder_.Feed(bytes, out);
+    if (last) encoder_.Finish(out);
+    return;
+  }
+  decoded_.clear();
+  decoder_.Feed(bytes, decoded_);
+  if (last) decoder_.Finish(decoded_);
+  // The page reads the bytes back as text up to the first zero byte.
+  const std::size_t zero = decoded_.find('\0');
+  const bool cut = zero != std::string::npos;
+  AnsiOut(std::string_view(decoded_).substr(0, zero), cp_, last || cut, out);
+  if (cut) SetDone();
+}
+
+}  // namespace quorvane

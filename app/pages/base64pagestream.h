@@ -1,0 +1,32 @@
+// The "Base64" page's conversion for input that arrives in pieces.
+#ifndef QUORVANE_BASE64PAGESTREAM_H
+#define QUORVANE_BASE64PAGESTREAM_H
+
+#include "base64page.h"
+#include "pagestream.h"
+#include "quorvane/base64.h"
+
+namespace quorvane {
+
+// ConvertBase64Page in pieces (see PageStream). Decoding is done at the
+// first zero byte it yields, where the page's text ends. Throws
+// std::invalid_argument for an unsupported code page.
+class Base64PageStream : public PageStream {
+ public:
+  Base64PageStream(Base64Mode mode, CodePage cp);
+
+ protected:
+  void Convert(std::string_view utf8, bool last, std::string& out) override;
+
+ private:
+  Base64Mode mode_;
+  CodePage cp_;
+  Base64Encoder encoder_;
+  Base64Decoder decoder_;
+  std::string scratch_;  // the input's bytes in the code page
+  std::string decoded_;
+};
+
+}  // namespace quorvane
+
+#endif

@@ -1,0 +1,29 @@
+#include "escapepagestream.h"
+
+#include "quorvane/escape.h"
+#include "quorvane/utf8.h"
+
+namespace quorvane {
+
+void EscapePageStream::Convert(std::string_view utf8, bool last,
+                               std::string& out) {
+  if (mode_ == EscapeMode::Escape) {
+    // The escaped form is ASCII: its units are its UTF-8 bytes.
+    const Text escaped = EscapeText(Utf8ToUtf16(utf8), kEscapeKeptSet);
+    const std::size_t at = out.size();
+    out.resize(at + escaped.size());
+    char* p = out.data() + at;
+    for (char16_t c : escaped) *p++ = static_cast<char>(c);
+    return;
+  }
+  pending_ += Utf8ToUtf16(utf8);
+  result_.clear();
+  const std::size_t taken = UnEscapeTextPiece(pending_, last, result_);
+  pending_.erase(0, taken);
+  if (cut_) return;
+  const std::size_t nul = result_.find(u'\0');
+  cut_ = nul != Text::npos;
+  TextOut(std::u16string_view(result_).substr(0, nul), last || cut_, out);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,91 @@
+#include "pagestream.h"
+
+#include "quorvane/utf8.h"
+
+namespace quorvane {
+namespace {
+
+// Joins `held` (the cut end of the last piece) and `bytes`, takes what
+// `whole_prefix` says is whole (everything when `last`), and keeps the rest
+// in `held` for next time. Calls f with the whole part.
+template <class WholePrefix, class F>
+void TakeWhole(std::string& held, std::string_view bytes, bool last,
+               WholePrefix whole_prefix, F f) {
+  if (held.empty()) {
+    const std::size_t k = last ? bytes.size() : whole_prefix(bytes);
+    f(bytes.substr(0, k));
+    held.assign(bytes.substr(k));
+    return;
+  }
+  held.append(bytes);
+  const std::size_t k = last ? held.size() : whole_prefix(held);
+  f(std::string_view(held).substr(0, k));
+  held.erase(0, k);
+}
+
+}  // namespace
+
+void PageStream::Feed(std::string_view bytes, std::string& out) {
+  if (done_) return;
+  TakeWhole(held_, bytes, false, Utf8WholePrefix,
+            [&](std::string_view whole) { Convert(whole, false, out); });
+}
+
+void PageStream::Finish(std::string& out) {
+  if (done_) return;
+  std::string rest;
+  rest.swap(held_);
+  Convert(rest, true, out);
+  done_ = true;
+}
+
+std::string_view PageStream::Utf8Bytes(std::string_view utf8,
+                                       std::string& scratch) {
+  if (IsAscii(utf8)) return utf8;
+  scratch = Utf16ToUtf8(Utf8ToUtf16(utf8));
+  return scratch;
+}
+
+std::string_view PageStream::AnsiBytes(std::string_view utf8, CodePage cp,
+                                       std::string& scratch) {
+  // ASCII is itself in every code page here.
+  if (IsAscii(utf8)) return utf8;
+  scratch = TextToAnsi(Utf8ToUtf16(utf8), cp);
+  return scratch;
+}
+
+void PageStream::Utf8Out(std::string_view bytes, bool last, std::string& out) {
+  TakeWhole(out_held_, bytes, last, Utf8WholePrefix,
+            [&](std::string_view whole) {
+              std::string scratch;
+              out.append(Utf8Bytes(whole, scratch));
+            });
+}
+
+void PageStream::AnsiOut(std::string_view bytes, CodePage cp, bool last,
+                         std::string& out) {
+  TakeWhole(
+      out_held_, bytes, last,
+      [cp](std::string_view b) { return AnsiWholePrefix(b, cp); },
+      [&](std::string_view whole) {
+        if (IsAscii(whole)) {
+          out.append(whole);
+        } else {
+          out.append(Utf16ToUtf8(AnsiToText(whole, cp)));
+        }
+      });
+}
+
+void PageStream::TextOut(std::u16string_view text, bool last,
+                         std::string& out) {
+  if (!text_held_.empty()) {
+    text_held_.append(text);
+    text = text_held_;
+  }
+  const std::size_t k = last ? text.size() : Utf16WholePrefix(text);
+  out.append(Utf16ToUtf8(text.substr(0, k)));
+  Text rest(text.substr(k));
+  text_held_.swap(rest);
+}
+
+}  // namespace quorvane

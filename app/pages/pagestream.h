@@ -1,0 +1,67 @@
+// A page's conversion for input that arrives in pieces, as quorvane-cli
+// reads it: UTF-8 bytes in, the UTF-8 of what the page's output shows out.
+#ifndef QUORVANE_PAGESTREAM_H
+#define QUORVANE_PAGESTREAM_H
+
+#include <string>
+#include <string_view>
+
+#include "quorvane/codepage.h"
+
+namespace quorvane {
+
+// Joined, the outputs of every Feed and of Finish equal the UTF-8 of the
+// page function's result on the UTF-8 decoding of the pieces joined, however
+// the input is cut. Memory stays at about one piece: nothing grows with the
+// input.
+class PageStream {
+ public:
+  virtual ~PageStream() = default;
+
+  // Converts the next piece (any bytes; a character may be cut across
+  // pieces) and appends to `out` the output it completes. Throws what the
+  // page function throws (ConvertError), at the same place in the input.
+  void Feed(std::string_view bytes, std::string& out);
+
+  // Converts what was held back for the next piece; the output is then
+  // complete.
+  void Finish(std::string& out);
+
+  // True once the output is complete whatever follows (the page cuts its
+  // text at a U+0000): Feed then ignores its input and Finish adds nothing.
+  [[nodiscard]] bool Done() const { return done_; }
+
+ protected:
+  // Converts `utf8`, which never ends inside a character; `last` marks the
+  // end of the input.
+  virtual void Convert(std::string_view utf8, bool last, std::string& out) = 0;
+
+  // Called by Convert once it has written all the output there will be.
+  void SetDone() { done_ = true; }
+
+  // The input's UTF-8 as the page sees it (the bytes of its text: each
+  // ill-formed sequence is the bytes of U+FFFD), or its bytes in `cp`.
+  // May return `utf8` itself or a view of `scratch`.
+  static std::string_view Utf8Bytes(std::string_view utf8,
+                                    std::string& scratch);
+  static std::string_view AnsiBytes(std::string_view utf8, CodePage cp,
+                                    std::string& scratch);
+
+  // Output stages that hold back a cut character: `bytes` as UTF-8 (each
+  // ill-formed sequence becomes U+FFFD), `bytes` in code page `cp`, or
+  // `text`, each appended to `out` as UTF-8. `last` flushes what is held.
+  void Utf8Out(std::string_view bytes, bool last, std::string& out);
+  void AnsiOut(std::string_view bytes, CodePage cp, bool last,
+               std::string& out);
+  void TextOut(std::u16string_view text, bool last, std::string& out);
+
+ private:
+  std::string held_;      // input: a character cut at the piece's end
+  std::string out_held_;  // Utf8Out / AnsiOut: the same for their bytes
+  Text text_held_;        // TextOut: a high surrogate
+  bool done_ = false;
+};
+
+}  // namespace quorvane
+
+#endif

@@ -1,0 +1,54 @@
+// Node's peers of quorvane-cli's commands for cli_bench.sh, as whole
+// processes: standard input to standard output, a chunk at a time (one
+// string of 1 GiB, or of 3x 256 MiB once encoded, is past V8's longest), cut
+// where the function gives what it gives on the whole.
+//   node cli_bench.js encodeURIComponent|decodeURIComponent|escape|unescape
+//   node cli_bench.js block ascii|mixed   (1 MiB of bench text on stdout)
+"use strict";
+const fs = require("fs");
+const { StringDecoder } = require("string_decoder");
+const mode = process.argv[2];
+
+if (mode === "block") {
+  // ASCII prose, or mixed text: CJK, accented Latin, signs, CR LF.
+  const pieces = process.argv[3] === "ascii"
+    ? ["The quick brown fox ", "jumps over the lazy dog, ", "100 times; ",
+       "see https://example.org/a?b=c&d=e ", "(ok) ~_-.*' ", "\r\n"]
+    : ["the ", "quick ", "中文字符 ", "Grüße, ", "café ", "naïve ", "€ ",
+       "→ ", "✓ ", "日本語 ", "\r\n", "100% ", "© "];
+  const out = [];
+  let size = 0;
+  for (let i = 0; size < 1 << 20; i = (i * 7 + 3) % pieces.length) {
+    out.push(pieces[i]);
+    size += Buffer.byteLength(pieces[i]);
+  }
+  process.stdout.write(out.join(""));
+  return;
+}
+
+const text = mode === "encodeURIComponent" || mode === "escape";
+const f = globalThis[mode];
+const decoder = new StringDecoder(text ? "utf8" : "latin1");
+const buffer = Buffer.alloc(4 << 20);
+let held = "";
+// Where an encoded chunk may be cut: before a "%" whose form is not cut and,
+// for decodeURIComponent, does not continue a UTF-8 sequence.
+function cut(s) {
+  for (let i = s.length - 1; i >= 0 && i >= s.length - 12; i--) {
+    if (s[i] !== "%") continue;
+    if (mode === "unescape") return i;
+    // A form cut short may be a continuation: look further back.
+    if (i + 2 < s.length && !/[89abAB]/.test(s[i + 1])) return i;
+  }
+  return s.length;
+}
+for (;;) {
+  const n = fs.readSync(0, buffer, 0, buffer.length, null);
+  let s = held + decoder.write(buffer.subarray(0, n));
+  if (n === 0) s += decoder.end();
+  let k = text || n === 0 ? s.length : cut(s);
+  held = s.slice(k);
+  const result = f(s.slice(0, k));
+  fs.writeSync(1, result, null, text ? "latin1" : "utf8");
+  if (n === 0) break;
+}

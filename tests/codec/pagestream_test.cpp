@@ -1,0 +1,181 @@
+// The pages' conversions in pieces, as quorvane-cli runs them: for every
+// input and every piece size, the joined output must be what the page
+// function gives on the whole input.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base64pagestream.h"
+#include "escapepagestream.h"
+#include "md5pagestream.h"
+#include "quorvane/escape.h"
+#include "quorvane/utf8.h"
+#include "urlpagestream.h"
+
+namespace quorvane {
+namespace {
+
+// What a command gives: its output, or the error's message.
+struct Result {
+  std::string out;
+  std::optional<std::string> error;
+  friend bool operator==(const Result&, const Result&) = default;
+};
+
+struct Command {
+  std::string name;
+  std::function<std::unique_ptr<PageStream>()> stream;
+  std::function<Text(std::u16string_view)> page;  // the whole-input function
+};
+
+std::vector<Command> Commands() {
+  std::vector<Command> commands;
+  using enum UrlMode;
+  using enum UrlCharset;
+  for (CodePage cp : {936u, 932u, 949u, 950u, 1252u, 1258u}) {
+    const std::string n = " " + std::to_string(cp);
+    for (UrlMode mode : {Encode, Decode}) {
+      for (UrlCharset cs : {Ansi, Utf8}) {
+        if (cs == Utf8 && cp != 936) continue;  // the code page is unused
+        commands.push_back(
+            {std::string(mode == Encode ? "url-encode" : "url-decode") +
+                 (cs == Ansi ? " --ansi" : " --utf8") + n,
+             [=] { return std::make_unique<UrlPageStream>(mode, cs, cp); },
+             [=](std::u16string_view t) {
+               return ConvertUrlPage(t, mode, cs, cp);
+             }});
+      }
+    }
+    for (Base64Mode mode : {Base64Mode::Encode, Base64Mode::Decode}) {
+      commands.push_back(
+          {std::string(mode == Base64Mode::Encode ? "base64-encode"
+                                                  : "base64-decode") +
+               n,
+           [=] { return std::make_unique<Base64PageStream>(mode, cp); },
+           [=](std::u16string_view t) {
+             return ConvertBase64Page(t, mode, cp);
+           }});
+    }
+    commands.push_back(
+        {"md5" + n, [=] { return std::make_unique<Md5PageStream>(cp); },
+         [=](std::u16string_view t) { return ConvertMd5Page(t, cp); }});
+  }
+  for (EscapeMode mode : {EscapeMode::Escape, EscapeMode::UnEscape}) {
+    commands.push_back(
+        {mode == EscapeMode::Escape ? "escape" : "unescape",
+         [=] { return std::make_unique<EscapePageStream>(mode); },
+         [=](std::u16string_view t) { return ConvertEscapePage(t, mode); }});
+  }
+  return commands;
+}
+
+Result Whole(const Command& c, std::string_view input) {
+  try {
+    return {Utf16ToUtf8(c.page(Utf8ToUtf16(input))), std::nullopt};
+  } catch (const ConvertError& e) {
+    return {"", e.what()};
+  }
+}
+
+// The input fed `piece` bytes at a time. On an error, the output so far is
+// dropped: only the message is compared.
+Result Streamed(const Command& c, std::string_view input, std::size_t piece) {
+  const std::unique_ptr<PageStream> stream = c.stream();
+  std::string out;
+  try {
+    for (std::size_t at = 0; at < input.size() && !stream->Done();
+         at += piece) {
+      stream->Feed(input.substr(at, piece), out);
+    }
+    stream->Finish(out);
+  } catch (const ConvertError& e) {
+    return {"", e.what()};
+  }
+  return {out, std::nullopt};
+}
+
+// Bytes as a C string literal, so failures show what was fed.
+std::string Quoted(std::string_view bytes) {
+  std::string q = "\"";
+  for (unsigned char b : bytes) {
+    if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
+      q += static_cast<char>(b);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", b);
+      q += hex;
+    }
+  }
+  return q + "\"";
+}
+
+// Every piece size from 1 up to the whole input and one more.
+void ExpectEveryPieceSizeGivesWhole(const Command& c, std::string_view input) {
+  const Result want = Whole(c, input);
+  for (std::size_t piece = 1; piece <= input.size() + 1; ++piece) {
+    const Result got = Streamed(c, input, piece);
+    if (got != want) {
+      ADD_FAILURE() << c.name << ": Streamed(" << Quoted(input) << ", piece "
+                    << piece << ") = " << Quoted(got.out) << " error "
+                    << got.error.value_or("none") << ", want "
+                    << Quoted(want.out) << " error "
+                    << want.error.value_or("none");
+      return;
+    }
+  }
+}
+
+// Inputs that cut something meaningful at some piece size.
+TEST(PageStreamTest, EveryPieceSizeGivesTheWholeInputsOutput) {
+  const std::string_view inputs[] = {
+      "",
+      "plain ASCII text, a few pieces long",
+      "\u4e2d\u6587 GBK \u00e0\u00e9 1252 \u20ac sign",  // double-byte, sign
+      "\xF0\x9F\x98\x80 a surrogate pair, \xF0\x9F\x98\x80",
+      "a\r\nb\r\n",                                   // CR LF
+      "\xF0\x90\x80\x80\x80 extra continuation",       // complete, then one more
+      "\xE0\x80 \xF0\x90\x80 \xC3 \xFF bad UTF-8 \xED\xA0\x80",
+      "%D6%D0%CE%C4 %E4%B8%AD%E6%96%87 %zz %4 %",      // forms, cut and bad
+      "%81%41%81 %81",                                 // lead bytes alone
+      "%u4e2d\\u6587%uD83D%uDE00 %41",                  // unescape forms
+      "\\u4E2D%u00e9%25 %u12 \\x41 \\",                // short forms kept
+      "a%00b %00",                                     // decoded NUL ends
+      std::string_view("nul\0after", 9),               // typed NUL ends
+      "ok %41 then %u00zz far on",                     // a bad form later
+      "Zm9v\r\nYmFy YQBi 1tDOxA== Zg==Zg= Z",          // Base64, NUL, short
+      "%1\xE4\xB8\xAD %\xE4\xB8\xAD",                  // "%" before CJK
+  };
+  for (const Command& c : Commands()) {
+    for (std::string_view input : inputs) ExpectEveryPieceSizeGivesWhole(c, input);
+  }
+}
+
+// Random inputs built from the pieces above; every piece size.
+TEST(PageStreamTest, RandomInputsStreamAsTheirWhole) {
+  const std::string_view tokens[] = {
+      "a", "Z", "0", "9", "+", "/", "=", " ", "\r\n", "\n", "%", "%4", "%41",
+      "%00", "%D6", "%81", "%E4%B8%AD", "%u", "%u4e2d", "%uD83D", "%uDE00",
+      "\\u", "\\u00e9", "\\", "u", "f", std::string_view("\0", 1),
+      "\u00e9", "\u4e2d", "\u20ac", "\xF0\x9F\x98\x80", "\xE0\x80", "\xF0\x90",
+      "\x80", "\xC3", "\xFF", "\xED\xA0\x80", "\uff61", "\u0e01",
+  };
+  std::mt19937 random(12);  // fixed: a failure must repeat
+  const std::vector<Command> commands = Commands();
+  for (int round = 0; round < 60; ++round) {
+    std::string input;
+    const int count = std::uniform_int_distribution<int>(0, 24)(random);
+    for (int i = 0; i < count; ++i) {
+      input += tokens[std::uniform_int_distribution<std::size_t>(
+          0, std::size(tokens) - 1)(random)];
+    }
+    for (const Command& c : commands) ExpectEveryPieceSizeGivesWhole(c, input);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
