@@ -6,8 +6,15 @@
 #include <malloc.h>
 #endif
 
+#include <QEventLoop>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
 
+#include "errorbox.h"
+#include "errorpacer.h"
 #include "textviewaccessible.h"
 
 namespace quorvane {
@@ -26,16 +33,80 @@ std::exception_ptr parked_error;
 // reports it, not the end of an event sent from inside it.
 int parked_depth = 0;
 
+// The text box whose conversion failed last, until its error is reported.
+QPointer<QWidget>& FailingInput() {
+  static QPointer<QWidget> input;
+  return input;
+}
+
+// The default reporter's open box, if any.
+QPointer<ErrorBox>& OpenBox() {
+  static QPointer<ErrorBox> box;
+  return box;
+}
+
+QString MessageOf(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    // Not one of ours: the box shows no text.
+  }
+  return {};
+}
+
+// Whether `event` types into a text box, as against a paste or a command.
+bool Types(const QEvent* event) {
+  if (event->type() == QEvent::InputMethod) {
+    return !static_cast<const QInputMethodEvent*>(event)
+                ->commitString()
+                .isEmpty();
+  }
+  if (event->type() != QEvent::KeyPress) return false;
+  const auto* key = static_cast<const QKeyEvent*>(event);
+  if (key->matches(QKeySequence::Paste)) return false;
+  return !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+}
+
+void ShowError(const QString& text, QWidget* input) {
+  if (Reporter()) {
+    Reporter()(text);
+    return;
+  }
+  QPointer<ErrorBox>& open = OpenBox();
+  if (open.isNull()) {
+    QWidget* parent = input != nullptr ? input->window()
+                                       : QApplication::activeWindow();
+    open = new ErrorBox(text, parent);
+    open->setAttribute(Qt::WA_DeleteOnClose);
+    open->show();
+  } else {
+    // One box: the latest error takes over the open one.
+    open->setText(text);
+  }
+  open->returnKeysTo(input);
+  open->raise();
+  open->activateWindow();
+}
+
+// Reports `error` through the pacer when there is one; `source` stands for
+// the failing text box when the window named none.
+void Report(const std::exception_ptr& error, QWidget* source, bool typing) {
+  const QString text = ErrorBoxText(MessageOf(error));
+  QWidget* input = std::exchange(FailingInput(), nullptr).data();
+  if (input == nullptr) input = source;
+  if (auto* app = dynamic_cast<Application*>(QCoreApplication::instance())) {
+    app->errorPacer().report(text, input, typing);
+  } else {
+    ShowError(text, input);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<QMessageBox> MakeErrorBox(const QString& text) {
-  QWidget* parent = QApplication::activeWindow();
-  auto box = std::make_unique<QMessageBox>(
-      QMessageBox::Critical, QString::fromLatin1(kAppTitle), text,
-      QMessageBox::Ok, parent);
-  // Without a parent the box would open behind the stay-on-top window.
-  if (parent == nullptr) box->setWindowFlag(Qt::WindowStaysOnTopHint);
-  return box;
+  return std::make_unique<ErrorBox>(text, QApplication::activeWindow());
 }
 
 QString ErrorBoxText(const QString& message) {
@@ -50,19 +121,22 @@ ErrorReporter SetErrorReporter(ErrorReporter reporter) {
 }
 
 void ReportException(const std::exception_ptr& error) {
-  QString message;
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    message = QString::fromUtf8(e.what());
-  } catch (...) {
-    // Not one of ours: the box shows no text.
-  }
-  const QString text = ErrorBoxText(message);
-  if (Reporter()) {
-    Reporter()(text);
-  } else {
-    MakeErrorBox(text)->exec();
+  Report(error, nullptr, false);
+}
+
+void WaitForErrorBox() {
+  QPointer<ErrorBox> box = OpenBox();
+  if (box.isNull()) return;
+  QEventLoop loop;
+  QObject::connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void ConversionFailed(QWidget* input) { FailingInput() = input; }
+
+void ConversionSucceeded(const QWidget* input) {
+  if (auto* app = dynamic_cast<Application*>(QCoreApplication::instance())) {
+    app->errorPacer().settle(input);
   }
 }
 
@@ -86,12 +160,24 @@ void KeepLargeBlocks() {
 #endif
 }
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv),
+      pacer_(std::make_unique<ErrorPacer>(&ShowError)) {
   KeepLargeBlocks();
   InstallTextViewAccessibility();
 }
 
+Application::~Application() = default;
+
 bool Application::notify(QObject* receiver, QEvent* event) {
+  // The text box a keystroke types into, should its handler fail; held
+  // weakly, as the delivery may destroy it.
+  QPointer<QWidget> typed_into;
+  if ((event->type() == QEvent::KeyPress ||
+       event->type() == QEvent::InputMethod) &&
+      receiver->isWidgetType()) {
+    typed_into = static_cast<QWidget*>(receiver);
+  }
   std::exception_ptr error;
   bool handled = false;
   const int depth = ++delivery_depth;
@@ -105,7 +191,9 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   if (parked_error && parked_depth >= depth) {
     error = std::exchange(parked_error, nullptr);
   }
-  if (error) ReportException(error);
+  if (error) {
+    Report(error, typed_into.data(), Types(event));
+  }
   return handled;
 }
 

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTabWidget>
 
+#include "application.h"
 #include "base64page.h"
 #include "controls.h"
 #include "escapepage.h"
@@ -88,6 +89,20 @@ QFont WindowFont() {
                     QStringLiteral("AR PL UMing CN")});
   font.setPixelSize(12);
   return font;
+}
+
+// Runs a page's conversion of `input`'s text: a failure is marked as that
+// input's before it goes on to the error box, a success drops an error box
+// still waiting for an earlier failure of the input.
+template <class Convert>
+void ConvertInput(QWidget* input, Convert&& convert) {
+  try {
+    convert();
+  } catch (...) {
+    ConversionFailed(input);
+    throw;
+  }
+  ConversionSucceeded(input);
 }
 
 }  // namespace
@@ -273,33 +288,41 @@ void Tfrmcodeconvert::showEvent(QShowEvent* event) {
 void Tfrmcodeconvert::memurlinputChange() {
   const std::optional<UrlMode> mode = UrlModeFromIndex(rburlmode->itemIndex());
   if (!mode) return;
-  // The input read in place and the result handed over: megabytes are not
-  // copied on every keystroke.
-  Text output =
-      ConvertUrlPage(memurlinput->readView(), *mode,
-                     UrlCharsetFromIndex(rburlcode->itemIndex()), cp_);
-  memurloutput->adoptText(std::move(output));
+  ConvertInput(memurlinput, [&] {
+    // The input read in place and the result handed over: megabytes are not
+    // copied on every keystroke.
+    Text output =
+        ConvertUrlPage(memurlinput->readView(), *mode,
+                       UrlCharsetFromIndex(rburlcode->itemIndex()), cp_);
+    memurloutput->adoptText(std::move(output));
+  });
 }
 
 void Tfrmcodeconvert::edtmd5stringChange() {
-  const Text output = ConvertMd5Page(edtmd5string->readView(), cp_);
-  edtmd5text->writeText(output);
+  ConvertInput(edtmd5string, [&] {
+    const Text output = ConvertMd5Page(edtmd5string->readView(), cp_);
+    edtmd5text->writeText(output);
+  });
 }
 
 void Tfrmcodeconvert::membase64inputChange() {
   const std::optional<Base64Mode> mode =
       Base64ModeFromIndex(rbbase64mode->itemIndex());
   if (!mode) return;
-  Text output = ConvertBase64Page(membase64input->readView(), *mode, cp_);
-  membase64output->adoptText(std::move(output));
+  ConvertInput(membase64input, [&] {
+    Text output = ConvertBase64Page(membase64input->readView(), *mode, cp_);
+    membase64output->adoptText(std::move(output));
+  });
 }
 
 void Tfrmcodeconvert::memescapeinputChange() {
   const std::optional<EscapeMode> mode =
       EscapeModeFromIndex(rbescapemode->itemIndex());
   if (!mode) return;
-  Text output = ConvertEscapePage(memescapeinput->readView(), *mode);
-  memescapeoutput->adoptText(std::move(output));
+  ConvertInput(memescapeinput, [&] {
+    Text output = ConvertEscapePage(memescapeinput->readView(), *mode);
+    memescapeoutput->adoptText(std::move(output));
+  });
 }
 
 // --- A new mode converts the current input again, as an edit would.

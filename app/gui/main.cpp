@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   } catch (...) {
     if (app) {
       ReportException(std::current_exception());
+      WaitForErrorBox();
     } else {
       // No application object, so no box can be shown.
       std::fputs("Quorvane: the application could not start\n", stderr);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts the built program on a real X server (run under with_xvfb.sh), finds its
-# window by caption, checks its size and hints, closes it as a window manager
-# would, and expects the program to end with 0.
+# window by caption, checks its size and hints, types a failing text into the
+# Escape page at a person's pace and checks that the error box took none of
+# the keys, closes the window as a window manager would, and expects the
+# program to end with 0.
 # Usage: real_window_test.sh QUORVANE WM_DELETE
 set -euo pipefail
 quorvane=$1
@@ -30,5 +32,57 @@ read -r functions decorations < <(sed -n \
   || fail "maximise offered: functions $functions, decorations $decorations"
 (( (functions & 0x08) != 0 )) || fail "no minimise: functions $functions"
 
+# --- The error box never swallows typing.
+# The Escape page (UnEscape): "% s" is no escape, so the text fails from the
+# "s" on, while the user still types.
+xdotool windowfocus --sync "$id" 2>/dev/null || true
+xdotool key --delay 100 ctrl+Tab ctrl+Tab ctrl+Tab
+sleep 0.3
+xdotool mousemove --window "$id" 60 55 click 1
+sleep 0.3
+
+# The error box: a dialog captioned "Quorvane", mapped.
+boxes() { xdotool search --onlyvisible --name '^Quorvane$' 2>/dev/null || true; }
+wait_box() {  # wait_box COUNT: until COUNT boxes show, at most 3 s
+  local n
+  for _ in $(seq 30); do
+    n=$(boxes | grep -c . || true)
+    [[ $n == "$1" ]] && return 0
+    sleep 0.1
+  done
+  fail "$(boxes | grep -c . || true) error boxes shown, want $1"
+}
+
+typed='100% sure thing'
+xdotool type --delay 150 "$typed"
+# One box once the text has stood for a moment, not one per key.
+wait_box 1
+box=$(boxes)
+props=$(xprop -id "$box")
+grep -q '_NET_WM_WINDOW_TYPE_DIALOG' <<<"$props" || fail "the error box is no dialog"
+read -r functions decorations < <(sed -n \
+  's/^_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = [^,]*, \([^,]*\), \([^,]*\),.*/\1 \2/p' \
+  <<<"$props")
+(( (functions & 0x18) == 0 && (decorations & 0x60) == 0 )) \
+  || fail "error box offers minimise or maximise: functions $functions, decorations $decorations"
+eval "$(xdotool getwindowgeometry --shell "$box")"
+(( WIDTH >= 200 )) || fail "error box ${WIDTH} wide: its caption would be cut"
+
+# A letter typed into the box closes it and lands in the input; the box
+# comes back after the next pause, as the text still fails.
+xdotool type --delay 150 'y'
+wait_box 0
+wait_box 1
+# Escape only closes it.
+xdotool key Escape
+wait_box 0
+sleep 1
+wait_box 0
+
+xdotool key ctrl+a ctrl+c
+sleep 0.3
+got=$(xclip -o -selection clipboard 2>/dev/null) || fail "nothing on the clipboard"
+[[ $got == "${typed}y" ]] || fail "typed '${typed}y', the input holds '$got'"
+
 close_quorvane "$wm_delete"
-echo "ok: window found, checked and closed"
+echo "ok: window found and checked, typing kept whole beside the error box, closed"

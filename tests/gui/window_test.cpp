@@ -17,6 +17,8 @@
 
 #include "application.h"
 #include "controls.h"
+#include "errorbox.h"
+#include "errorpacer.h"
 #include "frmcodeconvert.h"
 #include "window_test_base.h"
 #include "textview.h"
@@ -112,6 +114,10 @@ class WindowTest : public WindowTestBase {
   void notifyReportsEscapingExceptions();
   void handlerErrorReachesReporterAndWindowGoesOn();
   void failedConversionKeepsOutput();
+  void errorWaitsForAPauseInTyping_data();
+  void errorWaitsForAPauseInTyping();
+  void keysTypedIntoTheBoxAreNotLost_data();
+  void keysTypedIntoTheBoxAreNotLost();
 
   void aboutClickShowsPicture();
 };
@@ -608,6 +614,24 @@ void WindowTest::defaultErrorBox() {
   QCOMPARE(box->standardButtons(),
            QMessageBox::StandardButtons(QMessageBox::Ok));
   QVERIFY(box->isModal());
+  // A dialog's title bar: no minimise, no maximise.
+  const Qt::WindowFlags flags = box->windowFlags();
+  QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+  QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+  QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+  QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+
+  // Even with no text (an exception of an unknown type) the caption fits.
+  ErrorBox empty(QString(), window_.get());
+  empty.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&empty));
+  const int caption = QFontMetrics(empty.font()).horizontalAdvance(
+      QStringLiteral("Quorvane"));
+  QVERIFY2(empty.width() >= empty.captionWidth() &&
+               empty.captionWidth() >= 2 * caption + 100,
+           qPrintable(QStringLiteral("width %1, caption %2")
+                          .arg(empty.width())
+                          .arg(caption)));
 }
 
 void WindowTest::notifyReportsEscapingExceptions_data() {
@@ -635,7 +659,8 @@ void WindowTest::handlerErrorReachesReporterAndWindowGoesOn() {
     }
   });
   Type(input, QStringLiteral("a"));
-  QCOMPARE(errors_, QStringList{"handler failed."});
+  // Typed, so it waits for a pause in typing.
+  QTRY_COMPARE(errors_, QStringList{"handler failed."});
   // The text box took the key and goes on converting.
   Type(input, QStringLiteral("b"));
   QCOMPARE(TextOf(input), QStringLiteral("ab"));
@@ -652,11 +677,116 @@ void WindowTest::failedConversionKeepsOutput() {
   QCOMPARE(TextOf(output), QStringLiteral("A%z"));
   QVERIFY(errors_.isEmpty());
   Type(input, QStringLiteral("z"));
-  QCOMPARE(errors_, QStringList{"''0xzz'' is not a valid integer value."});
+  QTRY_COMPARE(errors_, QStringList{"''0xzz'' is not a valid integer value."});
   QCOMPARE(TextOf(output), QStringLiteral("A%z"));
   // The window goes on: another mode converts the same input.
   ClickItem(control<RadioGroup>(QStringLiteral("rbescapemode")), 0);
   QCOMPARE(TextOf(output), QStringLiteral("%2541%25zz"));
+}
+
+enum class Failing { kTyped, kTypedThenFixed, kPasted, kModeClicked };
+
+void WindowTest::errorWaitsForAPauseInTyping_data() {
+  QTest::addColumn<Failing>("how");
+  QTest::addColumn<int>("at_once");      // errors reported right away
+  QTest::addColumn<int>("after_pause");  // and after the pause
+  QTest::addColumn<QString>("input");
+  QTest::addColumn<QString>("output");  // kept from the last good text
+  // "x%zz" is the first text that fails: "zz" is no hexadecimal number.
+  QTest::newRow("typed: one box after the pause")
+      << Failing::kTyped << 0 << 1 << "x%zz%z"
+      << "x%z";
+  QTest::newRow("fixed within the pause: none")
+      << Failing::kTypedThenFixed << 0 << 0 << "x%z"
+      << "x%z";
+  QTest::newRow("pasted: at once") << Failing::kPasted << 1 << 1 << "x%zz"
+                                   << "";
+  QTest::newRow("mode clicked: at once")
+      << Failing::kModeClicked << 1 << 1 << "x%zz"
+      << "x%25zz";
+}
+
+void WindowTest::errorWaitsForAPauseInTyping() {
+  QFETCH(Failing, how);
+  QFETCH(int, at_once);
+  QFETCH(int, after_pause);
+  QFETCH(QString, input);
+  QFETCH(QString, output);
+  control<QTabWidget>(QStringLiteral("PageControl1"))->setCurrentIndex(3);
+  auto* in = control<TextView>(QStringLiteral("memescapeinput"));
+  auto* mode = control<RadioGroup>(QStringLiteral("rbescapemode"));
+  in->setFocus();
+  switch (how) {
+    case Failing::kTyped:
+      Type(in, QStringLiteral("x%zz%z"));
+      break;
+    case Failing::kTypedThenFixed:
+      Type(in, QStringLiteral("x%zz"));
+      QTest::keyClick(in, Qt::Key_Backspace);
+      break;
+    case Failing::kPasted:
+      QGuiApplication::clipboard()->setText(QStringLiteral("x%zz"));
+      QTest::keyClick(in, Qt::Key_V, Qt::ControlModifier);
+      break;
+    case Failing::kModeClicked:
+      ClickItem(mode, 0);
+      Type(in, QStringLiteral("x%zz"));
+      QVERIFY(errors_.isEmpty());
+      ClickItem(mode, 1);
+      break;
+  }
+  QCOMPARE(errors_.size(), at_once);
+  // Long enough for any box that would show, and for a second one that
+  // must not.
+  QTest::qWait(static_cast<int>(ErrorPacer::kPause.count()) * 2);
+  QCOMPARE(errors_.size(), after_pause);
+  for (const QString& error : errors_) {
+    QCOMPARE(error, QStringLiteral("''0xzz'' is not a valid integer value."));
+  }
+  QCOMPARE(TextOf(in), input);
+  QCOMPARE(TextOf(control(QStringLiteral("memescapeoutput"))), output);
+}
+
+void WindowTest::keysTypedIntoTheBoxAreNotLost_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<QString>("text");  // the key's text
+  QTest::addColumn<QString>("input");  // the input afterwards
+  QTest::newRow("letter: closes, types") << int(Qt::Key_X) << "x" << "%zzx";
+  QTest::newRow("blank: closes, types") << int(Qt::Key_Space) << " " << "%zz ";
+  QTest::newRow("Backspace: closes, deletes")
+      << int(Qt::Key_Backspace) << "\b" << "%z";
+  QTest::newRow("Enter: only closes") << int(Qt::Key_Return) << "\r" << "%zz";
+  QTest::newRow("Escape: only closes") << int(Qt::Key_Escape) << "\x1b"
+                                       << "%zz";
+}
+
+void WindowTest::keysTypedIntoTheBoxAreNotLost() {
+  QFETCH(int, key);
+  QFETCH(QString, text);
+  QFETCH(QString, input);
+  if (text.startsWith(u'\\')) text.clear();
+  control<QTabWidget>(QStringLiteral("PageControl1"))->setCurrentIndex(3);
+  auto* in = control<TextView>(QStringLiteral("memescapeinput"));
+  in->setFocus();
+  // The real box this time, shown without waiting for it.
+  const ErrorReporter recording = SetErrorReporter(nullptr);
+  in->writeText(u"%zz");
+  in->setSelection(3, 3);
+  ErrorBox* box = window_->findChild<ErrorBox*>();
+  QVERIFY(box != nullptr);
+  QVERIFY(box->isVisible());
+  QCOMPARE(box->text(), QStringLiteral("''0xzz'' is not a valid integer value."));
+  // The key goes where the box's focus is: its OK button.
+  QWidget* ok = box->button(QMessageBox::Ok);
+  QTest::sendKeyEvent(QTest::Press, ok, Qt::Key(key), text, Qt::NoModifier);
+  QVERIFY(!box->isVisible());
+  QCOMPARE(TextOf(in), input);
+  QCOMPARE(QApplication::focusWidget(), in);
+  SetErrorReporter(recording);
+  // A key that left the text failing brings one box after the pause.
+  const bool typed = input != QStringLiteral("%zz");
+  QTest::qWait(static_cast<int>(ErrorPacer::kPause.count()) * 2);
+  QCOMPARE(errors_.size(), typed && input != QStringLiteral("%z") ? 1 : 0);
 }
 
 // --- About -----------------------------------------------------------------
