@@ -41,7 +41,7 @@ void PageStream::Finish(std::string& out) {
 
 std::string_view PageStream::Utf8Bytes(std::string_view utf8,
                                        std::string& scratch) {
-  if (IsAscii(utf8)) return utf8;
+  if (IsWellFormedUtf8(utf8)) return utf8;
   scratch = Utf16ToUtf8(Utf8ToUtf16(utf8));
   return scratch;
 }

@@ -40,7 +40,8 @@ class PageStream {
   void SetDone() { done_ = true; }
 
   // The input's UTF-8 as the page sees it (the bytes of its text: each
-  // ill-formed sequence is the bytes of U+FFFD), or its bytes in `cp`.
+  // ill-formed sequence is the bytes of U+FFFD; well-formed input is
+  // itself), or its bytes in `cp`.
   // May return `utf8` itself or a view of `scratch`.
   static std::string_view Utf8Bytes(std::string_view utf8,
                                     std::string& scratch);

@@ -64,6 +64,34 @@ bool IsAscii(std::string_view bytes) {
   return (any & 0x8080808080808080) == 0;
 }
 
+bool IsWellFormedUtf8(std::string_view bytes) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // ASCII eight bytes at a time while it lasts.
+    for (std::uint64_t w; i + 8 <= n; i += 8) {
+      std::memcpy(&w, s + i, 8);
+      if (w & 0x8080808080808080) break;
+    }
+    if (i == n) break;
+    const std::uint8_t lead = s[i];
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    const int length = SequenceLength(lead);
+    if (length == 0 || n - i < static_cast<std::size_t>(length)) return false;
+    const SecondByteRange second = SecondRange(lead);
+    if (s[i + 1] < second.lo || s[i + 1] > second.hi) return false;
+    for (int k = 2; k < length; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+    }
+    i += static_cast<std::size_t>(length);
+  }
+  return true;
+}
+
 std::string Utf16ToUtf8(std::u16string_view text) {
   // Size from a counting pass (a surrogate pair counts 6 for its 4 bytes):
   // touching fresh memory costs more than the pass.

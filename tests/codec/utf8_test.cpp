@@ -103,5 +103,39 @@ TEST(Utf8Test, TextPiecesNeverSplitAPair) {
   EXPECT_EQ(calls, 2) << "f returning false stops the walk";
 }
 
+// Unicode Table 3-7's edges: IsWellFormedUtf8 says yes exactly when the
+// round trip through UTF-16 gives the bytes back, which the streaming
+// commands rely on to pass well-formed input through untouched.
+TEST(Utf8Test, IsWellFormedUtf8) {
+  const struct {
+    std::string_view bytes;
+    bool want;
+  } cases[] = {
+      {"", true},
+      {"plain ASCII, eight and more bytes", true},
+      {"\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", true},
+      {"\xEF\xBF\xBD\xF4\x8F\xBF\xBF", true},  // U+FFFD, U+10FFFF
+      {"\xC0\x80", false},                       // overlong
+      {"\xC1\xBF", false},
+      {"\xE0\x9F\xBF", false},                   // overlong three-byte
+      {"\xED\xA0\x80", false},                   // a surrogate
+      {"\xF0\x8F\xBF\xBF", false},               // overlong four-byte
+      {"\xF4\x90\x80\x80", false},               // past U+10FFFF
+      {"\xF5\x80\x80\x80", false},
+      {"\xE4\xB8", false},                       // cut at the end
+      {"abcdefgh\xE4\xB8", false},
+      {"\x80", false},
+      {"\xFF", false},
+      {"\xE4\x41\xAD", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsWellFormedUtf8(c.bytes), c.want)
+        << "IsWellFormedUtf8(" << testing::PrintToString(std::string(c.bytes))
+        << ")";
+    EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(c.bytes)) == c.bytes, c.want)
+        << "round trip of " << testing::PrintToString(std::string(c.bytes));
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

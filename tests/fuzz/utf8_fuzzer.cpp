@@ -55,6 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     Check(Utf16ToUtf8(text) == bytes.view(),
           "Utf16ToUtf8(Utf8ToUtf16(b)) == b for well-formed b");
   }
+  Check(IsWellFormedUtf8(bytes) == (substitutions == 0),
+        "IsWellFormedUtf8 agrees with ICU");
+  // Cut where Utf8WholePrefix says, the two parts decode as the whole.
+  const std::size_t whole = Utf8WholePrefix(bytes);
+  Check(bytes.size() - whole <= 3, "Utf8WholePrefix holds at most 3 bytes");
+  Check(Utf8ToUtf16(bytes.view().substr(0, whole)) +
+                Utf8ToUtf16(bytes.view().substr(whole)) ==
+            text,
+        "decoding cut at Utf8WholePrefix == decoding the whole");
 
   const auto units = fuzz::Units(data, size);
   const std::string utf8 = Utf16ToUtf8(units);

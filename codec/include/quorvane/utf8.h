@@ -53,6 +53,11 @@ constexpr std::size_t Utf16WholePrefix(std::u16string_view text) {
 // in every code page here.
 [[nodiscard]] bool IsAscii(std::string_view bytes);
 
+// True when `bytes` is well-formed UTF-8 (RFC 3629; no overlong forms, no
+// surrogates, nothing past U+10FFFF): then Utf16ToUtf8(Utf8ToUtf16(bytes))
+// is `bytes` itself. A sequence cut at the end is ill-formed.
+[[nodiscard]] bool IsWellFormedUtf8(std::string_view bytes);
+
 // Encodes UTF-16 as UTF-8, joining surrogate pairs into one four-byte
 // sequence. A lone surrogate is written as U+FFFD (EF BF BD).
 [[nodiscard]] std::string Utf16ToUtf8(std::u16string_view text);
