@@ -51,8 +51,12 @@
 
 #include "application.h"
 #include "base64page.h"
+#include "bench_support.h"
+#include "constants.h"
 #include "controls.h"
+#include "drop.h"
 #include "escapepage.h"
+#include "files.h"
 #include "frmcodeconvert.h"
 #include "md5page.h"
 #include "quorvane/utf8.h"
@@ -62,48 +66,12 @@
 extern char** environ;
 
 using namespace quorvane;
+using namespace quorvane::bench;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr CodePage kGbk = 936;
 constexpr int kMd5Page = 1;
 constexpr std::size_t kMiB = std::size_t{1} << 20;
-
-double Ms(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// Seconds on the system-wide monotonic clock, comparable across processes.
-double MonotonicSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
-}
-
-// --- Memory of this process -------------------------------------------------
-
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
-long StatusKib(std::string_view field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with(field) && line.size() > field.size() &&
-        line[field.size()] == ':') {
-      return std::atol(line.c_str() + field.size() + 1);
-    }
-  }
-  return -1;
-}
-
-// Starts the peak resident size (VmHWM) over from the present size, so the
-// peak of what follows is measured, not that of what came before.
-bool ResetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  clear.close();
-  return clear.good();
-}
 
 // --- The children: one case each, printing its figures ----------------------
 
@@ -175,19 +143,6 @@ std::unique_ptr<Tfrmcodeconvert> ShowWindow(int tab) {
   return window;
 }
 
-// Drops the file `path` on the list. Qt hands a drop only to a widget that
-// took the drag's enter.
-void DropFile(Memo* list, const char* path) {
-  QMimeData files;
-  files.setUrls({QUrl::fromLocalFile(QString::fromLocal8Bit(path))});
-  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton,
-                        Qt::NoModifier);
-  QApplication::sendEvent(list->viewport(), &enter);
-  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton,
-                  Qt::NoModifier);
-  QApplication::sendEvent(list->viewport(), &drop);
-}
-
 // Text another program offers on the clipboard, as the X11 clipboard hands
 // it over: UTF-8 bytes held by that program, turned into a new QString on
 // every request. The bytes here stand for the other program's copy.
@@ -248,7 +203,7 @@ int ChildMd5(const char* path) {
   ResetPeak();
   const long before = StatusKib("VmRSS");
   const Clock::time_point start = Clock::now();
-  DropFile(list, path);
+  DropUris(list, {FileUri(path)});
   if (!QTest::qWaitFor([list] { return !list->readText().empty(); },
                        10 * 60 * 1000)) {
     return 1;
@@ -268,7 +223,7 @@ int ChildClose(const char* path) {
   if (path != nullptr) {
     auto* list = window->findChild<Memo*>(QStringLiteral("memmd5file"));
     auto* group = window->findChild<QGroupBox*>(QStringLiteral("GroupBox5"));
-    DropFile(list, path);
+    DropUris(list, {FileUri(path)});
     // Under way: the progress shows once a digest takes noticeable time.
     if (!QTest::qWaitFor([group] { return group->title() != "File:"; },
                          60000)) {
@@ -296,8 +251,7 @@ int ChildClose(const char* path) {
 int ChildDrop(const char* first, int count) {
   auto window = ShowWindow(kMd5Page);
   auto* list = window->findChild<Memo*>(QStringLiteral("memmd5file"));
-  QByteArray uris =
-      QUrl::fromLocalFile(QString::fromLocal8Bit(first)).toEncoded() + "\r\n";
+  QByteArray uris = FileUri(first) + "\r\n";
   for (int i = 1; i < count; ++i) {
     uris +=
         "file:///tmp/hostile%20bench/file%20" + QByteArray::number(i) + "\r\n";
@@ -320,7 +274,6 @@ int ChildDrop(const char* first, int count) {
     moves.push_back(Ms(Clock::now() - start));
     if (!enter.isAccepted() || !move.isAccepted()) return 1;
   }
-  std::sort(moves.begin(), moves.end());
   const Clock::time_point start = Clock::now();
   QDropEvent drop(QPointF(6, 5), offered, &data, Qt::LeftButton,
                   Qt::NoModifier);
@@ -329,7 +282,7 @@ int ChildDrop(const char* first, int count) {
   if (!QTest::qWaitFor([list] { return !list->readText().empty(); }, 60000)) {
     return 1;
   }
-  std::printf("drop %.6f %.6f %.6f\n", moves[moves.size() / 2], drop_ms,
+  std::printf("drop %.6f %.6f %.6f\n", Median(moves), drop_ms,
               Ms(Clock::now() - start));
   return 0;
 }
@@ -422,12 +375,6 @@ std::vector<double> Figures(const Run& run, const std::string& tag) {
   return {};
 }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 // Spawn for a peer. Its peak is taken by GNU time where there is one: a
 // small process whose fork gives the peer a floor of a megabyte or two
 // instead of this process's size (Spawn).
@@ -464,16 +411,9 @@ struct Options {
 };
 
 bool WriteBytes(const std::string& path, std::string_view bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return file.good();
-}
-
-bool MakeSparseFile(const std::string& path, off_t size) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return false;
-  const bool sized = ftruncate(fd, size) == 0;
-  return close(fd) == 0 && sized;
+  return WriteFile(QByteArray(path.c_str()),
+                   QByteArray::fromRawData(bytes.data(),
+                                           static_cast<qsizetype>(bytes.size())));
 }
 
 // Pasted text: one paragraph of words, CJK and a character beyond the BMP,
@@ -626,7 +566,7 @@ void BenchMd5(const Options& o) {
   for (const auto& [label, size] : {std::pair{"1 MiB", off_t{1} << 20},
                                     std::pair{"5 GiB", off_t{5} << 30}}) {
     const std::string path = o.dir + "/sparse";
-    if (!MakeSparseFile(path, size)) {
+    if (!MakeSparseFile(QByteArray(path.c_str()), size)) {
       std::printf("%-7s cannot make the file\n", label);
       continue;
     }
@@ -670,7 +610,7 @@ void BenchClose(const Options& o) {
   const char* row = "%-8s | %10s %12s %14s\n";
   std::printf(row, "window", "loop ends", "window gone", "process gone");
   const std::string path = o.dir + "/sparse-64g";
-  if (!MakeSparseFile(path, off_t{64} << 30)) {
+  if (!MakeSparseFile(QByteArray(path.c_str()), off_t{64} << 30)) {
     std::printf("cannot make the file\n");
     return;
   }

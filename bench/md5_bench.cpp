@@ -14,27 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "quorvane/md5.h"
+
+using namespace quorvane::bench;
 
 namespace {
 
-// CPU time of the process (user and system): other jobs on a shared machine
-// slow the wall clock but not this, and `openssl speed` counts the same way.
-struct Clock {
-  using time_point = double;
-  static double now() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
-  }
-};
-
-double Seconds(double since) { return Clock::now() - since; }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+// Times are CPU seconds of the process (CpuSeconds): other jobs on a shared
+// machine slow the wall clock but not this.
+double Seconds(double since) { return CpuSeconds() - since; }
 
 // Deterministic, non-zero content so MD5String sees the whole length.
 std::string Filler(std::size_t n) {
@@ -48,7 +37,7 @@ void StringOneMiB() {
   std::vector<double> ms;
   std::string digest;
   for (int run = 0; run < 31; ++run) {
-    const auto t = Clock::now();
+    const auto t = CpuSeconds();
     digest = quorvane::MD5String(text.c_str());
     ms.push_back(Seconds(t) * 1e3);
   }
@@ -62,7 +51,7 @@ void FromMemory(double seconds) {
   const std::string data = Filler(16 << 10);
   quorvane::MD5Context context;
   std::uint64_t bytes = 0;
-  const auto t = Clock::now();
+  const auto t = CpuSeconds();
   double s = 0;
   while ((s = Seconds(t)) < seconds) {
     for (int i = 0; i < 64; ++i) context.Update(data.data(), data.size());
@@ -80,7 +69,7 @@ double ReadSpeed(const char* path, std::size_t size) {
   const auto buffer = std::make_unique<unsigned char[]>(size);
   quorvane::MD5Context context;
   std::uint64_t total = 0;
-  const auto t = Clock::now();
+  const auto t = CpuSeconds();
   for (ssize_t n; (n = ::read(fd, buffer.get(), size)) > 0;) {
     context.Update(buffer.get(), static_cast<std::size_t>(n));
     total += static_cast<std::uint64_t>(n);

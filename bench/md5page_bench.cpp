@@ -35,14 +35,16 @@
 #include <QTimer>
 
 #include "application.h"
+#include "bench_support.h"
 #include "controls.h"
+#include "drop.h"
 #include "frmcodeconvert.h"
 
 using namespace quorvane;
+using namespace quorvane::bench;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 constexpr auto kKeyEvery = std::chrono::milliseconds(10);
 constexpr double kTargetMs = 50;
@@ -187,17 +189,11 @@ WindowRun HashInWindow(Tfrmcodeconvert& window, Typist& typist,
   QEventLoop loop;
   const QMetaObject::Connection done =
       QObject::connect(list, &Memo::change, &loop, &QEventLoop::quit);
-  QMimeData files;
-  files.setUrls({QUrl::fromLocalFile(path)});
-  // Qt hands a drop only to a widget that took the drag's enter.
-  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton,
-                        Qt::NoModifier);
-  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton,
-                  Qt::NoModifier);
+  const std::unique_ptr<QMimeData> files =
+      UriList({FileUri(QFile::encodeName(path))});
   QElapsedTimer timer;
   timer.start();
-  QCoreApplication::sendEvent(list->viewport(), &enter);
-  QCoreApplication::sendEvent(list->viewport(), &drop);
+  SendDrop(list, *files, Qt::CopyAction);
   pages->setCurrentIndex(0);
   typist.start();
   QTimer::singleShot(120'000, &loop, &QEventLoop::quit);
@@ -210,11 +206,6 @@ WindowRun HashInWindow(Tfrmcodeconvert& window, Typist& typist,
     run.line = lines.last().trimmed();
   }
   return run;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace

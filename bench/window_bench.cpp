@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "application.h"
+#include "bench_support.h"
 #include "base64page.h"
 #include "controls.h"
 #include "escapepage.h"
@@ -40,7 +41,7 @@
 #include "urlpage.h"
 
 using namespace quorvane;
-using Clock = std::chrono::steady_clock;
+using namespace quorvane::bench;
 
 namespace {
 
@@ -87,12 +88,6 @@ QString MakeInput(qsizetype size, bool multi) {
   return text;
 }
 
-long PeakRssKib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 // Counts paint events of a widget and its children.
 class PaintCounter : public QObject {
  public:
@@ -110,10 +105,6 @@ class PaintCounter : public QObject {
     return false;
   }
 };
-
-double Ms(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
 
 // Lets the window handle what the change left queued and paints it at once.
 void Settle(QWidget* window) {
@@ -275,7 +266,6 @@ int main(int argc, char** argv) {
     spent += keys.back();
     all_painted = all_painted && painted.count > paints;
   }
-  std::sort(keys.begin(), keys.end());
-  std::printf("key %.1f %d\n", keys[keys.size() / 2], all_painted ? 1 : 0);
+  std::printf("key %.1f %d\n", Median(keys), all_painted ? 1 : 0);
   return 0;
 }

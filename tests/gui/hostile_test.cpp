@@ -28,8 +28,11 @@
 
 #include "application.h"
 #include "base64page.h"
+#include "constants.h"
 #include "controls.h"
+#include "drop.h"
 #include "escapepage.h"
+#include "files.h"
 #include "frmcodeconvert.h"
 #include "md5page.h"
 #include "textview.h"
@@ -40,7 +43,6 @@ using namespace quorvane;
 
 namespace {
 
-constexpr CodePage kGbk = 936;
 constexpr int kMd5Page = 1;
 constexpr int kEscapePage = 3;
 // Long enough for 5 GiB on a busy machine; only a hang reaches it.
@@ -49,8 +51,6 @@ constexpr int kDigestWaitMs = 120000;
 // md5sum of zero bytes: `truncate -s 1G f && md5sum f`, and the same for 5G.
 constexpr char kZeros1GiBMd5[] = "cd573cfaace07e7949bc0c46028904ff";
 constexpr char kZeros5GiBMd5[] = "ec4bcc8776ea04479b786e063a9ace45";
-// RFC 1321 test suite.
-constexpr char kEmptyMd5[] = "d41d8cd98f00b204e9800998ecf8427e";
 
 // The child mode of this executable (see main): a window that is closed while
 // a big file is hashed.
@@ -97,35 +97,6 @@ QString Difference(std::u16string_view got, std::u16string_view want) {
       .arg(want.size())
       .arg(at)
       .arg(ToQString(got.substr(at, 20)), ToQString(want.substr(at, 20)));
-}
-
-QByteArray FileUri(const QString& path) {
-  return QUrl::fromLocalFile(path).toEncoded();
-}
-
-// Drags text/uri-list `uris` onto `list` and drops them, as a file manager
-// does: enter, move and drop at one point. Returns whether the drop was
-// taken.
-bool DropUris(Memo* list, const QList<QByteArray>& uris) {
-  QMimeData data;
-  data.setData(QStringLiteral("text/uri-list"), uris.join("\r\n") + "\r\n");
-  QWidget* target = list->viewport();
-  const QPoint at(5, 5);
-  const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
-  QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &enter);
-  QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &move);
-  QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
-  drop.setAccepted(false);
-  QApplication::sendEvent(target, &drop);
-  return drop.isAccepted();
-}
-
-// A sparse file of `size` zero bytes: big to hash, cheap to make.
-bool MakeSparseFile(const QString& path, qint64 size) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.resize(size);
 }
 
 // Pastes `text` into `input` with Ctrl+V, replacing what it holds.
@@ -209,7 +180,7 @@ class HostileTest : public WindowTestBase {
     return arrived ? lines() : lines() << QStringLiteral("(timed out)");
   }
   bool dropFile(const QString& path) const {
-    return DropUris(list(), {FileUri(path)});
+    return DropUris(list(), {FileUri(QFile::encodeName(path))});
   }
   QString temp(const QString& name) const { return dir_->filePath(name); }
 
@@ -305,7 +276,7 @@ void HostileTest::fiveGiBSparseFileMatchesMd5sum() {
   showPage(kMd5Page);
   const QString path = temp(QStringLiteral("five gigabytes"));
   // Past 4 GiB: a 32-bit count of bytes or bits would wrap.
-  QVERIFY(MakeSparseFile(path, qint64{5} << 30));
+  QVERIFY(MakeSparseFile(QFile::encodeName(path), off_t{5} << 30));
   QVERIFY(dropFile(path));
   QCOMPARE(waitForLines(1),
            QStringList{QLatin1String(kZeros5GiBMd5) + "  " + path});
@@ -332,7 +303,7 @@ void HostileTest::fileChangedWhileHashed() {
   showPage(kMd5Page);
   const QString path = temp(QStringLiteral("changing"));
   const QByteArray name = QFile::encodeName(path);
-  QVERIFY(MakeSparseFile(path, qint64{1} << 30));
+  QVERIFY(MakeSparseFile(QFile::encodeName(path), off_t{1} << 30));
   QVERIFY(dropFile(path));
   QTRY_VERIFY_WITH_TIMEOUT(hashing() || !lines().isEmpty(), kDigestWaitMs);
   if (change == "delete") {
@@ -359,7 +330,7 @@ void HostileTest::dropOfTenThousandFilesAddsOneLine() {
     const QString path = temp(QStringLiteral("file %1").arg(i));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    uris << FileUri(path);
+    uris << FileUri(QFile::encodeName(path));
   }
   QVERIFY(DropUris(list(), uris));
   // A second drop marks the end: its line comes after any of the first's.
@@ -374,7 +345,7 @@ void HostileTest::closingWhileHashingEndsProcess() {
   const QString path = dir.filePath(QStringLiteral("sixty-four gigabytes"));
   // Minutes of hashing: a process that waited for the digest would not end
   // in time.
-  QVERIFY(MakeSparseFile(path, qint64{64} << 30));
+  QVERIFY(MakeSparseFile(QFile::encodeName(path), off_t{64} << 30));
   QProcess child;
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   child.start(QCoreApplication::applicationFilePath(),
@@ -405,7 +376,7 @@ int CloseWhileHashing(const QString& path) {
   if (!QTest::qWaitForWindowExposed(&window)) return 3;
   auto* list = window.findChild<Memo*>(QStringLiteral("memmd5file"));
   auto* group = window.findChild<QGroupBox*>(QStringLiteral("GroupBox5"));
-  if (!DropUris(list, {FileUri(path)})) return 4;
+  if (!DropUris(list, {FileUri(QFile::encodeName(path))})) return 4;
   if (!QTest::qWaitFor([group] { return group->title() != "File:"; },
                        kDigestWaitMs)) {
     return 5;

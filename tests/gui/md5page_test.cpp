@@ -23,7 +23,10 @@
 #include <QtTest>
 
 #include "application.h"
+#include "constants.h"
 #include "controls.h"
+#include "drop.h"
+#include "files.h"
 #include "frmcodeconvert.h"
 #include "window_test_base.h"
 #include "md5worker.h"
@@ -37,65 +40,7 @@ constexpr int kMd5Page = 1;
 constexpr int kWaitMs = 20000;
 
 // RFC 1321 test suite.
-constexpr char kEmptyMd5[] = "d41d8cd98f00b204e9800998ecf8427e";
 constexpr char kAbcMd5[] = "900150983cd24fb0d6963f7d28e17f72";
-
-// A file manager's text/uri-list entry for a path in file-system bytes:
-// every byte but unreserved ASCII and '/' percent-encoded.
-QByteArray FileUri(const QByteArray& path) {
-  return "file://" + path.toPercentEncoding("/");
-}
-
-// A drag of text/uri-list lines.
-std::unique_ptr<QMimeData> UriList(const QList<QByteArray>& uris) {
-  auto data = std::make_unique<QMimeData>();
-  QByteArray list;
-  for (const QByteArray& uri : uris) list += uri + "\r\n";
-  data->setData(QStringLiteral("text/uri-list"), list);
-  return data;
-}
-
-// Creates the file `path` (file-system bytes) holding `contents`.
-bool WriteFile(const QByteArray& path, const QByteArray& contents) {
-  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return false;
-  const bool written =
-      ::write(fd, contents.constData(), contents.size()) == contents.size();
-  return ::close(fd) == 0 && written;
-}
-
-// A sparse file of `size` zero bytes: big to hash, cheap to make.
-bool MakeSparseFile(const QByteArray& path, off_t size) {
-  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return false;
-  const bool sized = ::ftruncate(fd, size) == 0;
-  return ::close(fd) == 0 && sized;
-}
-
-// A fresh directory under /tmp, removed with all it holds. Not QTemporaryDir:
-// Qt cannot name (so cannot remove) a file whose name is not UTF-8.
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/md5page_test-XXXXXX";
-    if (::mkdtemp(name) != nullptr) path_ = name;
-  }
-  ~TempDir() {
-    if (path_.isEmpty()) return;
-    // Made writable first, so that a test's read-only file goes too.
-    ::nftw(
-        path_.constData(),
-        [](const char* path, const struct stat*, int, FTW*) {
-          ::chmod(path, 0700);
-          return ::remove(path) == 0 ? 0 : -1;
-        },
-        16, FTW_DEPTH | FTW_PHYS);
-  }
-  [[nodiscard]] const QByteArray& path() const { return path_; }
-
- private:
-  QByteArray path_;
-};
 
 // Whether this process has `path` open, through any descriptor.
 bool ProcessHasOpen(const QByteArray& path) {
@@ -108,37 +53,6 @@ bool ProcessHasOpen(const QByteArray& path) {
     if (n > 0 && QByteArray(target, n) == path) return true;
   }
   return false;
-}
-
-struct DropOutcome {
-  bool entered;
-  bool dropped;
-  Qt::DropAction action;
-};
-
-// Drags `data` onto `target` as Qt delivers a drag from another program:
-// enter, move, drop, all at one point. The drop is sent even when the enter
-// was refused, so a refusing control is also shown to ignore the drop.
-DropOutcome SendDrop(QWidget* target, const QMimeData& data,
-                     Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction |
-                                               Qt::LinkAction,
-                     Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  // A text box takes drags through its viewport, the widget under the mouse.
-  if (auto* area = qobject_cast<QAbstractScrollArea*>(target)) {
-    target = area->viewport();
-  }
-  const QPoint at(5, 5);
-  QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, modifiers);
-  enter.setAccepted(false);
-  QApplication::sendEvent(target, &enter);
-  if (enter.isAccepted()) {
-    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, modifiers);
-    QApplication::sendEvent(target, &move);
-  }
-  QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, modifiers);
-  drop.setAccepted(false);
-  QApplication::sendEvent(target, &drop);
-  return {enter.isAccepted(), drop.isAccepted(), drop.dropAction()};
 }
 
 }  // namespace
@@ -184,9 +98,7 @@ class Md5PageTest : public WindowTestBase {
   }
 
   // A path in the temporary directory, in file-system bytes.
-  QByteArray temp(const QByteArray& name) const {
-    return dir_->path() + '/' + name;
-  }
+  QByteArray temp(const QByteArray& name) const { return dir_->file(name); }
 
   // Drops the file `path` on the list.
   DropOutcome dropFile(const QByteArray& path,
@@ -226,7 +138,7 @@ class Md5PageTest : public WindowTestBase {
 };
 
 void Md5PageTest::init() {
-  dir_ = std::make_unique<TempDir>();
+  dir_ = std::make_unique<TempDir>("md5page_test");
   QVERIFY(!dir_->path().isEmpty());
   QVERIFY(openWindow());
   control<QTabWidget>(QStringLiteral("PageControl1"))

@@ -11,20 +11,19 @@
 #include <QTest>
 
 #include "application.h"
+#include "constants.h"
 #include "frmcodeconvert.h"
 
 namespace quorvane {
 
 class WindowTestBase : public QObject {
  protected:
-  // GBK, so the pages' examples hold whatever the machine's locale.
-  static constexpr CodePage kGbk = 936;
-
   // Builds and shows a new window; false if it never got on screen.
   [[nodiscard]] bool openWindow() {
     errors_.clear();
     previous_reporter_ =
         SetErrorReporter([this](const QString& text) { errors_ << text; });
+    // GBK, so the pages' examples hold whatever the machine's locale.
     window_ = std::make_unique<Tfrmcodeconvert>(kGbk);
     window_->show();
     return QTest::qWaitForWindowExposed(window_.get());
