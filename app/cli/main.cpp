@@ -51,7 +51,8 @@ constexpr std::string_view kUsage =
     "options:\n"
     "  --ansi         work on the text's bytes in the ANSI code page\n"
     "  --utf8         work on the text's UTF-8 bytes (the default)\n"
-    "  --codepage N   the ANSI code page (default: from the locale)\n"
+    "  --codepage N   the ANSI code page: 874, 932, 936, 949, 950, 1250-1258,\n"
+    "                 or 65001 for UTF-8 (default: from the locale)\n"
     "  --help         print this help\n"
     "  --version      print the version\n";
 

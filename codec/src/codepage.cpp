@@ -496,6 +496,7 @@ Text AnsiToText(std::string_view bytes, CodePage cp) {
 }
 
 std::size_t AnsiWholePrefix(std::string_view bytes, CodePage cp) {
+  if (cp == kUtf8CodePage) return Utf8WholePrefix(bytes);
   const CodePageInfo* info = FindCodePage(cp);
   if (!info) {
     throw std::invalid_argument("unsupported code page " + std::to_string(cp));

@@ -28,6 +28,8 @@ run encode-line-break 0 'YQ0KYg==' '' $'a\r\nb' base64-encode --codepage 1252
 run decode 0 'foobar' '' $' Zm9v\r\nYmFy \n' base64-decode
 run decode-lenient 0 'ff' '' 'Zg==Zg==' base64-decode --codepage 1252
 run decode-gbk 0 '中文' '' '1tDOxA==' base64-decode --codepage 936
+run decode-utf8-codepage 0 '中文' '' '5Lit5paH' base64-decode --codepage 65001
+run encode-utf8-codepage 0 '5Lit5paH' '' '中文' base64-encode --codepage 65001
 run decode-cut-at-nul 0 'a' '' 'YQBi' base64-decode --codepage 1252
 run decode-empty 0 '' '' $' \r\n' base64-decode
 

@@ -37,7 +37,7 @@ std::vector<Command> Commands() {
   std::vector<Command> commands;
   using enum UrlMode;
   using enum UrlCharset;
-  for (CodePage cp : {936u, 932u, 949u, 950u, 1252u, 1258u}) {
+  for (CodePage cp : {936u, 932u, 949u, 950u, 1252u, 1258u, 65001u}) {
     const std::string n = " " + std::to_string(cp);
     for (UrlMode mode : {Encode, Decode}) {
       for (UrlCharset cs : {Ansi, Utf8}) {

@@ -64,7 +64,7 @@ inline constexpr CodePage kUtf8CodePage = 65001;
 // byte at its end whose second byte has not come yet. AnsiToText of that
 // much, then of the rest joined to what follows, gives AnsiToText of the
 // whole (bytes without a zero byte). At most one byte is left over; none in
-// a single-byte code page. Throws std::invalid_argument for an unsupported
+// a single-byte code page; in 65001 up to three (Utf8WholePrefix). Throws std::invalid_argument for an unsupported
 // code page.
 [[nodiscard]] std::size_t AnsiWholePrefix(std::string_view bytes, CodePage cp);
 
