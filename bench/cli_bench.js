@@ -34,13 +34,17 @@ let held = "";
 // Where an encoded chunk may be cut: before a "%" whose form is not cut and,
 // for decodeURIComponent, does not continue a UTF-8 sequence.
 function cut(s) {
+  let short = s.length;  // a "%" whose form is cut short
   for (let i = s.length - 1; i >= 0 && i >= s.length - 12; i--) {
     if (s[i] !== "%") continue;
     if (mode === "unescape") return i;
-    // A form cut short may be a continuation: look further back.
-    if (i + 2 < s.length && !/[89abAB]/.test(s[i + 1])) return i;
+    if (i + 2 >= s.length) {
+      short = i;  // may continue a sequence: look further back first
+    } else if (!/[89abAB]/.test(s[i + 1])) {
+      return i;
+    }
   }
-  return s.length;
+  return short;
 }
 for (;;) {
   const n = fs.readSync(0, buffer, 0, buffer.length, null);

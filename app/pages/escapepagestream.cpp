@@ -8,9 +8,14 @@ namespace quorvane {
 void EscapePageStream::Convert(std::string_view utf8, bool last,
                                std::string& out) {
   if (mode_ == EscapeMode::Escape) {
+    const std::size_t at = out.size();
+    if (IsAscii(utf8)) {  // the common case, byte for byte
+      out.resize(at + 3 * utf8.size() + 1);
+      out.resize(at + EscapeAsciiInto(utf8, kEscapeKeptSet, out.data() + at));
+      return;
+    }
     // The escaped form is ASCII: its units are its UTF-8 bytes.
     const Text escaped = EscapeText(Utf8ToUtf16(utf8), kEscapeKeptSet);
-    const std::size_t at = out.size();
     out.resize(at + escaped.size());
     char* p = out.data() + at;
     for (char16_t c : escaped) *p++ = static_cast<char>(c);

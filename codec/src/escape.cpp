@@ -118,6 +118,25 @@ Text EscapeText(std::u16string_view text, std::u16string_view kept) {
   return out;
 }
 
+std::size_t EscapeAsciiInto(std::string_view ascii, std::u16string_view kept,
+                            char* out) {
+  const AsciiForms forms = FormsFor(kept);
+  // The same forms as bytes, padded to four for one store each.
+  std::array<std::array<char, 4>, 128> bytes{};
+  for (std::size_t c = 0; c < 128; ++c) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      bytes[c][k] = static_cast<char>(forms.form[c][k]);
+    }
+  }
+  char* p = out;
+  for (const char c : ascii) {
+    const auto u = static_cast<unsigned char>(c) & 0x7F;
+    std::memcpy(p, bytes[u].data(), 4);
+    p += forms.length[u];
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
 Text UnEscapeText(std::u16string_view text) {
   Text out;
   UnEscapeTextPiece(text, /*last=*/true, out);

@@ -29,6 +29,13 @@ class ConvertError : public std::runtime_error {
 [[nodiscard]] Text EscapeText(std::u16string_view text,
                               std::u16string_view kept);
 
+// EscapeText of ASCII bytes (each byte is one unit below 0x80), written as
+// bytes, since the escaped form of ASCII is ASCII. `out` must hold
+// 3 * ascii.size() + 1 bytes. Returns the number written. Bytes from 0x80
+// on are not ASCII: the caller converts such text as text.
+std::size_t EscapeAsciiInto(std::string_view ascii, std::u16string_view kept,
+                            char* out);
+
 // Replaces "%xx", "%uxxxx" and "\uxxxx" (hex digits of either case; the "u"
 // in lower case only) by the code unit they name, in one pass. A "%" or "\"
 // with too few units behind it is copied. Throws ConvertError when the two
