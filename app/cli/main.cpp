@@ -1,20 +1,16 @@
 // quorvane-cli: the window's page conversions for scripts and pipelines.
 // Every command runs the page's conversion in pieces (app/pages/*stream.h),
 // whose output equals the page function's on the whole input.
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
 #include <exception>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base64pagestream.h"
