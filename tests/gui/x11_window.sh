@@ -1,25 +1,61 @@
-# Shared by the real-window tests (run under with_xvfb.sh): start the built
-# program, find its window, close it as a window manager would.
+# Shared by the real-window tests (run under with_xvfb.sh): start a program,
+# find its window, close it as a window manager would; and the chores at the
+# test's end.
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# start_quorvane PROGRAM: sets $pid and $id (the window titled
-# "Quorvane V1.01"), and kills the program if the test ends early.
-start_quorvane() {
-  QT_QPA_PLATFORM=xcb "$1" &
-  pid=$!
-  trap 'kill "$pid" 2>/dev/null || true' EXIT
-  id=
-  for _ in $(seq 100); do
-    id=$(xdotool search --name '^Quorvane V1\.01$' 2>/dev/null | head -n1) || true
-    [[ -n $id ]] && return 0
-    kill -0 "$pid" 2>/dev/null || fail "quorvane ended before showing its window"
-    sleep 0.1
-  done
-  fail "no window titled 'Quorvane V1.01'"
+# at_exit COMMAND: run when the test ends, the latest first.
+exit_commands=()
+at_exit() {
+  exit_commands=("$1" "${exit_commands[@]}")
+  trap 'for c in "${exit_commands[@]}"; do eval "$c" || true; done' EXIT
 }
 
-# close_quorvane WM_DELETE: sends WM_DELETE_WINDOW and expects exit status 0.
+# wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds,
+# for at most SECONDS of wall time.
+wait_for() {
+  local deadline=$((${EPOCHREALTIME//[.,]/} + $1 * 1000000))
+  shift
+  until "$@"; do
+    ((${EPOCHREALTIME//[.,]/} < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+# Ends background job $1 if it still runs (a reaped id may be reused).
+end_job() {
+  if jobs -p | grep -qx "$1"; then kill "$1" 2>/dev/null; fi
+}
+
+# Ends process group $1 (a program started with setsid and all it
+# started) and waits a little for it to be gone.
+end_group() {
+  kill -- "-$1" 2>/dev/null || return 0
+  wait_for 5 group_gone "$1" || true
+}
+group_gone() { ! kill -0 -- "-$1" 2>/dev/null; }
+
+# start_window PROGRAM TITLE: starts PROGRAM, sets $pid and $id (its window
+# titled TITLE), and ends the program if the test ends first.
+start_window() {
+  QT_QPA_PLATFORM=xcb "$1" &
+  pid=$!
+  at_exit "end_job $pid"
+  id=
+  for _ in $(seq 100); do
+    id=$(xdotool search --pid "$pid" --name "^$2\$" 2>/dev/null | head -n1) || true
+    [[ -n $id ]] && return 0
+    kill -0 "$pid" 2>/dev/null || fail "$1 ended before showing its window"
+    sleep 0.1
+  done
+  fail "no window titled '$2'"
+}
+
+# start_quorvane PROGRAM: start_window for the window titled "Quorvane V1.01".
+start_quorvane() { start_window "$1" 'Quorvane V1\.01'; }
+
+# close_quorvane WM_DELETE: sends WM_DELETE_WINDOW to $id and expects $pid
+# to end with status 0.
 close_quorvane() {
   "$1" "$id"
   for _ in $(seq 100); do
@@ -27,7 +63,6 @@ close_quorvane() {
     sleep 0.1
   done
   kill -0 "$pid" 2>/dev/null && fail "quorvane did not end after WM_DELETE_WINDOW"
-  trap - EXIT
   local status=0
   wait "$pid" || status=$?
   [[ $status == 0 ]] || fail "quorvane exited with $status"
