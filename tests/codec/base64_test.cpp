@@ -46,7 +46,7 @@ struct Vector {
   std::string chars;
 };
 
-TEST(Base64, Rfc4648Vectors) {
+TEST(Base64Test, Rfc4648Vectors) {
   // RFC 4648 section 10
   const std::vector<Vector> vectors = {
       {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},
@@ -61,7 +61,7 @@ TEST(Base64, Rfc4648Vectors) {
   }
 }
 
-TEST(Base64Encode, BreaksLinesAfter76Characters) {
+TEST(Base64EncodeTest, BreaksLinesAfter76Characters) {
   struct Layout {
     std::size_t bytes;
     std::string want;  // 'x' for each character, with the line breaks
@@ -92,7 +92,7 @@ TEST(Base64Encode, BreaksLinesAfter76Characters) {
   EXPECT_EQ(WithoutLineBreaks(Base64Encode(bytes)), joined);
 }
 
-TEST(Base64Decode, ReadsItsOwnOutputHoweverWrapped) {
+TEST(Base64DecodeTest, ReadsItsOwnOutputHoweverWrapped) {
   for (std::size_t n : {0, 1, 2, 56, 57, 58, 114, 256, 1000}) {
     const std::string bytes = Bytes(n);
     const std::string encoded = Base64Encode(bytes);
@@ -111,7 +111,7 @@ TEST(Base64Decode, ReadsItsOwnOutputHoweverWrapped) {
   }
 }
 
-TEST(Base64Decode, IsLenient) {
+TEST(Base64DecodeTest, IsLenient) {
   struct Decoding {
     std::string in;
     std::string want;
@@ -150,7 +150,7 @@ struct TextCase {
   std::u16string want;
 };
 
-TEST(Base64Text, WorksOnTheCodePageBytes) {
+TEST(Base64TextTest, WorksOnTheCodePageBytes) {
   const std::vector<TextCase> encode = {
       {u"", 1252, u""},
       {u"\u00e9", 1252, u"6Q=="},
@@ -181,7 +181,7 @@ TEST(Base64Text, WorksOnTheCodePageBytes) {
   }
 }
 
-TEST(Base64Text, DecodesLongTextAsItsWholeByteForm) {
+TEST(Base64TextTest, DecodesLongTextAsItsWholeByteForm) {
   // Groups with strays between them: blanks, characters that give no
   // alphabet byte, and four U+4E35 (81 51 in GBK), whose trail bytes are
   // the group "QQQQ".
@@ -205,7 +205,7 @@ TEST(Base64Text, DecodesLongTextAsItsWholeByteForm) {
   }
 }
 
-TEST(Base64TextEncoder, PiecesGiveWhatTheWholeTextGives) {
+TEST(Base64TextEncoderTest, PiecesGiveWhatTheWholeTextGives) {
   // Lines of 57 bytes, GBK's two-byte characters and a surrogate pair (one
   // '?' in GBK) falling on every cut.
   std::u16string text;
@@ -230,7 +230,7 @@ TEST(Base64TextEncoder, PiecesGiveWhatTheWholeTextGives) {
   EXPECT_THROW(Base64TextEncoder(65000), std::invalid_argument);
 }
 
-TEST(Base64Page, ConvertsByMode) {
+TEST(Base64PageTest, ConvertsByMode) {
   EXPECT_EQ(Base64ModeFromIndex(0), Base64Mode::Encode);
   EXPECT_EQ(Base64ModeFromIndex(1), Base64Mode::Decode);
   EXPECT_EQ(Base64ModeFromIndex(2), std::nullopt);

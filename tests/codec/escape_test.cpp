@@ -18,7 +18,7 @@ struct Case {
   std::u16string want;
 };
 
-TEST(EscapeText, EscapesWhatIsNotKept) {
+TEST(EscapeTextTest, EscapesWhatIsNotKept) {
   const std::vector<Case> cases = {
       // The page's own examples; copied letters keep their case.
       {u"", u""},
@@ -47,7 +47,7 @@ TEST(EscapeText, EscapesWhatIsNotKept) {
   }
 }
 
-TEST(EscapeText, CopiesExactlyLettersDigitsAndTheKeptSet) {
+TEST(EscapeTextTest, CopiesExactlyLettersDigitsAndTheKeptSet) {
   // The kept set written out on its own, so a slip in either copy shows.
   const std::u16string kept = u"*+-./@_\\:[] ='\",{}?<>";
   ASSERT_EQ(kEscapeKeptSet.size(), 21u);
@@ -66,12 +66,12 @@ TEST(EscapeText, CopiesExactlyLettersDigitsAndTheKeptSet) {
   }
 }
 
-TEST(EscapeText, UsesTheGivenKeptSet) {
+TEST(EscapeTextTest, UsesTheGivenKeptSet) {
   EXPECT_EQ(EscapeText(u"a b-c", u""), u"a%20b%2dc");
   EXPECT_EQ(EscapeText(u"a b-c", u"--- "), u"a b-c");
 }
 
-TEST(UnEscapeText, DecodesTheThreeForms) {
+TEST(UnEscapeTextTest, DecodesTheThreeForms) {
   const std::vector<Case> cases = {
       // The page's own examples.
       {u"", u""},
@@ -113,7 +113,7 @@ TEST(UnEscapeText, DecodesTheThreeForms) {
   }
 }
 
-TEST(UnEscapeText, FailsOnDigitsThatAreNotHex) {
+TEST(UnEscapeTextTest, FailsOnDigitsThatAreNotHex) {
   struct Failure {
     std::u16string in;
     std::string message;
@@ -147,7 +147,7 @@ TEST(UnEscapeText, FailsOnDigitsThatAreNotHex) {
   }
 }
 
-TEST(UnEscapeText, UndoesEscapeText) {
+TEST(UnEscapeTextTest, UndoesEscapeText) {
   // Every unit up to 0x2FF, upper-case letters, and a surrogate pair.
   std::u16string text = u"JSON {\"Key\": [1, 2]} \U0001F600";
   for (char16_t c = 0; c < 0x300; ++c) text += c;
@@ -156,7 +156,7 @@ TEST(UnEscapeText, UndoesEscapeText) {
   EXPECT_EQ(UnEscapeText(EscapeText(u"\\u0041", kEscapeKeptSet)), u"A");
 }
 
-TEST(EscapePage, ConvertsByMode) {
+TEST(EscapePageTest, ConvertsByMode) {
   EXPECT_EQ(EscapeModeFromIndex(0), EscapeMode::Escape);
   EXPECT_EQ(EscapeModeFromIndex(1), EscapeMode::UnEscape);
   EXPECT_EQ(EscapeModeFromIndex(2), std::nullopt);

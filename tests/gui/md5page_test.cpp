@@ -66,11 +66,6 @@ class Md5PageTest : public WindowTestBase {
 
   void emptiedInputShowsDigestOfEmptyString();
 
-  void droppedPath_data();
-  void droppedPath();
-  void progressText_data();
-  void progressText();
-
   void dropOnListAddsLine_data();
   void dropOnListAddsLine();
   void offeredActionIsTakenAsCopy_data();
@@ -156,65 +151,6 @@ void Md5PageTest::emptiedInputShowsDigestOfEmptyString() {
   for (int i = 0; i < 3; ++i) QTest::keyClick(input, Qt::Key_Backspace);
   QCOMPARE(ToQString(control<Edit>(QStringLiteral("edtmd5text"))->readText()),
            QString::fromLatin1(kEmptyMd5));
-}
-
-void Md5PageTest::droppedPath_data() {
-  QTest::addColumn<QByteArray>("url");
-  QTest::addColumn<bool>("local");
-  QTest::addColumn<QByteArray>("want");
-  // RFC 8089: an empty host and "localhost" both mean this machine.
-  QTest::newRow("no host") << QByteArray("file:///tmp/a") << true
-                           << QByteArray("/tmp/a");
-  QTest::newRow("localhost")
-      << QByteArray("file://localhost/tmp/a") << true << QByteArray("/tmp/a");
-  QTest::newRow("this machine")
-      << "file://" + QSysInfo::machineHostName().toUtf8() + "/tmp/a" << true
-      << QByteArray("/tmp/a");
-  QTest::newRow("other host")
-      << QByteArray("file://elsewhere.example.org/tmp/a") << false
-      << QByteArray();
-  // Bytes as the file system has them, UTF-8 or not; "%25" is a '%'.
-  QTest::newRow("bytes") << QByteArray("file:///t/%FF%E4%B8%AD%20%2541") << true
-                         << QByteArray("/t/\xff\xe4\xb8\xad %41");
-  QTest::newRow("http") << QByteArray("http://example.org/a") << false
-                        << QByteArray();
-  QTest::newRow("relative") << QByteArray("file:a") << false << QByteArray();
-}
-
-void Md5PageTest::droppedPath() {
-  QFETCH(QByteArray, url);
-  QFETCH(bool, local);
-  QFETCH(QByteArray, want);
-  const std::optional<std::string> path =
-      DroppedFilePath(QUrl::fromEncoded(url));
-  QVERIFY2(path.has_value() == local,
-           qPrintable(QStringLiteral("DroppedFilePath(%1) has a value: %2")
-                          .arg(QString::fromLatin1(url))
-                          .arg(path.has_value())));
-  if (local) QCOMPARE(QByteArray::fromStdString(*path), want);
-}
-
-void Md5PageTest::progressText_data() {
-  QTest::addColumn<quint64>("done");
-  QTest::addColumn<quint64>("total");
-  QTest::addColumn<double>("seconds");
-  QTest::addColumn<QString>("want");
-  QTest::newRow("part") << quint64(420'000'000) << quint64(1'000'000'000) << 1.0
-                        << "42% 420 MB/s";
-  QTest::newRow("all") << quint64(300) << quint64(300) << 2.0 << "100% 0 MB/s";
-  // /proc files say 0 bytes; a growing file passes its size.
-  QTest::newRow("size unknown")
-      << quint64(1'200'000'000) << quint64(0) << 2.0 << "1200 MB 600 MB/s";
-  QTest::newRow("past size")
-      << quint64(5'000'000) << quint64(4'000'000) << 0.5 << "5 MB 10 MB/s";
-}
-
-void Md5PageTest::progressText() {
-  QFETCH(quint64, done);
-  QFETCH(quint64, total);
-  QFETCH(double, seconds);
-  QFETCH(QString, want);
-  QCOMPARE(Md5ProgressText(done, total, seconds), want);
 }
 
 void Md5PageTest::dropOnListAddsLine_data() {

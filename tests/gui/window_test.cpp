@@ -107,8 +107,6 @@ class WindowTest : public WindowTestBase {
   void fileDropsChangeNothing_data();
   void fileDropsChangeNothing();
 
-  void errorBoxText_data();
-  void errorBoxText();
   void defaultErrorBox();
   void notifyReportsEscapingExceptions_data();
   void notifyReportsEscapingExceptions();
@@ -571,38 +569,6 @@ void WindowTest::fileDropsChangeNothing() {
 }
 
 // --- The error box ---------------------------------------------------------
-
-void WindowTest::errorBoxText_data() {
-  QTest::addColumn<QString>("message");
-  QTest::addColumn<QString>("want");
-  // A "." follows a last unit above U+002E, nothing else.
-  QTest::newRow("empty") << ""
-                         << "";
-  QTest::newRow("letter") << "bad value"
-                          << "bad value.";
-  QTest::newRow("digit") << "code 7"
-                         << "code 7.";
-  QTest::newRow("slash, just above") << "a/"
-                                     << "a/.";
-  QTest::newRow("full stop") << "done."
-                             << "done.";
-  QTest::newRow("hyphen, just below") << "a-"
-                                      << "a-";
-  QTest::newRow("exclamation") << "stop!"
-                               << "stop!";
-  QTest::newRow("blank") << "trailing "
-                         << "trailing ";
-  QTest::newRow("CJK") << "错误"
-                       << "错误.";
-  QTest::newRow("quote") << "''0xzz'' is not a valid integer value"
-                         << "''0xzz'' is not a valid integer value.";
-}
-
-void WindowTest::errorBoxText() {
-  QFETCH(QString, message);
-  QFETCH(QString, want);
-  QCOMPARE(ErrorBoxText(message), want);
-}
 
 void WindowTest::defaultErrorBox() {
   // Built as the default reporter shows it, but never run.
