@@ -1,7 +1,7 @@
 // One case of the window benchmark: a fresh window, the page's encoding mode,
 // an input pasted with Ctrl+V, then keystrokes at the end of the input. Each
 // figure is the time until the whole window has been painted again.
-//   window_bench [--peer] PAGE SIZE SHAPE
+//   window_bench [--peer] [--x11] PAGE SIZE SHAPE
 // PAGE: url | base64 | escape | md5; SIZE in UTF-16 units; SHAPE: single (one
 // line of words) or multi (76-character lines, CR LF). Prints, as each
 // figure is known (so a caller that stops a slow case keeps the earlier
@@ -13,6 +13,8 @@
 // --peer measures the peer instead: the same page built from Qt's own text
 // boxes as the window had them before (QPlainTextEdit memos, a QLineEdit),
 // converting with the same page function on every change.
+// --x11 runs on the X server in DISPLAY instead of offscreen, so that an
+// accessibility bus and its listeners take part (a11y_bench.sh).
 #include <sys/resource.h>
 
 #include <QClipboard>
@@ -115,7 +117,7 @@ void Settle(QWidget* window) {
 
 int Usage() {
   std::fputs(
-      "usage: window_bench [--peer] url|base64|escape|md5 SIZE "
+      "usage: window_bench [--peer] [--x11] url|base64|escape|md5 SIZE "
       "single|multi\n",
       stderr);
   return 2;
@@ -192,8 +194,12 @@ void BuildPeer(const Page& page, QWidget* window, QWidget** input,
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  const bool peer = !args.empty() && args[0] == "--peer";
-  if (peer) args.erase(args.begin());
+  bool peer = false;
+  bool x11 = false;
+  while (!args.empty() && (args[0] == "--peer" || args[0] == "--x11")) {
+    (args[0] == "--peer" ? peer : x11) = true;
+    args.erase(args.begin());
+  }
   if (args.size() != 3) return Usage();
   const Page* page = nullptr;
   for (const Page& p : kPages) {
@@ -206,7 +212,7 @@ int main(int argc, char** argv) {
   }
   const bool multi = args[2] == "multi";
 
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_QPA_PLATFORM", x11 ? "xcb" : "offscreen");
   Application app(argc, argv);
   app.setAttribute(Qt::AA_Use96Dpi, true);
   SetErrorReporter([](const QString& text) {
