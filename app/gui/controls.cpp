@@ -1,6 +1,11 @@
 #include "controls.h"
 
 #include <QButtonGroup>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -102,6 +107,37 @@ void Memo::mouseDoubleClickEvent(QMouseEvent* event) {
   RunHandler([this] { emit doubleClicked(); });
 }
 
+void Memo::keyPressEvent(QKeyEvent* event) {
+  if (accepts_file_drops_ && event->matches(QKeySequence::Paste)) {
+    // A copied file pastes as a drop would; anything else is not taken.
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data != nullptr && BringsFiles(data)) {
+      const QList<QUrl> urls = data->urls();
+      RunHandler([this, &urls] { emit filesDropped(urls); });
+    }
+    event->accept();
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+void Memo::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = createStandardContextMenu(event->pos());
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  if (accepts_file_drops_) {
+    QAction* first = menu->actions().value(0);
+    QAction* add = new QAction(QStringLiteral("Add file…"), menu);
+    add->setShortcut(QKeySequence::Open);
+    connect(add, &QAction::triggered, this,
+            [this] { RunHandler([this] { emit addFileRequested(); }); });
+    menu->insertAction(first, add);
+    menu->insertSeparator(first);
+  }
+  // Not exec(): the menu runs in the window's own event loop.
+  menu->popup(event->globalPos());
+  event->accept();
+}
+
 bool Memo::canInsertFromMimeData(const QMimeData* source) const {
   // Files and links are not text to type in.
   return !source->hasUrls() && QPlainTextEdit::canInsertFromMimeData(source);
@@ -145,7 +181,9 @@ RadioGroup::RadioGroup(const QString& caption, const QStringList& items,
                        QWidget* parent)
     : QGroupBox(caption, parent), group_(new QButtonGroup(this)) {
   for (int i = 0; i < items.size(); ++i) {
-    group_->addButton(new QRadioButton(items[i], this), i);
+    auto* item = new QRadioButton(items[i], this);
+    item->installEventFilter(this);
+    group_->addButton(item, i);
   }
   // Both the old and the new item toggle; count the change once.
   connect(group_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
@@ -186,6 +224,22 @@ QRadioButton* RadioGroup::item(int index) const {
 void RadioGroup::resizeEvent(QResizeEvent* event) {
   QGroupBox::resizeEvent(event);
   arrangeItems();
+}
+
+bool RadioGroup::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const bool left = key->key() == Qt::Key_Left;
+    if ((left || key->key() == Qt::Key_Right) &&
+        key->modifiers() == Qt::NoModifier) {
+      // The items stand in one column: left is up, right is down.
+      QKeyEvent vertical(QEvent::KeyPress, left ? Qt::Key_Up : Qt::Key_Down,
+                         Qt::NoModifier);
+      QCoreApplication::sendEvent(watched, &vertical);
+      return true;
+    }
+  }
+  return QGroupBox::eventFilter(watched, event);
 }
 
 void RadioGroup::arrangeItems() {

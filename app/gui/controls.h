@@ -54,8 +54,10 @@ class Memo : public QPlainTextEdit {
 
   // Whether files dragged from outside may be dropped here; they arrive as
   // filesDropped. A drag counts as files when its first URL is a local file,
-  // and is taken as a copy whichever action the source proposes. Off by
-  // default: a file dropped on a memo changes nothing.
+  // and is taken as a copy whichever action the source proposes. Files
+  // pasted (Ctrl+V, Shift+Insert: text/uri-list on the clipboard) count as
+  // dropped, and the context menu offers "Add file…" (addFileRequested).
+  // Off by default: a file dropped on a memo changes nothing.
   void setAcceptsFileDrops(bool accepts);
 
  signals:
@@ -63,11 +65,15 @@ class Memo : public QPlainTextEdit {
   void change();
   // After the text box's own double-click handling (word selection).
   void doubleClicked();
-  // Files dropped here, when setAcceptsFileDrops(true).
+  // Files dropped or pasted here, when setAcceptsFileDrops(true).
   void filesDropped(const QList<QUrl>& urls);
+  // "Add file…" was chosen from the context menu.
+  void addFileRequested();
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -91,7 +97,9 @@ class Edit : public TextView {
   void setText(const QString& text);
 };
 
-// A captioned group of mutually exclusive radio buttons in one column.
+// A captioned group of mutually exclusive radio buttons in one column. Up
+// and Down select the item above or below, and so do Left and Right (Qt
+// moves only to an item beside).
 class RadioGroup : public QGroupBox {
   Q_OBJECT
 
@@ -112,6 +120,7 @@ class RadioGroup : public QGroupBox {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void arrangeItems();

@@ -3,12 +3,16 @@
 #include <optional>
 #include <utility>
 
+#include <QFileDialog>
+#include <QFocusFrame>
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPalette>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include "application.h"
@@ -49,10 +53,19 @@ struct MemoPair {
   TextView* output;
 };
 
+// Names a text box for screen readers as its box is captioned, and says
+// which page it is on and where F6 goes from it: the three pages with an
+// input and an output read alike otherwise.
+void Describe(QWidget* box, const QString& name, const QString& description) {
+  box->setAccessibleName(name);
+  box->setAccessibleDescription(description);
+}
+
 // The "Input:" and "Output:" boxes of the "Url", "Base64" and "Escape"
 // pages, each with a memo that fills it with a margin of 3. Created before
 // the mode groups so that Tab runs from the input to them.
-MemoPair PlaceMemoPair(QWidget* page, const char* input_box, const char* input,
+MemoPair PlaceMemoPair(QWidget* page, const QString& page_caption,
+                       const char* input_box, const char* input,
                        const char* output_box, const char* output) {
   auto* in_box = Place(new QGroupBox(QStringLiteral("Input:"), page), input_box,
                        9, 8, 398, 81);
@@ -61,6 +74,13 @@ MemoPair PlaceMemoPair(QWidget* page, const char* input_box, const char* input,
                         output_box, 9, 99, 398, 81);
   auto* out = Place(new TextView(out_box), output, 5, 17, 388, 59);
   out->makeOutput();
+  Describe(in, in_box->title(),
+           QStringLiteral("%1 page, the text to convert. F6 goes to the output.")
+               .arg(page_caption));
+  Describe(out, out_box->title(),
+           QStringLiteral("%1 page, the result, read-only. F6 goes back to "
+                          "the input.")
+               .arg(page_caption));
   return {in, out};
 }
 
@@ -139,16 +159,24 @@ Tfrmcodeconvert::Tfrmcodeconvert(CodePage cp, QWidget* parent)
   buildAboutPage(TabSheet5);
   PageControl1->setCurrentWidget(TabSheet1);
   memurlinput->setFocus();
+  // Hovering a dragged file over a tab brings its page to the front.
+  PageControl1->tabBar()->setChangeCurrentOnDrag(true);
+  PageControl1->tabBar()->setAcceptDrops(true);
+
+  output_focus_ = new QFocusFrame(this);
+  output_focus_->setObjectName(QStringLiteral("outputFocusFrame"));
 
   // Connected last: the defaults above convert nothing.
   connectHandlers();
+  connectKeyboard();
 }
 
 Tfrmcodeconvert::~Tfrmcodeconvert() = default;
 
 void Tfrmcodeconvert::buildUrlPage(QWidget* page) {
-  const MemoPair memos = PlaceMemoPair(page, "GroupBox1", "memurlinput",
-                                       "GroupBox2", "memurloutput");
+  const MemoPair memos =
+      PlaceMemoPair(page, QStringLiteral("Url"), "GroupBox1", "memurlinput",
+                    "GroupBox2", "memurloutput");
   memurlinput = memos.input;
   memurloutput = memos.output;
   rburlmode = PlaceModeGroup(
@@ -177,11 +205,23 @@ void Tfrmcodeconvert::buildMd5Page(QWidget* page) {
   memmd5file->setToolTip(QStringLiteral("Drag file here"));
   memmd5file->setAcceptsFileDrops(true);
   md5worker_ = std::make_unique<Md5Worker>();
+
+  Describe(edtmd5string, QStringLiteral("String:"),
+           QStringLiteral("Md5 page, the text whose digest is shown. F6 goes "
+                          "to the digest and the file list."));
+  Describe(edtmd5text, QStringLiteral("Md5:"),
+           QStringLiteral("Md5 page, the digest of the string, read-only. F6 "
+                          "goes to the file list, Shift+F6 back to the "
+                          "string."));
+  Describe(memmd5file, QStringLiteral("File:"),
+           QStringLiteral("Md5 page, one line per file: its digest and path. "
+                          "Ctrl+O adds a file. F6 goes back to the string."));
 }
 
 void Tfrmcodeconvert::buildBase64Page(QWidget* page) {
-  const MemoPair memos = PlaceMemoPair(page, "GroupBox6", "membase64input",
-                                       "GroupBox7", "membase64output");
+  const MemoPair memos =
+      PlaceMemoPair(page, QStringLiteral("Base64"), "GroupBox6",
+                    "membase64input", "GroupBox7", "membase64output");
   membase64input = memos.input;
   membase64output = memos.output;
   rbbase64mode = PlaceModeGroup(
@@ -190,8 +230,9 @@ void Tfrmcodeconvert::buildBase64Page(QWidget* page) {
 }
 
 void Tfrmcodeconvert::buildEscapePage(QWidget* page) {
-  const MemoPair memos = PlaceMemoPair(page, "GroupBox8", "memescapeinput",
-                                       "GroupBox9", "memescapeoutput");
+  const MemoPair memos =
+      PlaceMemoPair(page, QStringLiteral("Escape"), "GroupBox8",
+                    "memescapeinput", "GroupBox9", "memescapeoutput");
   memescapeinput = memos.input;
   memescapeoutput = memos.output;
   memescapeinput->setToolTip(QStringLiteral("UnEscape: %xx %uxxxx \\uxxxx"));
@@ -258,6 +299,7 @@ void Tfrmcodeconvert::connectHandlers() {
   connect(Label4, &ClickArea::clicked, this, &F::Label4Click);
 
   connect(memmd5file, &Memo::filesDropped, this, &F::FormDropFiles);
+  connect(memmd5file, &Memo::addFileRequested, this, &F::memmd5fileAddFile);
   connect(md5worker_.get(), &Md5Worker::lineReady, memmd5file,
           [this](const Text& line) { memmd5file->appendLine(line); });
   connect(md5worker_.get(), &Md5Worker::progress, GroupBox5,
@@ -266,6 +308,87 @@ void Tfrmcodeconvert::connectHandlers() {
                                     ? QStringLiteral("File:")
                                     : QStringLiteral("File: ") + status);
           });
+}
+
+void Tfrmcodeconvert::connectKeyboard() {
+  using F = Tfrmcodeconvert;
+  const auto shortcut = [this](const QKeySequence& keys, auto slot) {
+    auto* action = new QShortcut(keys, this);
+    action->setContext(Qt::WindowShortcut);
+    connect(action, &QShortcut::activated, this, slot);
+  };
+  shortcut(QKeySequence(Qt::Key_F6), [this] { cycleFocus(true); });
+  shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), [this] { cycleFocus(false); });
+  // Ctrl+Tab comes from QTabWidget itself; these turn the pages the same
+  // way, round from the last to the first.
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] {
+    PageControl1->setCurrentIndex((PageControl1->currentIndex() + 1) %
+                                  PageControl1->count());
+  });
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] {
+    const int count = PageControl1->count();
+    PageControl1->setCurrentIndex((PageControl1->currentIndex() + count - 1) %
+                                  count);
+  });
+  shortcut(QKeySequence::Open, [this] {
+    if (PageControl1->currentWidget() == TabSheet2) memmd5fileAddFile();
+  });
+  connect(PageControl1, &QTabWidget::currentChanged, this,
+          &F::focusPageInput);
+  connect(qApp, &QApplication::focusChanged, this,
+          [this](QWidget*, QWidget* now) { showFocusFrame(now); });
+}
+
+QList<QWidget*> Tfrmcodeconvert::focusCycle() const {
+  const QWidget* page = PageControl1->currentWidget();
+  if (page == TabSheet1) return {memurlinput, memurloutput};
+  if (page == TabSheet2) return {edtmd5string, edtmd5text, memmd5file};
+  if (page == TabSheet3) return {membase64input, membase64output};
+  if (page == TabSheet4) return {memescapeinput, memescapeoutput};
+  return {};
+}
+
+void Tfrmcodeconvert::cycleFocus(bool forward) {
+  const QList<QWidget*> cycle = focusCycle();
+  if (cycle.isEmpty()) return;
+  // From anywhere else on the page (a mode group), as from the input.
+  const qsizetype count = cycle.size();
+  const qsizetype at = std::max<qsizetype>(0, cycle.indexOf(focusWidget()));
+  const qsizetype next = (at + (forward ? 1 : count - 1)) % count;
+  // As a shortcut: an edit box entered so has its text selected.
+  cycle[next]->setFocus(Qt::ShortcutFocusReason);
+}
+
+void Tfrmcodeconvert::focusPageInput() {
+  const QList<QWidget*> cycle = focusCycle();
+  // "About" has nothing to type into: the tabs keep the keys, so the arrow
+  // keys and Ctrl+Tab go on turning pages.
+  QWidget* target =
+      cycle.isEmpty() ? static_cast<QWidget*>(PageControl1->tabBar())
+                      : cycle.front();
+  target->setFocus(Qt::OtherFocusReason);
+}
+
+void Tfrmcodeconvert::showFocusFrame(QWidget* focus) {
+  // Outputs are skipped by Tab and show no caret worth the name, so one
+  // reached by F6 or a click is framed; inputs show their caret.
+  const QList<QWidget*> outputs = {memurloutput, edtmd5text, memmd5file,
+                                   membase64output, memescapeoutput};
+  output_focus_->setWidget(outputs.contains(focus) ? focus : nullptr);
+}
+
+void Tfrmcodeconvert::setFileChooser(FileChooser chooser) {
+  file_chooser_ = std::move(chooser);
+}
+
+void Tfrmcodeconvert::memmd5fileAddFile() {
+  const QString path =
+      file_chooser_ ? file_chooser_(this)
+                    : QFileDialog::getOpenFileName(
+                          this, QStringLiteral("Add file"), QString(),
+                          QString(), nullptr, QFileDialog::ReadOnly);
+  if (path.isEmpty()) return;
+  FormDropFiles({QUrl::fromLocalFile(path)});
 }
 
 void Tfrmcodeconvert::showEvent(QShowEvent* event) {

@@ -3,14 +3,17 @@
 #ifndef QUORVANE_GUI_FRMCODECONVERT_H
 #define QUORVANE_GUI_FRMCODECONVERT_H
 
+#include <functional>
 #include <memory>
 
 #include <QList>
+#include <QString>
 #include <QUrl>
 #include <QWidget>
 
 #include "quorvane/codepage.h"
 
+class QFocusFrame;
 class QGroupBox;
 class QLabel;
 class QTabWidget;
@@ -31,6 +34,14 @@ inline constexpr char kWindowCaption[] = "Quorvane V1.01";
 // page in front, and converts each page's input on every change. Controls
 // carry their names as objectName. Handlers let exceptions out; they reach
 // the error box (application.h) and the output keeps its text.
+//
+// Every result is reachable from the keyboard: Tab runs from a page's input
+// through its mode groups, skipping outputs; F6 and Shift+F6 cycle the
+// focus through the page's text boxes (input, then its outputs), and a
+// focused output is framed. Ctrl+Tab, Ctrl+PageDown and Ctrl+PageUp change
+// the page, and any change of page puts the focus in the new page's input.
+// On the "Md5" page Ctrl+O (or "Add file…" in the file list's menu) asks
+// for one file to hash.
 class Tfrmcodeconvert : public QWidget {
   Q_OBJECT
 
@@ -70,8 +81,19 @@ class Tfrmcodeconvert : public QWidget {
   // Files dropped on memmd5file: the first of them, when it is a local file
   // and the "Md5" page is shown, is hashed off the window's thread and gets
   // its line ("digest  path", or an error text in the digest's place) once
-  // its digest is done. Anything else adds nothing.
+  // its digest is done. Anything else adds nothing. Files pasted into
+  // memmd5file and a file chosen by memmd5fileAddFile come this way too.
   void FormDropFiles(const QList<QUrl>& urls);
+
+  // Asks for one file with the file chooser and, on the "Md5" page, takes
+  // it as a drop; nothing when none is chosen.
+  void memmd5fileAddFile();
+
+  // Asks the user for one file to open, parented to the window; an empty
+  // text when none was chosen. Tests answer it in place of a modal dialog.
+  using FileChooser = std::function<QString(QWidget* parent)>;
+  // Replaces the chooser (an empty one restores the file dialog).
+  void setFileChooser(FileChooser chooser);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -83,9 +105,17 @@ class Tfrmcodeconvert : public QWidget {
   void buildEscapePage(QWidget* page);
   void buildAboutPage(QWidget* page);
   void connectHandlers();
+  void connectKeyboard();
+  // The text boxes of the page in front in F6 order; empty on "About".
+  [[nodiscard]] QList<QWidget*> focusCycle() const;
+  void cycleFocus(bool forward);
+  void focusPageInput();
+  void showFocusFrame(QWidget* focus);
 
   const CodePage cp_;
   bool centred_ = false;
+  FileChooser file_chooser_;
+  QFocusFrame* output_focus_;
 
   QTabWidget* PageControl1;
   QWidget* TabSheet1;

@@ -15,8 +15,10 @@
 #include <optional>
 #include <string>
 
+#include <QClipboard>
 #include <QDir>
 #include <QGroupBox>
+#include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -82,6 +84,9 @@ class Md5PageTest : public WindowTestBase {
   void unreadableFilesGiveErrorLines();
   void awkwardNamesKeepTheirBytes_data();
   void awkwardNamesKeepTheirBytes();
+
+  void filesAddedWithoutMouse_data();
+  void filesAddedWithoutMouse();
 
   void slowFileShowsProgressUntilDone();
   void closingStopsRunningDigest();
@@ -400,6 +405,98 @@ void Md5PageTest::awkwardNamesKeepTheirBytes() {
   QVERIFY(dropFile(path).dropped);
   QCOMPARE(settledLines(), QStringList{QString::fromLatin1(kAbcMd5) + "  " +
                                        QString::fromUtf8(dir) + '/' + shown});
+}
+
+enum class AddBy {
+  kCtrlO,
+  kCtrlONothingChosen,
+  kCtrlOOnUrlPage,
+  kMenu,
+  kPasteFiles,
+  kPasteText,
+};
+
+void Md5PageTest::filesAddedWithoutMouse_data() {
+  QTest::addColumn<AddBy>("by");
+  QTest::addColumn<int>("asked");  // times the file chooser was asked
+  QTest::addColumn<bool>("added");  // a line for the first file
+  QTest::newRow("Ctrl+O") << AddBy::kCtrlO << 1 << true;
+  QTest::newRow("Ctrl+O, nothing chosen")
+      << AddBy::kCtrlONothingChosen << 1 << false;
+  QTest::newRow("Ctrl+O on the Url page") << AddBy::kCtrlOOnUrlPage << 0
+                                          << false;
+  QTest::newRow("menu: Add file…") << AddBy::kMenu << 1 << true;
+  // As a drop: the first of the copied files only.
+  QTest::newRow("pasted files") << AddBy::kPasteFiles << 0 << true;
+  QTest::newRow("pasted text") << AddBy::kPasteText << 0 << false;
+}
+
+void Md5PageTest::filesAddedWithoutMouse() {
+  QFETCH(AddBy, by);
+  QFETCH(int, asked);
+  QFETCH(bool, added);
+  const QByteArray first = temp("first");
+  const QByteArray second = temp("second");
+  QVERIFY(WriteFile(first, "abc"));
+  QVERIFY(WriteFile(second, {}));
+  int asks = 0;
+  window_->setFileChooser([&](QWidget* parent) {
+    ++asks;
+    if (parent != window_.get()) return QStringLiteral("(wrong parent)");
+    return by == AddBy::kCtrlONothingChosen ? QString()
+                                            : QString::fromUtf8(first);
+  });
+  window_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+  auto* pages = control<QTabWidget>(QStringLiteral("PageControl1"));
+  const auto ctrl = [](Qt::Key key) {
+    QTest::keyClick(QApplication::focusWidget(), key, Qt::ControlModifier);
+  };
+  switch (by) {
+    case AddBy::kCtrlO:
+    case AddBy::kCtrlONothingChosen:
+      ctrl(Qt::Key_O);
+      break;
+    case AddBy::kCtrlOOnUrlPage:
+      pages->setCurrentIndex(0);
+      ctrl(Qt::Key_O);
+      break;
+    case AddBy::kMenu: {
+      QWidget* viewport = list()->viewport();
+      QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                              viewport->mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(viewport, &event);
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      QVERIFY(menu != nullptr);
+      QAction* add = nullptr;
+      for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Add file…")) add = action;
+      }
+      QVERIFY(add != nullptr);
+      add->trigger();
+      menu->close();
+      break;
+    }
+    case AddBy::kPasteFiles:
+    case AddBy::kPasteText: {
+      std::unique_ptr<QMimeData> data =
+          by == AddBy::kPasteFiles
+              ? UriList({FileUri(first), FileUri(second)})
+              : std::make_unique<QMimeData>();
+      if (by == AddBy::kPasteText) data->setText(QString::fromUtf8(first));
+      QGuiApplication::clipboard()->setMimeData(data.release());
+      list()->setFocus();
+      ctrl(Qt::Key_V);
+      break;
+    }
+  }
+  QCOMPARE(asks, asked);
+  const QStringList want =
+      added ? QStringList{QString::fromLatin1(kAbcMd5) + "  " +
+                          QString::fromUtf8(first)}
+            : QStringList{};
+  QCOMPARE(settledLines(), want);
+  QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(u'|')));
 }
 
 void Md5PageTest::slowFileShowsProgressUntilDone() {

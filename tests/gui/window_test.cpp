@@ -4,7 +4,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include <QAccessible>
 #include <QClipboard>
+#include <QFocusFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -12,6 +14,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -91,6 +94,15 @@ class WindowTest : public WindowTestBase {
   void fixedSizeAndWindowFlags();
   void tabOrder_data();
   void tabOrder();
+  void f6CyclesTextBoxes_data();
+  void f6CyclesTextBoxes();
+  void pageChangePutsFocusInInput_data();
+  void pageChangePutsFocusInInput();
+  void leftRightMoveLikeUpDown_data();
+  void leftRightMoveLikeUpDown();
+  void accessibleNamesTellPagesApart_data();
+  void accessibleNamesTellPagesApart();
+  void fileDragOverTabShowsPage();
 
   void typingConvertsAtOnce_data();
   void typingConvertsAtOnce();
@@ -297,6 +309,237 @@ void WindowTest::tabOrder() {
     QVERIFY(item != nullptr);
     QVERIFY2(item->isChecked(), qPrintable(item->text()));
   }
+}
+
+// --- The keyboard and screen readers --------------------------------------
+
+void WindowTest::f6CyclesTextBoxes_data() {
+  QTest::addColumn<int>("page");
+  QTest::addColumn<QString>("typed");  // into the input, for an output to copy
+  QTest::addColumn<QStringList>("cycle");  // input first
+  QTest::newRow("Url") << 0 << "%41"
+                       << QStringList{"memurlinput", "memurloutput"};
+  QTest::newRow("Md5") << 1 << "abc"
+                       << QStringList{"edtmd5string", "edtmd5text",
+                                      "memmd5file"};
+  QTest::newRow("Base64") << 2 << "YWJj"
+                          << QStringList{"membase64input", "membase64output"};
+  QTest::newRow("Escape") << 3 << "%41"
+                          << QStringList{"memescapeinput", "memescapeoutput"};
+}
+
+void WindowTest::f6CyclesTextBoxes() {
+  QFETCH(int, page);
+  QFETCH(QString, typed);
+  QFETCH(QStringList, cycle);
+  window_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+  control<QTabWidget>(QStringLiteral("PageControl1"))->setCurrentIndex(page);
+  QWidget* input = control(cycle.front());
+  QCOMPARE(QApplication::focusWidget(), input);
+  Type(input, typed);
+  auto* frame = control<QFocusFrame>(QStringLiteral("outputFocusFrame"));
+
+  const auto press = [](Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, modifiers);
+    return QApplication::focusWidget();
+  };
+  // Round once forwards and once backwards, back at the input each time.
+  for (qsizetype i = 1; i <= cycle.size(); ++i) {
+    const QString want = cycle[i % cycle.size()];
+    QWidget* focus = press(Qt::NoModifier);
+    QVERIFY2(focus != nullptr, qPrintable(want));
+    QCOMPARE(focus->objectName(), want);
+    // An output shows that it has the focus; the input has its caret.
+    QCOMPARE(frame->widget(), i % cycle.size() == 0 ? nullptr : focus);
+    QCOMPARE(frame->isVisible(), i % cycle.size() != 0);
+  }
+  for (qsizetype i = cycle.size() - 1; i >= 0; --i) {
+    QCOMPARE(press(Qt::ShiftModifier)->objectName(), cycle[i]);
+  }
+
+  // The output next to the input is selected and copied by keyboard alone.
+  QWidget* output = press(Qt::NoModifier);
+  QGuiApplication::clipboard()->clear();
+  QTest::keyClick(output, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(output, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QGuiApplication::clipboard()->text(), TextOf(output));
+  QVERIFY(!TextOf(output).isEmpty());
+  // Shift+Home selects from the end back to the start as well.
+  QTest::keyClick(output, Qt::Key_End);
+  QTest::keyClick(output, Qt::Key_Home, Qt::ShiftModifier);
+  QGuiApplication::clipboard()->clear();
+  QTest::keyClick(output, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QGuiApplication::clipboard()->text(), TextOf(output));
+}
+
+enum class PageTurn { kCtrlTab, kCtrlPageDown, kCtrlPageUp, kTabClick };
+
+void WindowTest::pageChangePutsFocusInInput_data() {
+  QTest::addColumn<PageTurn>("turn");
+  QTest::addColumn<int>("from");
+  QTest::addColumn<int>("to");  // the tab clicked, for kTabClick
+  QTest::addColumn<QString>("left_on");  // focused when `to` was last left
+  QTest::addColumn<QString>("input");  // where typing goes; none on About
+  QTest::newRow("Ctrl+Tab Url to Md5")
+      << PageTurn::kCtrlTab << 0 << 1 << "" << "edtmd5string";
+  QTest::newRow("Ctrl+PageDown Md5 to Base64")
+      << PageTurn::kCtrlPageDown << 1 << 2 << "" << "membase64input";
+  QTest::newRow("Ctrl+PageDown About round to Url")
+      << PageTurn::kCtrlPageDown << 4 << 0 << "" << "memurlinput";
+  QTest::newRow("Ctrl+PageUp Url round to About")
+      << PageTurn::kCtrlPageUp << 0 << 4 << "" << "";
+  QTest::newRow("Ctrl+PageUp About to Escape")
+      << PageTurn::kCtrlPageUp << 4 << 3 << "" << "memescapeinput";
+  QTest::newRow("click on Escape")
+      << PageTurn::kTabClick << 0 << 3 << "" << "memescapeinput";
+  QTest::newRow("click on Url from Base64")
+      << PageTurn::kTabClick << 2 << 0 << "" << "memurlinput";
+  // Qt would go back to where the page was left.
+  QTest::newRow("Ctrl+PageUp to Base64 left on its mode group")
+      << PageTurn::kCtrlPageUp << 3 << 2 << "rbbase64mode" << "membase64input";
+  QTest::newRow("Ctrl+Tab to Url left on its output")
+      << PageTurn::kCtrlTab << 4 << 0 << "memurloutput" << "memurlinput";
+  QTest::newRow("click on Md5 left on the file list")
+      << PageTurn::kTabClick << 0 << 1 << "memmd5file" << "edtmd5string";
+}
+
+void WindowTest::pageChangePutsFocusInInput() {
+  QFETCH(PageTurn, turn);
+  QFETCH(int, from);
+  QFETCH(int, to);
+  QFETCH(QString, left_on);
+  QFETCH(QString, input);
+  window_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+  auto* pages = control<QTabWidget>(QStringLiteral("PageControl1"));
+  if (!left_on.isEmpty()) {
+    pages->setCurrentIndex(to);
+    QWidget* left = control(left_on);
+    if (auto* group = qobject_cast<RadioGroup*>(left)) {
+      left = group->item(group->itemIndex());
+    }
+    left->setFocus(Qt::MouseFocusReason);
+  }
+  pages->setCurrentIndex(from);
+  QWidget* focus = QApplication::focusWidget();
+  QVERIFY(focus != nullptr);
+  switch (turn) {
+    case PageTurn::kCtrlTab:
+      QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
+      break;
+    case PageTurn::kCtrlPageDown:
+      QTest::keyClick(focus, Qt::Key_PageDown, Qt::ControlModifier);
+      break;
+    case PageTurn::kCtrlPageUp:
+      QTest::keyClick(focus, Qt::Key_PageUp, Qt::ControlModifier);
+      break;
+    case PageTurn::kTabClick: {
+      QTabBar* tabs = pages->tabBar();
+      QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(to).center());
+      break;
+    }
+  }
+  QCOMPARE(pages->currentIndex(), to);
+  focus = QApplication::focusWidget();
+  QVERIFY(focus != nullptr);
+  if (input.isEmpty()) {
+    // About: the tabs keep the keys, so the pages still turn.
+    QCOMPARE(focus, static_cast<QWidget*>(pages->tabBar()));
+    return;
+  }
+  QCOMPARE(focus->objectName(), input);
+  // The first keys typed land there.
+  Type(focus, QStringLiteral("ab"));
+  QCOMPARE(TextOf(focus), QStringLiteral("ab"));
+}
+
+void WindowTest::leftRightMoveLikeUpDown_data() {
+  QTest::addColumn<QString>("group");
+  QTest::addColumn<int>("from");
+  QTest::addColumn<int>("arrow");     // Left or Right
+  QTest::addColumn<int>("vertical");  // the Up or Down it stands for
+  for (const char* group :
+       {"rburlmode", "rburlcode", "rbbase64mode", "rbescapemode"}) {
+    for (int from : {0, 1}) {
+      QTest::addRow("%s from %d Left", group, from)
+          << group << from << int(Qt::Key_Left) << int(Qt::Key_Up);
+      QTest::addRow("%s from %d Right", group, from)
+          << group << from << int(Qt::Key_Right) << int(Qt::Key_Down);
+    }
+  }
+}
+
+void WindowTest::leftRightMoveLikeUpDown() {
+  QFETCH(QString, group);
+  QFETCH(int, from);
+  QFETCH(int, arrow);
+  QFETCH(int, vertical);
+  auto* modes = control<RadioGroup>(group);
+  control<QTabWidget>(QStringLiteral("PageControl1"))
+      ->setCurrentWidget(modes->parentWidget());
+  const auto after = [&](int key) {
+    modes->setItemIndex(from);
+    modes->item(from)->setFocus();
+    QTest::keyClick(modes->item(from), Qt::Key(key));
+    return modes->itemIndex();
+  };
+  const int by_vertical = after(vertical);
+  const int by_arrow = after(arrow);
+  QCOMPARE(by_arrow, by_vertical);
+  // One column of two: Up leads to item 0, Down to item 1.
+  QCOMPARE(by_arrow, vertical == Qt::Key_Up ? 0 : 1);
+}
+
+void WindowTest::accessibleNamesTellPagesApart_data() {
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("page");
+  QTest::newRow("memurlinput") << "memurlinput" << "Input:" << "Url";
+  QTest::newRow("memurloutput") << "memurloutput" << "Output:" << "Url";
+  QTest::newRow("membase64input") << "membase64input" << "Input:" << "Base64";
+  QTest::newRow("membase64output")
+      << "membase64output" << "Output:" << "Base64";
+  QTest::newRow("memescapeinput") << "memescapeinput" << "Input:" << "Escape";
+  QTest::newRow("memescapeoutput")
+      << "memescapeoutput" << "Output:" << "Escape";
+  QTest::newRow("edtmd5string") << "edtmd5string" << "String:" << "Md5";
+  QTest::newRow("edtmd5text") << "edtmd5text" << "Md5:" << "Md5";
+  QTest::newRow("memmd5file") << "memmd5file" << "File:" << "Md5";
+}
+
+void WindowTest::accessibleNamesTellPagesApart() {
+  QFETCH(QString, control);
+  QFETCH(QString, name);
+  QFETCH(QString, page);
+  QAccessibleInterface* read =
+      QAccessible::queryAccessibleInterface(this->control(control));
+  QVERIFY(read != nullptr);
+  QCOMPARE(read->text(QAccessible::Name), name);
+  const QString description = read->text(QAccessible::Description);
+  QVERIFY2(description.startsWith(page + QStringLiteral(" page")),
+           qPrintable(description));
+  QVERIFY2(description.contains(QStringLiteral("F6")), qPrintable(description));
+}
+
+void WindowTest::fileDragOverTabShowsPage() {
+  auto* pages = control<QTabWidget>(QStringLiteral("PageControl1"));
+  QTabBar* tabs = pages->tabBar();
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/dragged.txt"))});
+  const QPoint md5 = tabs->tabRect(1).center();
+  QDragEnterEvent enter(md5, Qt::CopyAction, &files, Qt::LeftButton,
+                        Qt::NoModifier);
+  QApplication::sendEvent(tabs, &enter);
+  QDragMoveEvent move(md5, Qt::CopyAction, &files, Qt::LeftButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(tabs, &move);
+  QTRY_COMPARE(pages->currentIndex(), 1);
+  // Dropped there, it adds nothing: the list is the place to drop.
+  QDropEvent drop(QPointF(md5), Qt::CopyAction, &files, Qt::LeftButton,
+                  Qt::NoModifier);
+  QApplication::sendEvent(tabs, &drop);
+  QCOMPARE(TextOf(control(QStringLiteral("memmd5file"))), QString());
 }
 
 // --- Conversions and the shared page behaviour -----------------------------
