@@ -12,7 +12,8 @@ namespace {
 constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
 
 constexpr bool IsHardBreak(char16_t c) {
-  return c == u'\r' || c == u'\n' || c == 0x2028;
+  return c == u'\r' || c == u'\n' || c == 0x0085 || c == 0x2028 ||
+         c == 0x2029;
 }
 
 // Blanks a line may break after; U+00A0, U+2007 and U+202F do not break.

@@ -64,8 +64,8 @@ struct VisualLine {
 // or after opening punctuation; a word wider than the line breaks between
 // two characters (never inside a surrogate pair or before a combining mark).
 // Blanks at the end of a line may reach past the width. CR LF, lone CR,
-// lone LF and U+2028 break lines. Tabs stop every kTabStop pixels from the
-// line's start.
+// lone LF, NEL, U+2028 and U+2029 break lines. Tabs stop every kTabStop
+// pixels from the line's start.
 class WrapLayout {
  public:
   static constexpr qreal kTabStop = 80;

@@ -23,7 +23,8 @@ constexpr const char16_t* kPieces[] = {
     u"\t",     u"中",     u"文字",   u"。",     u"（",     u"）",
     u"(",      u")",      u",",      u".",      u"\u0301", u"e\u0301",
     u"\U0001F600",      u"\U00020000",      u"\xD83D", u"\xDE00",
-    u"\r",     u"\n",     u"\r\n",   u"\u2028", u"\u00A0", u"\u200B",
+    u"\r",     u"\n",     u"\r\n",   u"\u2028", u"\u2029", u"\u0085",
+    u"\u00A0", u"\u200B",
     u"\u3000", u"-",      u"\u200D",
 };
 
@@ -69,7 +70,44 @@ class WrapLayoutTest : public QObject {
  private slots:
   void incrementalEqualsFresh_data();
   void incrementalEqualsFresh();
+  void hardBreaks_data();
+  void hardBreaks();
 };
+
+void WrapLayoutTest::hardBreaks_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QList<qsizetype>>("starts");
+  // Each break is one unit but CR LF, which is two; a break at the end
+  // leaves an empty last line.
+  QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << QList<qsizetype>{0, 3};
+  QTest::newRow("lone CR") << QStringLiteral("a\rb") << QList<qsizetype>{0, 2};
+  QTest::newRow("lone LF") << QStringLiteral("a\nb") << QList<qsizetype>{0, 2};
+  QTest::newRow("NEL") << QStringLiteral("a\u0085b") << QList<qsizetype>{0, 2};
+  QTest::newRow("U+2028") << QStringLiteral("a\u2028b") << QList<qsizetype>{0, 2};
+  QTest::newRow("U+2029") << QStringLiteral("a\u2029b") << QList<qsizetype>{0, 2};
+  QTest::newRow("LF CR is two") << QStringLiteral("a\n\rb")
+                                << QList<qsizetype>{0, 2, 3};
+  QTest::newRow("at the end") << QStringLiteral("a\u2029")
+                              << QList<qsizetype>{0, 2};
+  QTest::newRow("U+2007 is no break") << QStringLiteral("a\u2007b")
+                                      << QList<qsizetype>{0};
+}
+
+void WrapLayoutTest::hardBreaks() {
+  QFETCH(QString, text);
+  QFETCH(QList<qsizetype>, starts);
+  const std::u16string units(reinterpret_cast<const char16_t*>(text.utf16()),
+                             static_cast<std::size_t>(text.size()));
+  for (const qreal width : {0.0, 500.0}) {
+    WrapLayout layout;
+    layout.setFont(QFont(), nullptr);
+    layout.setWidth(width);
+    layout.setText(&units);
+    QList<qsizetype> got;
+    for (const VisualLine& line : AllLines(layout)) got << line.start;
+    QCOMPARE(got, starts);
+  }
+}
 
 void WrapLayoutTest::incrementalEqualsFresh_data() {
   QTest::addColumn<qreal>("width");
