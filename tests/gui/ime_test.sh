@@ -136,6 +136,7 @@ scenario_click() {
   xdotool mousemove --window "$id" "$((memo[0] + 1))" "$line2" click 1
   wait_for 5 no_candidate ||
     fail "$name: a click on another line left the composition open"
+  "${after_click:-true}"
   # Whatever the engine had composed, it lands where it was typed; which
   # characters a commit on a click takes is the engine's business.
   clicked=$(copy_all)
@@ -144,7 +145,6 @@ scenario_click() {
   [[ $clicked == "line one$composed"$'\n'"line two" && -n $composed &&
     $composed != *[a-z\ ]* ]] ||
     fail "$name: 'zhongwen' at the end of line one, then a click on line two: the text is $(printf %q "$clicked"), want the composed text at the end of line one (committed where it was typed)"
-  "${after_click:-true}"
   compose_at "$((memo[0] + 1))" "$line2" wen
   local down=$((cy - ay)) pitch=$((line2 - line1))
   ((down >= pitch - 3 && down <= pitch + 3)) ||
@@ -154,6 +154,7 @@ scenario_click() {
   xdotool key Escape
   wait_for 5 no_candidate || fail "$name: Escape left the candidate window open"
   expect_text "$clicked" "'wen' and Escape"
+  "${after_scenario:-true}"
 }
 
 memo_has_two_lines() {
@@ -183,27 +184,37 @@ output_check() {
     fail "$name: output '$got', want '$expected' (quorvane-cli)"
 }
 
-# After the click: the memo, its caret moved away, must look as in a fresh
-# window holding the same text.
-ghost_check() {
-  xdotool key Tab
-  sleep 0.3 # a repaint, if one is due, comes within a frame
-  "$x11_pixels" "$id" "${memo[@]}" dump >"$session_dir/after.txt"
+# The memo as drawn now: the digests of a dozen reads over 1.2 s, so that
+# both phases of the caret's blink are among them.
+sample_memo() {
+  for _ in $(seq 12); do
+    "$x11_pixels" "$id" "${memo[@]}" dump | md5sum
+    sleep 0.1
+  done | sort -u >"$1"
+}
+
+# Right after the click, the memo must look as a fresh window's holding
+# the same text with the caret at the same place: no copy of the
+# composition left drawn, no line left unrepainted. (Nothing may take the
+# focus from the box before its scenario ends: the input method hands its
+# last composition again to whatever box loses the focus, to the stock
+# ones too.)
+sample_after_click() { sample_memo "$session_dir/after"; }
+compare_with_fresh() {
   local ime_pid=$pid ime_id=$id
   QT_IM_MODULE=none start_quorvane "$quorvane"
   xdotool windowfocus --sync "$id" 2>/dev/null || true
   paste "$clicked" || fail "fresh window: the pasted text is not shown"
-  xdotool key Tab
-  sleep 0.3
-  "$x11_pixels" "$id" "${memo[@]}" dump >"$session_dir/fresh.txt"
+  xdotool mousemove --window "$id" "$((memo[0] + 1))" "$line2" click 1
+  sample_memo "$session_dir/fresh"
   close_quorvane "$wm_delete"
   pid=$ime_pid id=$ime_id
-  xdotool windowfocus --sync "$id" 2>/dev/null || true
-  cmp -s "$session_dir/after.txt" "$session_dir/fresh.txt" ||
-    fail "$name: after the click, the memo does not look as a fresh window holding the same text (a copy of the composition left drawn, or a line not redrawn); rows differ: $(diff "$session_dir/after.txt" "$session_dir/fresh.txt" | grep -o '^[0-9,]*[acd][0-9,]*' | head -3 | tr '\n' ' ')"
+  [[ -n $(comm -12 "$session_dir/after" "$session_dir/fresh") ]] ||
+    fail "$name: right after the click, the memo does not look as a fresh window holding the same text with the caret at the same place (a copy of the composition left drawn, or a line not redrawn)"
 }
 after_space=output_check
-after_click=ghost_check
+after_click=sample_after_click
+after_scenario=compare_with_fresh
 
 name="our memo"
 for scenario in "${scenarios[@]}"; do

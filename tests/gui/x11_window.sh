@@ -36,14 +36,17 @@ end_group() {
 group_gone() { ! kill -0 -- "-$1" 2>/dev/null; }
 
 # start_window PROGRAM TITLE: starts PROGRAM, sets $pid and $id (its window
-# titled TITLE), and ends the program if the test ends first.
+# titled TITLE, one that was not there before), and ends the program if the
+# test ends first.
 start_window() {
+  local before
+  before=$(xdotool search --name "^$2\$" 2>/dev/null) || true
   QT_QPA_PLATFORM=xcb "$1" &
   pid=$!
   at_exit "end_job $pid"
   id=
   for _ in $(seq 100); do
-    id=$(xdotool search --pid "$pid" --name "^$2\$" 2>/dev/null | head -n1) || true
+    id=$(xdotool search --name "^$2\$" 2>/dev/null | grep -vxF -e "${before:-none}" | head -n1) || true
     [[ -n $id ]] && return 0
     kill -0 "$pid" 2>/dev/null || fail "$1 ended before showing its window"
     sleep 0.1
