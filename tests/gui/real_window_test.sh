@@ -35,10 +35,9 @@ read -r functions decorations < <(sed -n \
 # --- The error box never swallows typing.
 # The Escape page (UnEscape): "% s" is no escape, so the text fails from the
 # "s" on, while the user still types.
+# A change of page puts the focus in the new page's input: no click needed.
 xdotool windowfocus --sync "$id" 2>/dev/null || true
 xdotool key --delay 100 ctrl+Tab ctrl+Tab ctrl+Tab
-sleep 0.3
-xdotool mousemove --window "$id" 60 55 click 1
 sleep 0.3
 
 # The error box: a dialog captioned "Quorvane", mapped.
@@ -79,10 +78,30 @@ wait_box 0
 sleep 1
 wait_box 0
 
-xdotool key ctrl+a ctrl+c
-sleep 0.3
-got=$(xclip -o -selection clipboard 2>/dev/null) || fail "nothing on the clipboard"
+copied() {  # copied KEYS...: presses KEYS, then prints the clipboard
+  # xclip stays to serve the selection until the program takes it over;
+  # it must own it before the keys, or it would take it back after them.
+  printf 'unset' | xclip -i -selection clipboard >/dev/null 2>&1
+  for _ in $(seq 30); do
+    [[ $(xclip -o -selection clipboard 2>/dev/null) == unset ]] && break
+    sleep 0.1
+  done
+  xdotool key --delay 50 "$@"
+  sleep 0.3
+  xclip -o -selection clipboard 2>/dev/null || true
+}
+got=$(copied ctrl+a ctrl+c)
 [[ $got == "${typed}y" ]] || fail "typed '${typed}y', the input holds '$got'"
+# F6 reaches the output, which kept the last text that converted ("% " is
+# copied as it stands); Shift+F6 goes back and typing lands in the input.
+got=$(copied F6 ctrl+a ctrl+c)
+[[ $got == "100% " ]] || fail "F6, Ctrl+A, Ctrl+C copied '$got', want the output '100% '"
+# End: the input is still all selected from the copy above.
+xdotool key --delay 50 shift+F6 End BackSpace BackSpace BackSpace BackSpace BackSpace \
+  BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
+got=$(copied ctrl+a ctrl+c)
+[[ $got == "100% " ]] || fail "after Shift+F6 and 11 Backspaces the input holds '$got'"
+wait_box 0
 
 close_quorvane "$wm_delete"
-echo "ok: window found and checked, typing kept whole beside the error box, closed"
+echo "ok: window found and checked, typing kept whole beside the error box, F6 and page focus by keyboard, closed"
