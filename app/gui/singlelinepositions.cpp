@@ -9,10 +9,19 @@
 namespace quorvane {
 
 char16_t ShownUnit(char16_t c) {
-  if (IsLineBreak(c) || c == QChar::ParagraphSeparator || c == u'\t') {
-    return u' ';
+  if (c < 0x20) return static_cast<char16_t>(0x2400 + c);
+  switch (c) {
+    case 0x7F:
+      return 0x2421;
+    case 0x85:
+      return 0x2424;
+    case 0x2028:
+      return 0x21B5;
+    case 0x2029:
+      return 0xB6;
+    default:
+      return c;
   }
-  return c;
 }
 
 double SingleLinePositions::unitAdvance(qsizetype i) {

@@ -12,8 +12,10 @@ namespace quorvane {
 class TextBuffer;
 class WrapLayout;
 
-// The character a single line shows for unit `c`: line breaks and tabs as
-// blanks, everything else as itself.
+// The character a single line shows for unit `c`: a control character as
+// its control picture (LF as U+240A, CR as U+240D, tab as U+2409, DEL as
+// U+2421), NEL as U+2424, U+2028 as U+21B5 and U+2029 as U+00B6, so that
+// everything the line holds can be seen; any other unit as itself.
 [[nodiscard]] char16_t ShownUnit(char16_t c);
 
 // x positions on one line of `buffer`'s text, measured with `layout`'s

@@ -19,38 +19,24 @@ CharClass ClassOf(char16_t unit) {
   return CharClass::Other;
 }
 
-// Whether `text` breaks lines other than by CR LF (lone CR, lone LF,
-// U+2029), which CrLfBreaks rewrites.
-bool HasOtherBreaks(std::u16string_view text) {
-  const std::size_t size = text.size();
-  for (std::size_t i = 0; i < size; ++i) {
-    const char16_t c = text[i];
-    if (c == u'\r') {
-      if (i + 1 == size || text[i + 1] != u'\n') return true;
-      ++i;
-    } else if (c == u'\n' || c == QChar::ParagraphSeparator) {
-      return true;
-    }
+// `text` with every LF that does not follow a CR made CR LF; copied run by
+// run, and only when there is such an LF.
+Text CrLfForLf(Text text) {
+  std::size_t lone = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r')) ++lone;
   }
-  return false;
-}
-
-// `text` with every CR LF, lone CR, lone LF and U+2029 as CR LF; copied run
-// by run.
-Text CrLfBreaks(std::u16string_view text) {
+  if (lone == 0) return text;
   Text out;
-  out.reserve(text.size() + text.size() / 16);
+  out.reserve(text.size() + lone);
   std::size_t from = 0;
-  const std::size_t size = text.size();
-  for (std::size_t i = 0; i < size; ++i) {
-    const char16_t c = text[i];
-    if (c != u'\r' && c != u'\n' && c != QChar::ParagraphSeparator) continue;
-    out.append(text.substr(from, i - from));
-    out += u"\r\n";
-    if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') ++i;
-    from = i + 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != u'\n' || (i > 0 && text[i - 1] == u'\r')) continue;
+    out.append(text, from, i - from);
+    out += u'\r';
+    from = i;  // the LF goes with the next run
   }
-  out.append(text.substr(from));
+  out.append(text, from);
   return out;
 }
 
@@ -71,8 +57,7 @@ Text CopiedText(std::u16string_view text) {
 
 Text TextBuffer::typed(Text text) const {
   text.resize(UpToNul(text).size());
-  if (multi_line_ && HasOtherBreaks(text)) return CrLfBreaks(text);
-  return text;
+  return multi_line_ ? CrLfForLf(std::move(text)) : text;
 }
 
 void TextBuffer::setText(Text&& text) {

@@ -15,9 +15,9 @@
 namespace quorvane {
 
 // Units that end a line in a multi-line box: CR (with the LF after it, when
-// there is one), LF and U+2028.
+// there is one), LF, NEL, U+2028 and U+2029.
 [[nodiscard]] constexpr bool IsLineBreak(char16_t c) {
-  return c == u'\r' || c == u'\n' || c == 0x2028;
+  return c == u'\r' || c == u'\n' || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
 // What the clipboard gets for `text`: every CR LF as LF, the desktop's line
@@ -52,11 +52,13 @@ class TextBuffer {
   void setMultiLine(bool multi_line) { multi_line_ = multi_line; }
   [[nodiscard]] bool isMultiLine() const { return multi_line_; }
 
-  // `text` as the buffer holds it: cut at its first U+0000, and in a
-  // multi-line buffer every lone CR, lone LF and U+2029 made CR LF.
+  // `text` as typing or pasting puts it in: cut at its first U+0000, and in
+  // a multi-line buffer every LF that does not follow a CR made CR LF, the
+  // line break Enter types. Nothing else changes: a lone CR, NEL, U+2028
+  // and U+2029 stay as they come.
   [[nodiscard]] Text typed(Text text) const;
 
-  // Replaces the whole text and forgets the history.
+  // Replaces the whole text, exactly as given, and forgets the history.
   void setText(Text&& text);
 
   // Puts `with` in the place of the `length` units at `position` and keeps

@@ -31,11 +31,26 @@ TextControl::TextControl(QWidget* widget, TextControlView* view)
     : QObject(widget), widget_(widget), view_(view) {}
 
 void TextControl::setText(Text&& text) {
-  Text held = buffer_.typed(std::move(text));
+  // Exactly as given, up to the first U+0000.
+  Text held = std::move(text);
+  held.resize(UpToNul(held).size());
   if (held == buffer_.text()) return;
   if (QAccessible::isActive()) {
-    QAccessibleTextUpdateEvent update(widget_, 0, ToQString(buffer_.view()),
-                                      ToQString(held));
+    // Only what changed: a page's output mostly keeps its start and end.
+    const std::u16string_view before = buffer_.view();
+    const std::u16string_view after = held;
+    const std::size_t most = std::min(before.size(), after.size());
+    std::size_t head = 0;
+    while (head < most && before[head] == after[head]) ++head;
+    std::size_t tail = 0;
+    while (tail < most - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) {
+      ++tail;
+    }
+    QAccessibleTextUpdateEvent update(
+        widget_, static_cast<int>(head),
+        ToQString(before.substr(head, before.size() - head - tail)),
+        ToQString(after.substr(head, after.size() - head - tail)));
     QAccessible::updateAccessibility(&update);
   }
   buffer_.setText(std::move(held));
@@ -97,13 +112,21 @@ void TextControl::selectWordAt(qsizetype position) {
 
 void TextControl::notifySelection() {
   emit selectionChanged();
+  // A caret move without a selection, before or after, selects nothing.
+  const bool selection_moved =
+      (hasSelection() || reported_start_ != reported_end_) &&
+      (selectionStart() != reported_start_ || selectionEnd() != reported_end_);
+  reported_start_ = selectionStart();
+  reported_end_ = selectionEnd();
   if (QAccessible::isActive()) {
     QAccessibleTextCursorEvent moved(widget_, static_cast<int>(cursor_));
     QAccessible::updateAccessibility(&moved);
-    QAccessibleTextSelectionEvent selected(widget_,
-                                           static_cast<int>(selectionStart()),
-                                           static_cast<int>(selectionEnd()));
-    QAccessible::updateAccessibility(&selected);
+    if (selection_moved) {
+      QAccessibleTextSelectionEvent selected(widget_,
+                                             static_cast<int>(selectionStart()),
+                                             static_cast<int>(selectionEnd()));
+      QAccessible::updateAccessibility(&selected);
+    }
   }
 }
 
@@ -164,10 +187,10 @@ void TextControl::applied(qsizetype position, std::u16string_view removed,
   const auto removed_units = static_cast<qsizetype>(removed.size());
   view_->textReplaced(position, removed_units, inserted);
   if (QAccessible::isActive()) {
-    // The removed text is gone; readers take its length.
+    // Readers say what went, so the event carries the removed text itself.
     if (removed_units > 0) {
       QAccessibleTextRemoveEvent event(widget_, static_cast<int>(position),
-                                       QString(removed_units, u' '));
+                                       ToQString(removed));
       QAccessible::updateAccessibility(&event);
     }
     if (inserted > 0) {

@@ -144,6 +144,9 @@ class TextControl : public QObject {
   qreal preferred_x_ = -1;  // kept while moving up and down
   QString preedit_;
   qsizetype preedit_cursor_ = 0;
+  // The selection accessibility tools were last told of.
+  qsizetype reported_start_ = 0;
+  qsizetype reported_end_ = 0;
 };
 
 }  // namespace quorvane

@@ -143,5 +143,51 @@ TEST(TextBufferTest, UndoRedoGiveWhatTheyRemoved) {
   EXPECT_FALSE(buffer.canRedo());
 }
 
+// Typing and pasting make only LF into the memo's CR LF; copying makes only
+// CR LF into LF. Everything else is kept unit for unit.
+TEST(TextBufferTest, ExactTextThroughTypingAndCopying) {
+  const struct {
+    std::u16string_view in;
+    std::u16string_view typed_memo;  // typed() in a multi-line buffer
+    std::u16string_view copied;      // CopiedText(typed_memo)
+  } cases[] = {
+      {u"a\rb", u"a\rb", u"a\rb"},
+      {u"a\nb", u"a\r\nb", u"a\nb"},
+      {u"a\r\nb", u"a\r\nb", u"a\nb"},
+      {u"a\n\r\r\nb\n", u"a\r\n\r\r\nb\r\n", u"a\n\r\nb\n"},
+      {u"\n", u"\r\n", u"\n"},
+      {u"a\u2028b", u"a\u2028b", u"a\u2028b"},
+      {u"a\u2029b", u"a\u2029b", u"a\u2029b"},
+      {u"a\u0085b", u"a\u0085b", u"a\u0085b"},
+      {u"a\U0001F600b", u"a\U0001F600b", u"a\U0001F600b"},
+      {u"\xD83D", u"\xD83D", u"\xD83D"},  // a lone surrogate stays
+      {std::u16string_view(u"kept\0gone\n", 10), u"kept", u"kept"},
+  };
+  for (const auto& c : cases) {
+    TextBuffer memo;
+    EXPECT_EQ(Show(memo.typed(Text(c.in))), Show(c.typed_memo))
+        << "typed(" << Show(c.in) << ")";
+    EXPECT_EQ(Show(CopiedText(c.typed_memo)), Show(c.copied))
+        << "CopiedText(" << Show(c.typed_memo) << ")";
+    // An edit box keeps breaks as they come.
+    TextBuffer edit;
+    edit.setMultiLine(false);
+    EXPECT_EQ(Show(edit.typed(Text(c.in))), Show(UpToNul(c.in)))
+        << "single-line typed(" << Show(c.in) << ")";
+  }
+}
+
+// Every break is one stop in a memo, and words stop at each.
+TEST(TextBufferTest, EveryLineBreakIsAStop) {
+  for (const char16_t brk : {u'\r', u'\n', u'\u0085', u'\u2028', u'\u2029'}) {
+    const Text text = Text(u"ab") + brk + u"cd";
+    const TextBuffer buffer = Holding(text);
+    EXPECT_EQ(buffer.nextWord(0), 2) << "nextWord(" << Show(text) << ", 0)";
+    EXPECT_EQ(buffer.lineAt(4), (std::pair<qsizetype, qsizetype>(3, 5)))
+        << "lineAt(" << Show(text) << ", 4)";
+    EXPECT_EQ(buffer.backspaceFrom(3), 2) << Show(text);
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

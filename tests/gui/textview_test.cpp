@@ -8,6 +8,7 @@
 #include <QAccessibleEditableTextInterface>
 #include <QClipboard>
 #include <QMenu>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTextLayout>
@@ -23,7 +24,6 @@ using namespace quorvane;
 using namespace std::string_view_literals;
 
 namespace {
-
 
 // Where Qt's own layout starts each line of `text` wrapped as the memos
 // wrapped (at word boundaries, else anywhere) at the view's width.
@@ -75,7 +75,9 @@ class TextViewTest : public WindowTestBase {
   void mouseDragSelects();
   void keyboardSelects();
   void contextMenuCopies();
-  void breaksAndNulAsTheMemoHadThem();
+  void holdsExactTextAndCopiesCrLfAsLf();
+  void pagesKeepExactText_data();
+  void pagesKeepExactText();
   void wrapsAtTheWidth_data();
   void wrapsAtTheWidth();
   void rewrapsWhenNarrower();
@@ -84,6 +86,7 @@ class TextViewTest : public WindowTestBase {
   void pasteStopsAtNul();
   void keepsSurrogatePairsWhole();
   void editBoxKeepsOneLine();
+  void editBoxShowsEveryCharacter();
   void readsAsTextField();
 
  private:
@@ -95,7 +98,6 @@ class TextViewTest : public WindowTestBase {
         ->setCurrentWidget(found->parentWidget()->parentWidget());
     return found;
   }
-
 };
 
 void TextViewTest::init() {
@@ -184,16 +186,21 @@ void TextViewTest::contextMenuCopies() {
   }
 }
 
-void TextViewTest::breaksAndNulAsTheMemoHadThem() {
+void TextViewTest::holdsExactTextAndCopiesCrLfAsLf() {
   TextView* out = view("memurloutput");
+  // A box holds what it is given up to the first U+0000; copying turns
+  // CR LF, and nothing else, into LF.
   const struct {
     std::u16string_view written;
     const char16_t* read;    // readText
     const char16_t* copied;  // all of it, copied
   } cases[] = {
       {u"a\r\nb", u"a\r\nb", u"a\nb"},
-      {u"a\nb\rc\u2029d", u"a\r\nb\r\nc\r\nd", u"a\nb\nc\nd"},
+      {u"a\nb\rc\u2029d\u2028e\u0085f", u"a\nb\rc\u2029d\u2028e\u0085f",
+       u"a\nb\rc\u2029d\u2028e\u0085f"},
       {u"a\r\n\r\n", u"a\r\n\r\n", u"a\n\n"},
+      {u"\r\r\n\n", u"\r\r\n\n", u"\r\n\n"},
+      {u"\U0001F600\r", u"\U0001F600\r", u"\U0001F600\r"},
       {u"kept\0gone\r\nx"sv, u"kept", u"kept"},
       {u"\0"sv, u"", u""},
   };
@@ -218,6 +225,101 @@ void TextViewTest::breaksAndNulAsTheMemoHadThem() {
   out->writeText(u"same\0tail"sv);
   QCOMPARE(changes.count(), 0);
   QCOMPARE(out->selectedText(), QStringLiteral("same"));
+}
+
+// The pages through the window: pasted into the input, read from the output
+// and copied from it. The output must equal quorvane-cli's for the input as
+// the box holds it.
+void TextViewTest::pagesKeepExactText_data() {
+  QTest::addColumn<QString>("input");
+  QTest::addColumn<QStringList>("modes");
+  QTest::addColumn<QString>("pasted");
+  QTest::addColumn<QString>("output");
+  QTest::addColumn<QStringList>("cli");
+  QTest::addColumn<QString>("copied");  // the whole output, copied
+
+  const QStringList encode{"rburlmode=0", "rburlcode=1"};
+  const QStringList url_encode{"url-encode", "--utf8"};
+  QTest::newRow("url lone CR") << "memurlinput" << encode << "a\rb"
+                               << "memurloutput" << url_encode << "a%0Db";
+  QTest::newRow("url U+2029")
+      << "memurlinput" << encode << QString::fromUtf16(u"a\u2029b")
+      << "memurloutput" << url_encode << "a%E2%80%A9b";
+  QTest::newRow("url NEL") << "memurlinput" << encode
+                           << QString::fromUtf16(u"a\u0085b") << "memurloutput"
+                           << url_encode << "a%C2%85b";
+  // A pasted LF is the memo's line break, CR LF.
+  QTest::newRow("url lone LF") << "memurlinput" << encode << "a\nb"
+                               << "memurloutput" << url_encode << "a%0D%0Ab";
+  QTest::newRow("url CR LF") << "memurlinput" << encode << "a\r\nb"
+                             << "memurloutput" << url_encode << "a%0D%0Ab";
+  QTest::newRow("url surrogate pair")
+      << "memurlinput" << encode << QString::fromUtf16(u"\U0001F600")
+      << "memurloutput" << url_encode << "%F0%9F%98%80";
+  QTest::newRow("url U+0000 ends the paste")
+      << "memurlinput" << encode << QString::fromUtf16(u"a\0b", 3)
+      << "memurloutput" << url_encode << "a";
+  QTest::newRow("url decode lone LF")
+      << "memurlinput" << QStringList{"rburlcode=1"} << "a%0Ab"
+      << "memurloutput" << QStringList{"url-decode", "--utf8"} << "a\nb";
+  QTest::newRow("escape U+2029")
+      << "memescapeinput" << QStringList{"rbescapemode=0"}
+      << QString::fromUtf16(u"a\u2029b") << "memescapeoutput"
+      << QStringList{"escape"} << "a\\u2029b";
+  QTest::newRow("unescape U+2029")
+      << "memescapeinput" << QStringList{} << "a%u2029b"
+      << "memescapeoutput" << QStringList{"unescape"}
+      << QString::fromUtf16(u"a\u2029b");
+  QTest::newRow("unescape U+2028 and lone CR")
+      << "memescapeinput" << QStringList{} << "a\\u2028b%0Dc"
+      << "memescapeoutput" << QStringList{"unescape"}
+      << QString::fromUtf16(u"a\u2028b\rc");
+  QTest::newRow("base64 decode lone CR")
+      << "membase64input" << QStringList{} << "YQ1i"
+      << "membase64output" << QStringList{"base64-decode"} << "a\rb";
+  QTest::newRow("base64 decode CR LF")
+      << "membase64input" << QStringList{} << "YQ0KYg=="
+      << "membase64output" << QStringList{"base64-decode"} << "a\nb";
+  QTest::newRow("base64 decode U+0000 ends the output")
+      << "membase64input" << QStringList{} << "YQBi"
+      << "membase64output" << QStringList{"base64-decode"} << "a";
+  QTest::newRow("base64 encode lone CR")
+      << "membase64input" << QStringList{"rbbase64mode=0"} << "a\rb"
+      << "membase64output" << QStringList{"base64-encode"} << "YQ1i";
+}
+
+void TextViewTest::pagesKeepExactText() {
+  QFETCH(QString, input);
+  QFETCH(QStringList, modes);
+  QFETCH(QString, pasted);
+  QFETCH(QString, output);
+  QFETCH(QStringList, cli);
+  QFETCH(QString, copied);
+  for (const QString& mode : modes) {
+    const QStringList parts = mode.split(u'=');
+    auto* group = window_->findChild<RadioGroup*>(parts[0]);
+    QVERIFY2(group != nullptr, qPrintable(parts[0]));
+    group->setItemIndex(parts[1].toInt());
+  }
+  TextView* in = view(qPrintable(input));
+  TextView* out = view(qPrintable(output));
+  in->setFocus();
+  QGuiApplication::clipboard()->setText(pasted);
+  QTest::keyClick(in, Qt::Key_V, Qt::ControlModifier);
+
+  QProcess process;
+  process.start(QStringLiteral(QUORVANE_CLI), cli);
+  QVERIFY(process.waitForStarted());
+  process.write(ToQString(in->readView()).toUtf8());
+  process.closeWriteChannel();
+  QVERIFY(process.waitForFinished());
+  QCOMPARE(process.exitCode(), 0);
+  const QString want = QString::fromUtf8(process.readAllStandardOutput());
+  QCOMPARE(ToQString(out->readView()), want);
+
+  out->selectAll();
+  out->copy();
+  QCOMPARE(QGuiApplication::clipboard()->text(), copied);
 }
 
 // --- Wrapping and scrolling
@@ -400,6 +502,39 @@ void TextViewTest::editBoxKeepsOneLine() {
   window_->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setFocus();
   edit->setFocus(Qt::TabFocusReason);
   QCOMPARE(edit->selectedText(), words + "end");
+}
+
+// The Md5 edit hashes what it holds, so it shows every unit it holds: a
+// line break or control character is drawn, never a blank or nothing.
+void TextViewTest::editBoxShowsEveryCharacter() {
+  auto* edit = window_->findChild<Edit*>(QStringLiteral("edtmd5string"));
+  window_->findChild<QTabWidget*>(QStringLiteral("PageControl1"))
+      ->setCurrentIndex(1);
+  const auto shown = [edit](std::u16string_view text) {
+    edit->writeText(text);
+    return edit->viewport()->grab().toImage();
+  };
+  const QImage blank = shown(u"a b");
+  const QImage none = shown(u"ab");
+  for (const char16_t c : {u'\n', u'\r', u'\t', u'\x01', u'\x7f', u'\u0085',
+                           u'\u2028', u'\u2029'}) {
+    const Text text = Text(u"a") + c + u"b";
+    const QImage image = shown(text);
+    QVERIFY2(image != blank && image != none,
+             qPrintable(QStringLiteral("U+%1 looks like a blank or nothing")
+                            .arg(static_cast<int>(c), 4, 16, QChar(u'0'))));
+    QCOMPARE(ToQString(edit->readView()), ToQString(text));
+  }
+  // The digest is of the text shown, line break included.
+  QGuiApplication::clipboard()->setText(QStringLiteral("hello\n"));
+  edit->writeText(u"");
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(ToQString(edit->readView()), QStringLiteral("hello\n"));
+  QCOMPARE(
+      ToQString(
+          window_->findChild<Edit*>(QStringLiteral("edtmd5text"))->readView()),
+      QStringLiteral("b1946ac92492d2347c6235b4d2611184"));  // md5sum
 }
 
 // --- Accessibility
