@@ -8,8 +8,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QTextCharFormat>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 #include "controls.h"
 
@@ -58,10 +60,11 @@ void TextControl::setText(Text&& text) {
   anchor_ = cursor_ = isSingleLine() ? buffer_.size() : 0;
   after_wrap_ = false;
   view_->textReset();
+  notifySelection();
   emit changed();
 }
 
-// --- Selection --------------------------------------------------------------
+// --- Selection ---------------------------------------------------------------
 
 qsizetype TextControl::selectionStart() const {
   return std::min(anchor_, cursor_);
@@ -451,8 +454,7 @@ bool TextControl::edit(QKeyEvent* event) {
   return true;
 }
 
-// --- Input methods
-// -------------------------------------------------------------
+// --- Input methods -----------------------------------------------------------
 
 void TextControl::inputMethodEvent(QInputMethodEvent* event) {
   if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
@@ -465,11 +467,34 @@ void TextControl::inputMethodEvent(QInputMethodEvent* event) {
   }
   preedit_ = event->preeditString();
   preedit_cursor_ = preedit_.size();
+  preedit_formats_.clear();
   for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
     if (attribute.type == QInputMethodEvent::Cursor) {
-      preedit_cursor_ = attribute.start;
+      preedit_cursor_ =
+          std::clamp<qsizetype>(attribute.start, 0, preedit_.size());
+    } else if (attribute.type == QInputMethodEvent::TextFormat) {
+      const QTextCharFormat format =
+          qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
+      if (format.isValid() && attribute.length > 0) {
+        preedit_formats_.append({attribute.start, attribute.length, format});
+      }
     }
   }
+  if (!preedit_.isEmpty() && preedit_formats_.isEmpty()) {
+    // Composed text must not pass for committed text.
+    QTextCharFormat underline;
+    underline.setFontUnderline(true);
+    preedit_formats_.append({0, static_cast<int>(preedit_.size()), underline});
+  }
+  view_->preeditChanged();
+}
+
+void TextControl::commitPreedit() {
+  if (preedit_.isEmpty()) return;
+  const QString text = std::exchange(preedit_, QString());
+  preedit_formats_.clear();
+  preedit_cursor_ = 0;
+  insertText(text);
   view_->preeditChanged();
 }
 

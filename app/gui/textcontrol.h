@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <QTextLayout>
 #include <QVariant>
 #include <string_view>
 
@@ -95,6 +96,14 @@ class TextControl : public QObject {
   // input method's cursor in it.
   [[nodiscard]] const QString& preedit() const { return preedit_; }
   [[nodiscard]] qsizetype preeditCursor() const { return preedit_cursor_; }
+  // How the pre-edit is drawn, positions counted from its start: the
+  // formats the input method asks for, or an underline when it asks none.
+  [[nodiscard]] const QList<QTextLayout::FormatRange>& preeditFormats() const {
+    return preedit_formats_;
+  }
+  // Takes the pre-edit as typed where it stands, as a mouse press does in
+  // the stock text boxes when the input method has not committed it.
+  void commitPreedit();
 
   // The clipboard and the history; the editing ones do nothing read-only.
   void copy();
@@ -144,6 +153,7 @@ class TextControl : public QObject {
   qreal preferred_x_ = -1;  // kept while moving up and down
   QString preedit_;
   qsizetype preedit_cursor_ = 0;
+  QList<QTextLayout::FormatRange> preedit_formats_;
   // The selection accessibility tools were last told of.
   qsizetype reported_start_ = 0;
   qsizetype reported_end_ = 0;

@@ -97,13 +97,14 @@ QMenu* TextView::createStandardContextMenu() {
   return control_->createStandardContextMenu(this);
 }
 
-// --- What the control asks of the view
-// ------------------------------------------
+// --- What the control asks of the view ---------------------------------------
 
 void TextView::textReplaced(qsizetype position, qsizetype, qsizetype) {
   layout_.invalidateFrom(position);
   single_.forgetFrom(position);
   shaped_.clear();
+  preedit_line_.reset();
+  preedit_index_ = control_->preedit().isEmpty() ? -1 : caretLine();
 }
 
 void TextView::textReset() {
@@ -112,14 +113,18 @@ void TextView::textReset() {
   layout_.reset();
   single_.forgetFrom(0);
   shaped_.clear();
+  preedit_line_.reset();
+  preedit_index_ = -1;
   if (single_line_) ensureCursorVisible();
   viewport()->update();
+  updateCaretForInputMethod();
 }
 
 void TextView::caretMoved(bool scroll) {
   if (scroll) ensureCursorVisible();
   restartBlink();
   viewport()->update();
+  updateCaretForInputMethod();
 }
 
 CaretStop TextView::lineStop(LineStep step, qreal x) {
@@ -157,11 +162,34 @@ QRect TextView::caretRect() {
 }
 
 void TextView::preeditChanged() {
-  shaped_.clear();
+  preedit_line_.reset();
+  preedit_index_ = control_->preedit().isEmpty() ? -1 : caretLine();
+  ensureCursorVisible();
   viewport()->update();
+  updateCaretForInputMethod();
 }
 
-// --- Layout -----------------------------------------------------------------
+void TextView::updateCaretForInputMethod() {
+  // The input method's candidate window follows the caret.
+  if (hasFocus()) {
+    QGuiApplication::inputMethod()->update(
+        Qt::ImCursorRectangle | Qt::ImAnchorRectangle | Qt::ImCursorPosition |
+        Qt::ImAnchorPosition | Qt::ImSurroundingText);
+  }
+}
+
+void TextView::commitPreedit() {
+  if (control_->preedit().isEmpty()) return;
+  // As the stock boxes do: the input method commits what it composed, where
+  // it was composed, before the press moves the caret.
+  QGuiApplication::inputMethod()->commit();
+  if (!control_->preedit().isEmpty()) {
+    control_->commitPreedit();
+    QGuiApplication::inputMethod()->reset();
+  }
+}
+
+// --- Layout ------------------------------------------------------------------
 
 void TextView::updateMetrics() {
   const QFontMetricsF metrics(font(), viewport());
@@ -177,6 +205,7 @@ qreal TextView::wrapWidth() const {
 void TextView::relayout() {
   layout_.setWidth(wrapWidth());
   shaped_.clear();
+  preedit_line_.reset();
   // Keep the cursor's line in view at the new width.
   if (hasFocus() || control_->cursor() > 0) ensureCursorVisible();
   viewport()->update();
@@ -202,13 +231,23 @@ VisualLine TextView::visualLine(qsizetype index) {
 }
 
 QTextLayout* TextView::shapedLine(qsizetype index) {
-  const bool with_preedit =
-      !control_->preedit().isEmpty() && index == caretLine();
-  if (!with_preedit) {
-    const auto found = shaped_.find(index);
-    if (found != shaped_.end()) return found->second.get();
+  // The line holding the pre-edit is kept apart and never cached: once the
+  // pre-edit goes, the line is shaped again without it.
+  if (index == preedit_index_) {
+    if (!preedit_line_) preedit_line_ = shape(index, true);
+    return preedit_line_.get();
   }
+  const auto found = shaped_.find(index);
+  if (found != shaped_.end()) return found->second.get();
   if (shaped_.size() >= kShapedCacheSize) shaped_.clear();
+  auto shaped = shape(index, false);
+  QTextLayout* result = shaped.get();
+  shaped_[index] = std::move(shaped);
+  return result;
+}
+
+std::unique_ptr<QTextLayout> TextView::shape(qsizetype index,
+                                             bool with_preedit) {
   const qsizetype start = shapeStart(index);
   QString shown = Slice(readView(), start, shapeEnd(index));
   if (single_line_) {
@@ -216,25 +255,29 @@ QTextLayout* TextView::shapedLine(qsizetype index) {
   }
   auto shaped = std::make_unique<QTextLayout>(shown, font(), viewport());
   QTextOption option;
-  option.setWrapMode(QTextOption::NoWrap);
+  // A memo's line with a long pre-edit wraps; otherwise one line each.
+  option.setWrapMode(with_preedit && !single_line_
+                         ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                         : QTextOption::NoWrap);
   option.setTabStopDistance(WrapLayout::kTabStop);
   shaped->setTextOption(option);
   shaped->setCacheEnabled(true);
   if (with_preedit) {
-    shaped->setPreeditArea(static_cast<int>(control_->cursor() - start),
-                           control_->preedit());
+    const int at = static_cast<int>(control_->cursor() - start);
+    shaped->setPreeditArea(at, control_->preedit());
+    QList<QTextLayout::FormatRange> formats = control_->preeditFormats();
+    for (QTextLayout::FormatRange& format : formats) format.start += at;
+    shaped->setFormats(formats);
   }
   shaped->beginLayout();
-  QTextLine text_line = shaped->createLine();
-  if (text_line.isValid()) {
+  for (int row = 0;; ++row) {
+    QTextLine text_line = shaped->createLine();
+    if (!text_line.isValid()) break;
     text_line.setLineWidth(wrapWidth());
-    text_line.setPosition(QPointF(0, 0));
+    text_line.setPosition(QPointF(0, row * line_height_));
   }
   shaped->endLayout();
-  QTextLayout* result = shaped.get();
-  // A line showing the preedit is shaped afresh each time.
-  shaped_[index] = std::move(shaped);
-  return result;
+  return shaped;
 }
 
 void TextView::paintEvent(QPaintEvent* event) {
@@ -259,7 +302,8 @@ void TextView::paintEvent(QPaintEvent* event) {
     updateWindow();
   } else {
     first = top_ + std::max(0, (clip.top() - kMargin) / line_height_);
-    last = top_ + std::max(0, (clip.bottom() - kMargin)) / line_height_;
+    last = top_ + std::max(0, (clip.bottom() - kMargin)) / line_height_ -
+           preeditExtraRows();
   }
   for (qsizetype index = first; index <= last && layout_.hasLine(index);
        ++index) {
@@ -285,10 +329,7 @@ void TextView::paintEvent(QPaintEvent* event) {
                        selected.format.background());
     }
     if (caret && caretOnLine(index)) {
-      qsizetype column = control_->cursor() - start;
-      if (!control_->preedit().isEmpty()) column += control_->preeditCursor();
-      shaped->drawCursor(&painter, origin, static_cast<int>(column),
-                         kCaretWidth);
+      shaped->drawCursor(&painter, origin, caretColumn(index), kCaretWidth);
     }
   }
 }
@@ -303,8 +344,7 @@ void TextView::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) updateMetrics();
 }
 
-// --- A single line
-// ---------------------------------------------------------------
+// --- A single line -----------------------------------------------------------
 
 void TextView::setSingleLine(bool single) {
   single_line_ = single;
@@ -326,7 +366,8 @@ qreal TextView::alignOffset() {
   // Only a text that fits is aligned; a longer one scrolls.
   const qreal width = wrapWidth();
   if (!single_.fits(width)) return 0;
-  const qreal room = width - single_.xOf(size());
+  // A pre-edit stands in the line as typed text would.
+  const qreal room = width - single_.xOf(size()) - preeditWidth(-1);
   if (room <= 0) return 0;
   return horizontal == Qt::AlignRight ? room : room / 2;
 }
@@ -334,11 +375,20 @@ qreal TextView::alignOffset() {
 void TextView::updateWindow() {
   // The shaped part covers a width on each side of what is shown, so that
   // small moves need no new shaping.
-  if (single_.coverView(h_offset_, wrapWidth())) shaped_.clear();
+  if (single_.coverView(h_offset_, wrapWidth())) {
+    shaped_.clear();
+    preedit_line_.reset();
+  }
 }
 
-// --- Cursor and scrolling
-// -----------------------------------------------------
+qreal TextView::preeditWidth(qsizetype units) const {
+  const QString& preedit = control_->preedit();
+  if (preedit.isEmpty()) return 0;
+  return QFontMetricsF(font(), viewport())
+      .horizontalAdvance(units < 0 ? preedit : preedit.left(units));
+}
+
+// --- Cursor and scrolling ----------------------------------------------------
 
 qsizetype TextView::caretLine() {
   const qsizetype index = layout_.lineOf(control_->cursor());
@@ -356,7 +406,21 @@ QPointF TextView::lineOrigin(qsizetype index) {
     return QPointF(kMargin + alignOffset() + single_.windowX() - h_offset_,
                    (viewport()->height() - line_height_) / 2);
   }
-  return QPointF(kMargin, kMargin + (index - top_) * line_height_);
+  // Lines below a wrapped pre-edit move down by its extra rows.
+  const qsizetype rows =
+      index - top_ + (index > preedit_index_ ? preeditExtraRows() : 0);
+  return QPointF(kMargin, kMargin + rows * line_height_);
+}
+
+int TextView::preeditExtraRows() {
+  if (preedit_index_ < 0 || single_line_) return 0;
+  return std::max(0, shapedLine(preedit_index_)->lineCount() - 1);
+}
+
+int TextView::caretColumn(qsizetype index) const {
+  qsizetype column = control_->cursor() - shapeStart(index);
+  if (index == preedit_index_) column += control_->preeditCursor();
+  return static_cast<int>(column);
 }
 
 qsizetype TextView::shapeStart(qsizetype index) const {
@@ -397,10 +461,22 @@ qreal TextView::caretX() {
 }
 
 QRect TextView::cursorRect() {
+  if (single_line_) updateWindow();
   const qsizetype index = caretLine();
+  const QPointF origin = lineOrigin(index);
+  if (index == preedit_index_) {
+    // Within the pre-edit, on whichever of its rows the caret is.
+    QTextLayout* shaped = shapedLine(index);
+    const int column = caretColumn(index);
+    const QTextLine row = shaped->lineForTextPosition(column);
+    if (row.isValid()) {
+      return QRect(
+          static_cast<int>(std::floor(origin.x() + row.cursorToX(column))),
+          static_cast<int>(origin.y() + row.y()), kCaretWidth, line_height_);
+    }
+  }
   const int x = static_cast<int>(std::floor(caretX()));
-  const int y = static_cast<int>(lineOrigin(index).y());
-  return QRect(x, y, kCaretWidth, line_height_);
+  return QRect(x, static_cast<int>(origin.y()), kCaretWidth, line_height_);
 }
 
 QRect TextView::characterRect(qsizetype position) {
@@ -465,26 +541,32 @@ qsizetype TextView::positionAt(const QPointF& point, bool* after_wrap) {
 void TextView::ensureCursorVisible() {
   if (single_line_) {
     // Sideways, as little as needed; no room left after the end.
+    // A pre-edit counts up to its own cursor, so a long one scrolls into view.
     const qreal width = wrapWidth();
-    const qreal x = single_.xOf(control_->cursor());
+    const qreal x = single_.xOf(control_->cursor()) +
+                    preeditWidth(control_->preeditCursor());
     if (x < h_offset_) {
       h_offset_ = x;
     } else if (x > h_offset_ + width) {
       h_offset_ = x - width;
     }
     if (h_offset_ > 0) {
-      h_offset_ = std::clamp<qreal>(single_.xOf(size()) - width, 0, h_offset_);
+      h_offset_ = std::clamp<qreal>(
+          single_.xOf(size()) + preeditWidth(-1) - width, 0, h_offset_);
     }
     updateWindow();
     viewport()->update();
     return;
   }
   const qsizetype index = caretLine();
+  // A wrapped pre-edit shows whole when it can.
+  const qsizetype last =
+      index + (index == preedit_index_ ? preeditExtraRows() : 0);
   const int rows = visibleLines();
   if (index < top_) {
     top_ = index;
-  } else if (index >= top_ + rows) {
-    top_ = index - rows + 1;
+  } else if (last >= top_ + rows) {
+    top_ = std::min(index, last - rows + 1);
   }
   viewport()->update();
 }
@@ -499,6 +581,7 @@ void TextView::scrollToLine(qsizetype line) {
   if (line == top_) return;
   top_ = line;
   viewport()->update();
+  updateCaretForInputMethod();
 }
 
 void TextView::scrollToPosition(qsizetype position) {
@@ -553,10 +636,10 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
                           : QAbstractScrollArea::inputMethodQuery(query);
 }
 
-// --- Mouse
-// --------------------------------------------------------------------
+// --- Mouse -------------------------------------------------------------------
 
 void TextView::mousePressEvent(QMouseEvent* event) {
+  commitPreedit();
   if (event->button() == Qt::LeftButton) {
     bool after_wrap = false;
     const qsizetype position = positionAt(event->position(), &after_wrap);
@@ -674,8 +757,7 @@ void TextView::timerEvent(QTimerEvent* event) {
   }
 }
 
-// --- Dropping text
-// ------------------------------------------------------------
+// --- Dropping text -----------------------------------------------------------
 
 namespace {
 

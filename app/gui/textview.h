@@ -129,7 +129,8 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   void change();
   // After the text box's own double-click handling (word selection).
   void doubleClicked();
-  // The selection or the cursor moved.
+  // The selection or the cursor moved: by keys, mouse, edits, undo,
+  // setSelection, selectAll or a new text.
   void selectionChanged();
 
  protected:
@@ -171,6 +172,18 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   void relayout();
   void updateMetrics();
   QTextLayout* shapedLine(qsizetype index);
+  [[nodiscard]] std::unique_ptr<QTextLayout> shape(qsizetype index,
+                                                   bool with_preedit);
+  // Rows a wrapped pre-edit adds below its line.
+  [[nodiscard]] int preeditExtraRows();
+  // The caret's place in the shaped line `index`, pre-edit included.
+  [[nodiscard]] int caretColumn(qsizetype index) const;
+  // The width of the pre-edit's first `units` (all of it when negative).
+  [[nodiscard]] qreal preeditWidth(qsizetype units) const;
+  // Tells the input method where the caret now is.
+  void updateCaretForInputMethod();
+  // Commits a pre-edit before a mouse press moves the caret.
+  void commitPreedit();
   [[nodiscard]] QPointF lineOrigin(qsizetype index);
   [[nodiscard]] qsizetype shapeStart(qsizetype index) const;
   [[nodiscard]] qsizetype shapeEnd(qsizetype index) const;
@@ -201,6 +214,9 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   int line_height_ = 1;
   int wheel_remainder_ = 0;
   std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> shaped_;
+  // The line showing the pre-edit, shaped apart from the cache.
+  std::unique_ptr<QTextLayout> preedit_line_;
+  qsizetype preedit_index_ = -1;
   QBasicTimer blink_;
   bool caret_shown_ = true;
   QBasicTimer drag_scroll_;

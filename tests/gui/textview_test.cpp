@@ -7,6 +7,8 @@
 #include <QAccessible>
 #include <QAccessibleEditableTextInterface>
 #include <QClipboard>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>
@@ -88,6 +90,9 @@ class TextViewTest : public WindowTestBase {
   void editBoxKeepsOneLine();
   void editBoxShowsEveryCharacter();
   void readsAsTextField();
+  void pressCommitsTheComposition();
+  void compositionIsDrawnAndLeavesNoGhost();
+  void candidateWindowFollowsTheCaret();
 
  private:
   // The view `name`, on its page in front.
@@ -322,8 +327,7 @@ void TextViewTest::pagesKeepExactText() {
   QCOMPARE(QGuiApplication::clipboard()->text(), copied);
 }
 
-// --- Wrapping and scrolling
-// ----------------------------------------------------
+// --- Wrapping and scrolling --------------------------------------------------
 
 void TextViewTest::wrapsAtTheWidth_data() {
   QTest::addColumn<QString>("text");
@@ -394,8 +398,7 @@ void TextViewTest::scrollsByWheelAndKeyboard() {
   QCOMPARE(out->firstVisibleLine(), 0);
 }
 
-// --- Editing
-// -------------------------------------------------------------------
+// --- Editing -----------------------------------------------------------------
 
 void TextViewTest::editsAndUndoes() {
   TextView* in = view("memescapeinput");
@@ -537,8 +540,7 @@ void TextViewTest::editBoxShowsEveryCharacter() {
       QStringLiteral("b1946ac92492d2347c6235b4d2611184"));  // md5sum
 }
 
-// --- Accessibility
-// ---------------------------------------------------------------
+// --- Accessibility -----------------------------------------------------------
 
 void TextViewTest::readsAsTextField() {
   const struct {
@@ -574,6 +576,116 @@ void TextViewTest::readsAsTextField() {
              QStringLiteral("three"));
     QCOMPARE(accessible->editableTextInterface() != nullptr, !v.read_only);
   }
+}
+
+// --- Input methods -----------------------------------------------------------
+
+namespace {
+
+void Compose(QWidget* box, const QString& preedit) {
+  QInputMethodEvent event(preedit, {});
+  QApplication::sendEvent(box, &event);
+}
+
+void Commit(QWidget* box, const QString& text) {
+  QInputMethodEvent event;
+  event.setCommitString(text);
+  QApplication::sendEvent(box, &event);
+}
+
+}  // namespace
+
+// A press while composing commits the composition where it was typed, then
+// moves the caret, as the stock boxes do; with no platform input method
+// here, the box commits it itself.
+void TextViewTest::pressCommitsTheComposition() {
+  TextView* in = view("memurlinput");
+  in->writeText(u"line one\r\nline two");
+  in->setFocus();
+  in->setSelection(8, 8);
+  Compose(in, QStringLiteral("zhong"));
+  QSignalSpy changes(in, &TextView::change);
+  QTest::mouseClick(in->viewport(), Qt::LeftButton, {}, Before(in, 10));
+  QCOMPARE(ToQString(in->readView()),
+           QStringLiteral("line onezhong\r\nline two"));
+  QCOMPARE(in->cursorPosition(), 15);
+  QCOMPARE(changes.count(), 1);
+
+  // The single-line box too: the text goes where it was composed.
+  auto* edit = window_->findChild<Edit*>(QStringLiteral("edtmd5string"));
+  window_->findChild<QTabWidget*>(QStringLiteral("PageControl1"))
+      ->setCurrentIndex(1);
+  edit->setFocus();
+  edit->writeText(u"abcdef");
+  Compose(edit, QString::fromUtf16(u"中文"));
+  QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, Before(edit, 0));
+  QCOMPARE(ToQString(edit->readView()), QString::fromUtf16(u"abcdef中文"));
+  QCOMPARE(edit->cursorPosition(), 0);
+}
+
+// The composition is drawn (underlined, so it differs from the same text
+// committed), a centred box centres it, and once it goes the line is drawn
+// as before: no cached copy of it stays behind.
+void TextViewTest::compositionIsDrawnAndLeavesNoGhost() {
+  TextView* in = view("memescapeinput");
+  in->writeText(u"first\r\nsecond");
+  in->setFocus();
+  in->setSelection(5, 5);
+  const QImage before = in->viewport()->grab().toImage();
+  Compose(in, QStringLiteral("ab"));
+  const QImage composing = in->viewport()->grab().toImage();
+  QVERIFY(composing != before);
+  Compose(in, QString());
+  QCOMPARE(in->viewport()->grab().toImage(), before);
+  Commit(in, QStringLiteral("ab"));
+  QVERIFY(in->viewport()->grab().toImage() != composing);
+  QCOMPARE(ToQString(in->readView()), QStringLiteral("firstab\r\nsecond"));
+
+  // A long composition wraps: the line after it moves down.
+  const int second_y = in->characterRect(9).top();
+  Compose(in, Repeat(QStringLiteral("pinyin "), 40));
+  QVERIFY(in->characterRect(9).isNull() ||
+          in->characterRect(9).top() > second_y + in->lineHeight());
+  Compose(in, QString());
+
+  auto* edit = window_->findChild<Edit*>(QStringLiteral("edtmd5string"));
+  window_->findChild<QTabWidget*>(QStringLiteral("PageControl1"))
+      ->setCurrentIndex(1);
+  edit->setFocus();
+  edit->writeText(u"");
+  Compose(edit, QStringLiteral("mmmmmm"));
+  const QFontMetricsF metrics(edit->font(), edit->viewport());
+  const qreal half = metrics.horizontalAdvance(QStringLiteral("mmmmmm")) / 2;
+  const int middle = edit->viewport()->width() / 2;
+  // The caret ends the composition, which stands in the middle.
+  QVERIFY(std::abs(edit->cursorRect().x() - (middle + half)) <= 3);
+  // A long one scrolls so that its end shows.
+  Compose(edit, Repeat(QStringLiteral("m"), 400));
+  QVERIFY(edit->cursorRect().x() <= edit->viewport()->width());
+  QVERIFY(edit->cursorRect().x() >= 0);
+}
+
+// The input method learns of every caret move, so its candidate window
+// stays at the caret.
+void TextViewTest::candidateWindowFollowsTheCaret() {
+  TextView* in = view("memurlinput");
+  in->writeText(u"one\r\ntwo\r\nthree");
+  in->setFocus();
+  QInputMethod* method = QGuiApplication::inputMethod();
+  QSignalSpy moved(method, &QInputMethod::cursorRectangleChanged);
+  for (const Qt::Key key : {Qt::Key_Down, Qt::Key_End, Qt::Key_Down}) {
+    moved.clear();
+    QTest::keyClick(in, key);
+    QVERIFY(!moved.isEmpty());
+    const QRect want(
+        in->viewport()->mapTo(window_.get(), in->cursorRect().topLeft()),
+        in->cursorRect().size());
+    QCOMPARE(method->cursorRectangle().toRect(), want);
+  }
+  moved.clear();
+  Compose(in, QStringLiteral("ni"));
+  QVERIFY(!moved.isEmpty());
+  Compose(in, QString());
 }
 
 int main(int argc, char** argv) {
