@@ -80,7 +80,10 @@ bool ErrorBox::eventFilter(QObject* watched, QEvent* event) {
   const BoxKey action = Classify(key);
   if (action == BoxKey::kOther) return QMessageBox::eventFilter(watched, event);
 
-  const QPointer<QWidget> input = input_;
+  // The failing input may be on a page turned away from meanwhile: then
+  // the keys go where the window's focus is.
+  QPointer<QWidget> input = input_;
+  if (input && !input->isVisible()) input = input->window()->focusWidget();
   accept();
   if (!input) return true;
   input->window()->activateWindow();

@@ -13,7 +13,8 @@ namespace quorvane {
 // title bar and asks the window manager for a dialog's buttons only (no
 // minimise or maximise). Keys typed into it are not lost: Enter and Escape
 // close it; a printable key, Backspace or Delete closes it and goes on to
-// the text box set by returnKeysTo, which gets the focus back.
+// the text box set by returnKeysTo, which gets the focus back (or, when
+// that box is no longer shown, to the focus of its window).
 class ErrorBox : public QMessageBox {
   Q_OBJECT
 

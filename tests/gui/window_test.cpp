@@ -128,6 +128,7 @@ class WindowTest : public WindowTestBase {
   void errorWaitsForAPauseInTyping();
   void keysTypedIntoTheBoxAreNotLost_data();
   void keysTypedIntoTheBoxAreNotLost();
+  void keyIntoTheBoxAfterPageTurnGoesToShownInput();
 
   void aboutClickShowsPicture();
 };
@@ -996,6 +997,27 @@ void WindowTest::keysTypedIntoTheBoxAreNotLost() {
   const bool typed = input != QStringLiteral("%zz");
   QTest::qWait(static_cast<int>(ErrorPacer::kPause.count()) * 2);
   QCOMPARE(errors_.size(), typed && input != QStringLiteral("%z") ? 1 : 0);
+}
+
+void WindowTest::keyIntoTheBoxAfterPageTurnGoesToShownInput() {
+  auto* pages = control<QTabWidget>(QStringLiteral("PageControl1"));
+  pages->setCurrentIndex(3);
+  auto* failing = control<TextView>(QStringLiteral("memescapeinput"));
+  failing->setFocus();
+  const ErrorReporter recording = SetErrorReporter(nullptr);
+  failing->writeText(u"%zz");
+  auto* box = window_->findChild<ErrorBox*>();
+  QVERIFY(box != nullptr);
+  // The page was turned before the box came up (a paused error).
+  pages->setCurrentIndex(0);
+  auto* shown = control<TextView>(QStringLiteral("memurlinput"));
+  QTest::sendKeyEvent(QTest::Press, box->button(QMessageBox::Ok), Qt::Key_X,
+                      QStringLiteral("x"), Qt::NoModifier);
+  SetErrorReporter(recording);
+  QVERIFY(!box->isVisible());
+  QCOMPARE(TextOf(shown), QStringLiteral("x"));
+  QCOMPARE(TextOf(failing), QStringLiteral("%zz"));
+  QCOMPARE(QApplication::focusWidget(), shown);
 }
 
 // --- About -----------------------------------------------------------------
