@@ -42,9 +42,9 @@ sleep 0.3
 
 # The error box: a dialog captioned "Quorvane", mapped.
 boxes() { xdotool search --onlyvisible --name '^Quorvane$' 2>/dev/null || true; }
-wait_box() {  # wait_box COUNT: until COUNT boxes show, at most 3 s
+wait_box() {  # wait_box COUNT: until COUNT boxes show, at most 10 s
   local n
-  for _ in $(seq 30); do
+  for _ in $(seq 100); do
     n=$(boxes | grep -c . || true)
     [[ $n == "$1" ]] && return 0
     sleep 0.1
@@ -69,8 +69,21 @@ eval "$(xdotool getwindowgeometry --shell "$box")"
 
 # A letter typed into the box closes it and lands in the input; the box
 # comes back after the next pause, as the text still fails.
+# The box is away for only the pause before it comes back, too short to catch
+# by polling on a busy machine: watch its window for the unmap instead.
+events=$(mktemp)
+xev -id "$box" -event structure >"$events" 2>&1 &
+xev_pid=$!
+sleep 0.5
 xdotool type --delay 150 'y'
-wait_box 0
+for _ in $(seq 100); do
+  grep -q -E 'UnmapNotify|DestroyNotify' "$events" && break
+  sleep 0.1
+done
+kill "$xev_pid" 2>/dev/null || true
+wait "$xev_pid" 2>/dev/null || true
+grep -q -E 'UnmapNotify|DestroyNotify' "$events" || fail "a letter typed into the error box left it open"
+rm -f "$events"
 wait_box 1
 # Escape only closes it.
 xdotool key Escape
