@@ -113,6 +113,37 @@ void TextControl::selectWordAt(qsizetype position) {
   setCursor(end, true);
 }
 
+void TextControl::selectLineAt(qsizetype position) {
+  const auto [start, end] = buffer_.lineAt(position);
+  anchor_ = start;
+  setCursor(end, true);
+}
+
+void TextControl::moveSelectionTo(qsizetype position) {
+  const qsizetype start = selectionStart();
+  const qsizetype end = selectionEnd();
+  if (read_only_ || start == end || (position >= start && position <= end)) {
+    return;
+  }
+  Text moved(buffer_.view().substr(static_cast<std::size_t>(start),
+                                   static_cast<std::size_t>(end - start)));
+  deleteSelection();
+  if (position > end) position -= end - start;
+  setCursor(position, false);
+  const qsizetype at = cursor_;
+  const auto length = static_cast<qsizetype>(moved.size());
+  replace(at, 0, std::move(moved), false);
+  // The moved text stays selected, as in the stock boxes.
+  setSelection(at, at + length);
+}
+
+void TextControl::offerPrimary() const {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (hasSelection() && clipboard->supportsSelection()) {
+    clipboard->setText(selectedText(), QClipboard::Selection);
+  }
+}
+
 void TextControl::notifySelection() {
   emit selectionChanged();
   // A caret move without a selection, before or after, selects nothing.
@@ -282,13 +313,18 @@ bool TextControl::takesShortcut(const QKeyEvent* key) const {
 bool TextControl::keyPress(QKeyEvent* event) {
   if (event->matches(QKeySequence::SelectAll)) {
     selectAll();
+    offerPrimary();  // a keyboard selection is a selection too
     return true;
   }
   if (event->matches(QKeySequence::Copy)) {
     copy();
     return true;
   }
-  return navigate(event) || (!read_only_ && edit(event));
+  if (navigate(event)) {
+    offerPrimary();
+    return true;
+  }
+  return !read_only_ && edit(event);
 }
 
 bool TextControl::navigate(QKeyEvent* event) {

@@ -91,6 +91,14 @@ class TextControl : public QObject {
   // Selects everything without scrolling.
   void selectAll();
   void selectWordAt(qsizetype position);
+  // Selects the line at `position` with its line break (everything on one
+  // line).
+  void selectLineAt(qsizetype position);
+  // Moves the selected text to `position`, as a drag within the box does;
+  // nothing when `position` is inside the selection.
+  void moveSelectionTo(qsizetype position);
+  // Puts the selection on the X11 primary selection, where there is one.
+  void offerPrimary() const;
 
   // The pre-edit text an input method is composing at the caret, and the
   // input method's cursor in it.

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -328,6 +329,11 @@ void TextView::paintEvent(QPaintEvent* event) {
                               line_height_),
                        selected.format.background());
     }
+    if (drop_position_ >= start && drop_position_ <= end &&
+        (single_line_ || layout_.lineOf(drop_position_) == index)) {
+      shaped->drawCursor(&painter, origin,
+                         static_cast<int>(drop_position_ - start), kCaretWidth);
+    }
     if (caret && caretOnLine(index)) {
       shaped->drawCursor(&painter, origin, caretColumn(index), kCaretWidth);
     }
@@ -640,9 +646,25 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 void TextView::mousePressEvent(QMouseEvent* event) {
   commitPreedit();
-  if (event->button() == Qt::LeftButton) {
+  if (event->button() == Qt::LeftButton && triple_click_.isActive() &&
+      (event->position().toPoint() - triple_point_).manhattanLength() <
+          QApplication::startDragDistance()) {
+    triple_click_.stop();
+    selecting_ = false;
+    control_->selectLineAt(positionAt(event->position()));
+    control_->offerPrimary();
+  } else if (event->button() == Qt::LeftButton) {
     bool after_wrap = false;
     const qsizetype position = positionAt(event->position(), &after_wrap);
+    if (!(event->modifiers() & Qt::ShiftModifier) && control_->hasSelection() &&
+        position > control_->selectionStart() &&
+        position < control_->selectionEnd()) {
+      // Maybe the start of dragging the selection out.
+      drag_pending_ = true;
+      press_point_ = event->position().toPoint();
+      event->accept();
+      return;
+    }
     control_->setCursor(position, event->modifiers() & Qt::ShiftModifier,
                         after_wrap);
     selecting_ = true;
@@ -657,6 +679,13 @@ void TextView::mousePressEvent(QMouseEvent* event) {
 }
 
 void TextView::mouseMoveEvent(QMouseEvent* event) {
+  if (drag_pending_ && (event->buttons() & Qt::LeftButton)) {
+    if ((event->position().toPoint() - press_point_).manhattanLength() >=
+        QApplication::startDragDistance()) {
+      startDrag();
+    }
+    return;
+  }
   if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
   drag_point_ = event->position().toPoint();
   const QRect area = viewport()->rect();
@@ -682,7 +711,32 @@ void TextView::autoScroll(const QPoint& at) {
   control_->setCursor(position, true, after_wrap);
 }
 
+void TextView::startDrag() {
+  drag_pending_ = false;
+  auto* data = new QMimeData;
+  data->setText(control_->selectedText());
+  auto* drag = new QDrag(this);
+  drag->setMimeData(data);
+  const Qt::DropActions actions =
+      control_->isReadOnly() ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction;
+  const Qt::DropAction done = drag->exec(
+      actions, control_->isReadOnly() ? Qt::CopyAction : Qt::MoveAction);
+  // Moved elsewhere: the text leaves this box. A move within the box was
+  // done by its own drop.
+  if (done == Qt::MoveAction && drag->target() != viewport() &&
+      drag->target() != this) {
+    control_->deleteSelection();
+  }
+}
+
 void TextView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && drag_pending_) {
+    // A click inside the selection, not a drag: the caret goes there.
+    drag_pending_ = false;
+    bool after_wrap = false;
+    const qsizetype position = positionAt(event->position(), &after_wrap);
+    control_->setCursor(position, false, after_wrap);
+  }
   if (event->button() == Qt::LeftButton) {
     selecting_ = false;
     drag_scroll_.stop();
@@ -697,7 +751,11 @@ void TextView::mouseReleaseEvent(QMouseEvent* event) {
 void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     selecting_ = false;
+    drag_pending_ = false;
     control_->selectWordAt(positionAt(event->position()));
+    control_->offerPrimary();
+    triple_point_ = event->position().toPoint();
+    triple_click_.start(QApplication::doubleClickInterval(), this);
   }
   event->accept();
   RunHandler([this] { emit doubleClicked(); });
@@ -752,6 +810,8 @@ void TextView::timerEvent(QTimerEvent* event) {
     viewport()->update();
   } else if (event->timerId() == drag_scroll_.timerId()) {
     autoScroll(drag_point_);
+  } else if (event->timerId() == triple_click_.timerId()) {
+    triple_click_.stop();
   } else {
     QAbstractScrollArea::timerEvent(event);
   }
@@ -770,6 +830,8 @@ bool TakesDrop(const QMimeData* data, bool read_only) {
 
 void TextView::dragEnterEvent(QDragEnterEvent* event) {
   if (TakesDrop(event->mimeData(), control_->isReadOnly())) {
+    drop_position_ = positionAt(event->position());
+    viewport()->update();
     event->acceptProposedAction();
   } else {
     event->ignore();
@@ -777,20 +839,37 @@ void TextView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TextView::dragMoveEvent(QDragMoveEvent* event) {
+  // A drop caret of its own shows where the text would go; the caret and
+  // the selection stay as they are.
   if (TakesDrop(event->mimeData(), control_->isReadOnly())) {
-    control_->setCursor(positionAt(event->position()), false);
+    drop_position_ = positionAt(event->position());
+    viewport()->update();
     event->acceptProposedAction();
   } else {
     event->ignore();
   }
 }
 
+void TextView::dragLeaveEvent(QDragLeaveEvent* event) {
+  drop_position_ = -1;
+  viewport()->update();
+  event->accept();
+}
+
 void TextView::dropEvent(QDropEvent* event) {
+  drop_position_ = -1;
+  viewport()->update();
   if (!TakesDrop(event->mimeData(), control_->isReadOnly())) {
     event->ignore();
     return;
   }
-  control_->setCursor(positionAt(event->position()), false);
+  const qsizetype position = positionAt(event->position());
+  if (event->source() == this && event->dropAction() == Qt::MoveAction) {
+    control_->moveSelectionTo(position);
+    event->acceptProposedAction();
+    return;
+  }
+  control_->setCursor(position, false);
   event->acceptProposedAction();
   control_->insertText(event->mimeData()->text());
 }

@@ -152,6 +152,7 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   void timerEvent(QTimerEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
@@ -203,6 +204,7 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   [[nodiscard]] qsizetype positionAt(const QPointF& point, bool* after_wrap);
   void restartBlink();
   void autoScroll(const QPoint& at);
+  void startDrag();
 
   TextControl* control_;
   WrapLayout layout_;
@@ -222,6 +224,14 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   QBasicTimer drag_scroll_;
   bool selecting_ = false;
   QPoint drag_point_;
+  // A press inside the selection may start dragging it out.
+  bool drag_pending_ = false;
+  QPoint press_point_;
+  // A press soon after a double-click selects the line.
+  QBasicTimer triple_click_;
+  QPoint triple_point_;
+  // Where dragged text would be dropped; -1 when nothing hovers.
+  qsizetype drop_position_ = -1;
 };
 
 }  // namespace quorvane

@@ -10,6 +10,7 @@
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -76,6 +77,8 @@ class TextViewTest : public WindowTestBase {
 
   void mouseDragSelects();
   void keyboardSelects();
+  void tripleClickSelectsTheLine();
+  void dragHoverShowsADropCaretOnly();
   void contextMenuCopies();
   void holdsExactTextAndCopiesCrLfAsLf();
   void pagesKeepExactText_data();
@@ -158,6 +161,47 @@ void TextViewTest::keyboardSelects() {
   QTest::keyClick(out, Qt::Key_C, Qt::ControlModifier);
   QCOMPARE(QGuiApplication::clipboard()->text(),
            QStringLiteral("one two\nthree"));
+}
+
+void TextViewTest::tripleClickSelectsTheLine() {
+  TextView* out = view("memurloutput");
+  out->writeText(u"alpha beta\r\ngamma delta");
+  // (A double-click on a page's memo selects all: the page's handler.)
+  QTest::mouseDClick(out->viewport(), Qt::LeftButton, {}, Before(out, 13));
+  QTest::mousePress(out->viewport(), Qt::LeftButton, {}, Before(out, 13));
+  QTest::mouseRelease(out->viewport(), Qt::LeftButton, {}, Before(out, 13));
+  QCOMPARE(out->selectedText(), QStringLiteral("gamma delta"));
+  QTest::mouseDClick(out->viewport(), Qt::LeftButton, {}, Before(out, 2));
+  QTest::mouseClick(out->viewport(), Qt::LeftButton, {}, Before(out, 2));
+  QCOMPARE(out->selectedText(), QStringLiteral("alpha beta\n"));
+}
+
+// Text dragged over a box shows where it would go, but the caret and the
+// selection stay until it is dropped; a drag that leaves changes nothing.
+void TextViewTest::dragHoverShowsADropCaretOnly() {
+  TextView* in = view("memescapeinput");
+  in->writeText(u"one two three");
+  in->setSelection(4, 7);
+  const QImage before = in->viewport()->grab().toImage();
+  QMimeData data;
+  data.setText(QStringLiteral("X"));
+  const QPoint at = Before(in, 10);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+  QApplication::sendEvent(in->viewport(), &enter);
+  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+  QApplication::sendEvent(in->viewport(), &move);
+  QVERIFY(move.isAccepted());
+  QCOMPARE(in->selectedText(), QStringLiteral("two"));
+  QVERIFY(in->viewport()->grab().toImage() != before);  // the drop caret
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(in->viewport(), &leave);
+  QCOMPARE(in->selectedText(), QStringLiteral("two"));
+  QCOMPARE(in->viewport()->grab().toImage(), before);
+
+  QApplication::sendEvent(in->viewport(), &enter);
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+  QApplication::sendEvent(in->viewport(), &drop);
+  QCOMPARE(ToQString(in->readView()), QStringLiteral("one two thXree"));
 }
 
 void TextViewTest::contextMenuCopies() {
