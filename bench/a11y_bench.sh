@@ -28,9 +28,11 @@ private_session
 start_atspi
 export QT_IM_MODULE=none
 
-# One keystroke figure (ms) of window_bench --x11 "$@".
+# One keystroke figure (ms) of window_bench --x11 "$@"; nothing when the
+# paste or the keystroke was not painted (a figure of work not done).
 key_ms() {
-  "$bench" --x11 "$@" 2>/dev/null | awk '$1 == "key" { print $2 }' || true
+  "$bench" --x11 "$@" 2>/dev/null |
+    awk '$1 == "paste" && $3 != 1 { bad = 1 } $1 == "key" && $3 == 1 && !bad { print $2 }' || true
 }
 
 # A listener on text-changed events, as a screen reader registers one; it
@@ -80,9 +82,9 @@ done
 row='%-24s | %-12s %-12s %s\n'
 printf "$row" "keystroke at the end of" "no listener" "listener" "ratio"
 for c in "${cases[@]}"; do
-  a=$(tr ' ' '\n' <<<"${with[$c]}" | grep . | median)
-  b=$(tr ' ' '\n' <<<"${without[$c]}" | grep . | median)
-  printf "$row" "$c" "${b:-?} ms" "${a:-?} ms" \
+  a=$(tr ' ' '\n' <<<"${with[$c]}" | { grep . || true; } | median)
+  b=$(tr ' ' '\n' <<<"${without[$c]}" | { grep . || true; } | median)
+  printf "$row" "$c" "${b:-unpainted}${b:+ ms}" "${a:-unpainted}${a:+ ms}" \
     "$(awk -v a="$a" -v b="$b" 'BEGIN { if (a == "" || b == "" || b == 0) print "-"; else printf "%.2f", a / b }')"
 done
 echo "(median of $runs runs each; the listener heard $heard events)"
