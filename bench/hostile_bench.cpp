@@ -199,7 +199,7 @@ int ChildPaste(const PasteCase& c, const char* input_path) {
 // Prints "md5 <ms> <peak growth KiB>", then "line <the list's line>".
 int ChildMd5(const char* path) {
   auto window = ShowWindow(kMd5Page);
-  auto* list = window->findChild<Memo*>(QStringLiteral("memmd5file"));
+  auto* list = window->findChild<FileList*>(QStringLiteral("memmd5file"));
   ResetPeak();
   const long before = StatusKib("VmRSS");
   const Clock::time_point start = Clock::now();
@@ -221,7 +221,7 @@ int ChildMd5(const char* path) {
 int ChildClose(const char* path) {
   auto window = ShowWindow(kMd5Page);
   if (path != nullptr) {
-    auto* list = window->findChild<Memo*>(QStringLiteral("memmd5file"));
+    auto* list = window->findChild<FileList*>(QStringLiteral("memmd5file"));
     auto* group = window->findChild<QGroupBox*>(QStringLiteral("GroupBox5"));
     DropUris(list, {FileUri(path)});
     // Under way: the progress shows once a digest takes noticeable time.
@@ -250,7 +250,7 @@ int ChildClose(const char* path) {
 // <median move ms> <drop ms> <ms to the line>".
 int ChildDrop(const char* first, int count) {
   auto window = ShowWindow(kMd5Page);
-  auto* list = window->findChild<Memo*>(QStringLiteral("memmd5file"));
+  auto* list = window->findChild<FileList*>(QStringLiteral("memmd5file"));
   QByteArray uris = FileUri(first) + "\r\n";
   for (int i = 1; i < count; ++i) {
     uris +=

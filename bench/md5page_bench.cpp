@@ -182,13 +182,13 @@ struct WindowRun {
 WindowRun HashInWindow(Tfrmcodeconvert& window, Typist& typist,
                        const QString& path) {
   auto* pages = window.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
-  auto* list = window.findChild<Memo*>(QStringLiteral("memmd5file"));
+  auto* list = window.findChild<FileList*>(QStringLiteral("memmd5file"));
   pages->setCurrentIndex(1);
 
   WindowRun run;
   QEventLoop loop;
   const QMetaObject::Connection done =
-      QObject::connect(list, &Memo::change, &loop, &QEventLoop::quit);
+      QObject::connect(list, &FileList::change, &loop, &QEventLoop::quit);
   const std::unique_ptr<QMimeData> files =
       UriList({FileUri(QFile::encodeName(path))});
   QElapsedTimer timer;

@@ -199,7 +199,7 @@ void Tfrmcodeconvert::buildMd5Page(QWidget* page) {
 
   GroupBox5 = Place(new QGroupBox(QStringLiteral("File:"), page),
                     "GroupBox5", 9, 85, 488, 95);
-  memmd5file = Place(new Memo(GroupBox5), "memmd5file", 5, 17, 478, 73);
+  memmd5file = Place(new FileList(GroupBox5), "memmd5file", 5, 17, 478, 73);
   memmd5file->makeOutput();
   memmd5file->setLineWrapMode(QPlainTextEdit::NoWrap);
   memmd5file->setToolTip(QStringLiteral("Drag file here"));
@@ -298,8 +298,8 @@ void Tfrmcodeconvert::connectHandlers() {
 
   connect(Label4, &ClickArea::clicked, this, &F::Label4Click);
 
-  connect(memmd5file, &Memo::filesDropped, this, &F::FormDropFiles);
-  connect(memmd5file, &Memo::addFileRequested, this, &F::memmd5fileAddFile);
+  connect(memmd5file, &FileList::filesDropped, this, &F::FormDropFiles);
+  connect(memmd5file, &FileList::addFileRequested, this, &F::memmd5fileAddFile);
   connect(md5worker_.get(), &Md5Worker::lineReady, memmd5file,
           [this](const Text& line) { memmd5file->appendLine(line); });
   connect(md5worker_.get(), &Md5Worker::progress, GroupBox5,

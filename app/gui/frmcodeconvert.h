@@ -23,7 +23,7 @@ namespace quorvane {
 class ClickArea;
 class Edit;
 class Md5Worker;
-class Memo;
+class FileList;
 class RadioGroup;
 class TextView;
 
@@ -131,7 +131,7 @@ class Tfrmcodeconvert : public QWidget {
 
   Edit* edtmd5string;
   Edit* edtmd5text;
-  Memo* memmd5file;
+  FileList* memmd5file;
   QGroupBox* GroupBox5;
   std::unique_ptr<Md5Worker> md5worker_;
 

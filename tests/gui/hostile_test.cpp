@@ -164,7 +164,7 @@ class HostileTest : public WindowTestBase {
   void showPage(int index) {
     control<QTabWidget>("PageControl1")->setCurrentIndex(index);
   }
-  Memo* list() const { return control<Memo>("memmd5file"); }
+  FileList* list() const { return control<FileList>("memmd5file"); }
   QString title() const { return control<QGroupBox>("GroupBox5")->title(); }
   // Whether the "File:" group shows a digest under way.
   bool hashing() const { return title().startsWith(QStringLiteral("File: ")); }
@@ -374,7 +374,7 @@ int CloseWhileHashing(const QString& path) {
       ->setCurrentIndex(kMd5Page);
   window.show();
   if (!QTest::qWaitForWindowExposed(&window)) return 3;
-  auto* list = window.findChild<Memo*>(QStringLiteral("memmd5file"));
+  auto* list = window.findChild<FileList*>(QStringLiteral("memmd5file"));
   auto* group = window.findChild<QGroupBox*>(QStringLiteral("GroupBox5"));
   if (!DropUris(list, {FileUri(QFile::encodeName(path))})) return 4;
   if (!QTest::qWaitFor([group] { return group->title() != "File:"; },

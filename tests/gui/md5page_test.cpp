@@ -92,7 +92,7 @@ class Md5PageTest : public WindowTestBase {
   void closingStopsRunningDigest();
 
  private:
-  Memo* list() const { return control<Memo>(QStringLiteral("memmd5file")); }
+  FileList* list() const { return control<FileList>(QStringLiteral("memmd5file")); }
   QString title() const {
     return control<QGroupBox>(QStringLiteral("GroupBox5"))->title();
   }

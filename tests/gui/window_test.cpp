@@ -53,8 +53,8 @@ QString TextOf(QWidget* control) {
     return ToQString(view->readText());
   }
   // Edit is a TextView too; only the Md5 file list is another kind.
-  if (auto* memo = qobject_cast<Memo*>(control)) {
-    return ToQString(memo->readText());
+  if (auto* list = qobject_cast<FileList*>(control)) {
+    return ToQString(list->readText());
   }
   qFatal("%s holds no text", qPrintable(control->objectName()));
 }
@@ -751,13 +751,12 @@ void WindowTest::outputsAreReadOnlyAndCopyable() {
   if (auto* view = qobject_cast<TextView*>(output)) {
     view->writeText(u"shown");
     view->selectAll();
-  } else if (auto* memo = qobject_cast<Memo*>(output)) {
-    memo->writeText(u"shown");
-    memo->selectAll();
+  } else if (auto* list = qobject_cast<FileList*>(output)) {
+    list->writeText(u"shown");
+    list->selectAll();
   } else {
-    auto* edit = qobject_cast<Edit*>(output);
-    edit->writeText(u"shown");
-    edit->selectAll();
+    // Edit is a TextView too; nothing else holds text.
+    QFAIL(qPrintable(name + QStringLiteral(" holds no text")));
   }
   Type(output, QStringLiteral("typed"));
   QCOMPARE(TextOf(output), QStringLiteral("shown"));

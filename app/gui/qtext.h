@@ -1,0 +1,19 @@
+// Text (UTF-16, as the codecs use it) to QString and back.
+#ifndef QUORVANE_GUI_QTEXT_H
+#define QUORVANE_GUI_QTEXT_H
+
+#include <string_view>
+
+#include <QString>
+
+#include "quorvane/codepage.h"
+
+namespace quorvane {
+
+// UTF-16 text to QString and back, unit for unit.
+[[nodiscard]] QString ToQString(std::u16string_view text);
+[[nodiscard]] Text ToText(const QString& text);
+
+}  // namespace quorvane
+
+#endif
