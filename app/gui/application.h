@@ -20,6 +20,9 @@ class ErrorPacer;
 // main window's caption.
 inline constexpr char kAppTitle[] = "Quorvane";
 
+// The desktop entry's id (org.example.Quorvane.desktop), also the icon's name.
+inline constexpr char kDesktopId[] = "org.example.Quorvane";
+
 // The error box's text for an error message: the message with "." appended
 // when it is not empty and its last UTF-16 unit is above '.' (U+002E);
 // a message ending in '.', '!', a blank or any unit up to U+002E is kept.

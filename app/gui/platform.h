@@ -3,6 +3,7 @@
 #define QUORVANE_GUI_PLATFORM_H
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quorvane {
@@ -24,6 +25,20 @@ struct PlatformEnvironment {
 // Applies PreferredPlatform to this process's environment; call before the
 // application object exists.
 void ChoosePlatform();
+
+// The plain message for a start where no window can open: the platform Qt
+// will use (QT_QPA_PLATFORM, or X11 or Wayland when unset) needs a display,
+// and neither DISPLAY nor WAYLAND_DISPLAY names one. Nothing when a display
+// is named or the platform needs none (offscreen, vnc, ...).
+[[nodiscard]] std::optional<std::string> MissingDisplay(
+    const PlatformEnvironment& env);
+
+// The environment MissingDisplay and PreferredPlatform read, from this
+// process.
+[[nodiscard]] PlatformEnvironment CurrentPlatformEnvironment();
+
+// The plain message for a display that is named but could not be opened.
+[[nodiscard]] std::string UnreachableDisplay(const PlatformEnvironment& env);
 
 }  // namespace quorvane
 

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The built program started from a shell: --help and --version print and
+# exit without a display; a bad option or code page exits 2; no display, or
+# one that cannot be opened, exits 1 with a plain message, never an abort.
+# Usage: start_test.sh QUORVANE
+set -uo pipefail
+quorvane=$1
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+passed=0 failed=0
+
+# matches PATTERN FILE: an empty pattern wants an empty file.
+matches() {
+  if [[ -z $1 ]]; then [[ ! -s $2 ]]; else grep -Eq -- "$1" "$2"; fi
+}
+
+# check NAME WANT_STATUS STDOUT_PATTERN STDERR_PATTERN ENV... -- ARGS...
+check() {
+  local name=$1 want=$2 out_re=$3 err_re=$4; shift 4
+  local envs=()
+  while [[ $1 != -- ]]; do envs+=("$1"); shift; done
+  shift
+  local status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u QUORVANE_CODEPAGE \
+    "${envs[@]}" timeout 20 "$quorvane" "$@" >"$out" 2>"$err" </dev/null || status=$?
+  if [[ $status != "$want" ]] || ! matches "$out_re" "$out" || ! matches "$err_re" "$err"; then
+    failed=$((failed + 1))
+    echo "FAIL $name: quorvane $* exited $status, want $want"
+    echo "  stdout: $(head -c 300 "$out")"
+    echo "  stderr: $(head -c 300 "$err")"
+  else
+    passed=$((passed + 1))
+  fi
+}
+
+check version 0 '^quorvane 1\.01$' '' -- --version
+check help 0 '--codepage N.*' '' -- --help
+check help-names-variable 0 'QUORVANE_CODEPAGE' '' -- --help
+check help-names-utf8 0 '65001' '' -- -h
+check bad-codepage 2 '' '"4294968232"' -- --codepage 4294968232
+check bad-variable 2 '' 'QUORVANE_CODEPAGE' QUORVANE_CODEPAGE=abc --
+check unknown-option 2 '' '"--codpage"' -- --codpage 936
+check no-display 1 '' 'needs a graphical desktop.*no display was found' --
+check no-display-xcb 1 '' 'no display was found' QT_QPA_PLATFORM=xcb --
+check no-display-wayland 1 '' 'no display was found' XDG_SESSION_TYPE=wayland --
+# A named display with no server behind it: Qt cannot start its platform.
+check unreachable-display 1 '' 'could not be opened \(DISPLAY=:[0-9]+\)' \
+  DISPLAY=:$((5000 + RANDOM % 1000)) XAUTHORITY=/dev/null --
+
+echo "start: $passed passed, $failed failed"
+((failed == 0))
