@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "errorbox.h"
+#include "erroricon.h"
 #include "errorpacer.h"
 #include "textviewaccessible.h"
 
@@ -106,7 +107,9 @@ void Report(const std::exception_ptr& error, QWidget* source, bool typing) {
 }  // namespace
 
 std::unique_ptr<QMessageBox> MakeErrorBox(const QString& text) {
-  return std::make_unique<ErrorBox>(text, QApplication::activeWindow());
+  auto box = std::make_unique<ErrorBox>(text, QApplication::activeWindow());
+  UseSharpErrorIcon(*box);
+  return box;
 }
 
 QString ErrorBoxText(const QString& message) {

@@ -17,6 +17,8 @@
 
 #include "application.h"
 #include "base64page.h"
+#include "captionfit.h"
+#include "codepagenote.h"
 #include "controls.h"
 #include "escapepage.h"
 #include "md5page.h"
@@ -102,13 +104,36 @@ Edit* PlaceBoxEdit(QWidget* page, const char* box_name, const QString& caption,
   return edit;
 }
 
-QFont WindowFont() {
-  QFont font;
-  // SimSun where it exists; AR PL UMing is the Song-style face on Debian.
-  font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"),
-                    QStringLiteral("AR PL UMing CN")});
-  font.setPixelSize(12);
-  return font;
+// Room a mode group may take to its left, in the gap before the input and
+// output boxes, when an item would not fit its 76 pixels.
+constexpr int kModeGroupSpare = 12;
+
+// Gives a mode group the room its widest item needs: first from the gap to
+// its left, then, for an item that still would not fit, a smaller font for
+// that item alone.
+void FitModeGroup(RadioGroup* group, const QFont& font) {
+  const auto need = [group] {
+    int widest = 0;
+    for (int i = 0; group->item(i); ++i) {
+      widest = qMax(widest, group->item(i)->sizeHint().width());
+    }
+    return widest + 3 + 2;  // clear of the frame on both sides
+  };
+  const int extra = qBound(0, need() - group->width(), kModeGroupSpare);
+  if (extra > 0) {
+    group->setGeometry(group->x() - extra, group->y(), group->width() + extra,
+                       group->height());
+  }
+  for (int i = 0; QRadioButton* item = group->item(i); ++i) {
+    QFont small = font;
+    while (item->sizeHint().width() + 5 > group->width() &&
+           small.pixelSize() > 7) {
+      small.setPixelSize(small.pixelSize() - 1);
+      item->setFont(small);
+    }
+  }
+  group->resize(group->size() + QSize(0, 1));  // lays the items out again
+  group->resize(group->size() - QSize(0, 1));
 }
 
 // Runs a page's conversion of `input`'s text: a failure is marked as that
@@ -127,7 +152,24 @@ void ConvertInput(QWidget* input, Convert&& convert) {
 
 }  // namespace
 
+QStringList Tfrmcodeconvert::FontFamilies() {
+  // SimSun where it exists; AR PL UMing is the Song-style face on Debian.
+  return {QStringLiteral("SimSun"), QStringLiteral("宋体"),
+          QStringLiteral("AR PL UMing CN")};
+}
+
+QFont Tfrmcodeconvert::WindowFont() {
+  QFont font;
+  font.setFamilies(FontFamilies());
+  font.setPixelSize(12);
+  return font;
+}
+
 Tfrmcodeconvert::Tfrmcodeconvert(CodePage cp, QWidget* parent)
+    : Tfrmcodeconvert(cp, WindowFont(), parent) {}
+
+Tfrmcodeconvert::Tfrmcodeconvert(CodePage cp, const QFont& font,
+                                 QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint |
@@ -136,7 +178,7 @@ Tfrmcodeconvert::Tfrmcodeconvert(CodePage cp, QWidget* parent)
   setObjectName(QStringLiteral("frmcodeconvert"));
   setWindowTitle(QString::fromLatin1(kWindowCaption));
   setWindowIcon(AppIcon());
-  setFont(WindowFont());
+  setFont(font);
   setFixedSize(kClientWidth, kClientHeight);
 
   PageControl1 = Place(new QTabWidget(this), "PageControl1", 0, 0, kClientWidth,
@@ -157,6 +199,9 @@ Tfrmcodeconvert::Tfrmcodeconvert(CodePage cp, QWidget* parent)
   buildBase64Page(TabSheet3);
   buildEscapePage(TabSheet4);
   buildAboutPage(TabSheet5);
+  for (RadioGroup* group : {rburlmode, rburlcode, rbbase64mode, rbescapemode}) {
+    FitModeGroup(group, font);
+  }
   PageControl1->setCurrentWidget(TabSheet1);
   memurlinput->setFocus();
   // Hovering a dragged file over a tab brings its page to the front.
@@ -165,6 +210,13 @@ Tfrmcodeconvert::Tfrmcodeconvert(CodePage cp, QWidget* parent)
 
   output_focus_ = new QFocusFrame(this);
   output_focus_->setObjectName(QStringLiteral("outputFocusFrame"));
+  // The pages' start: Url in UTF-8 mode, Md5 and Base64 on the code page.
+  showCodePage(GroupBox1, QStringLiteral("Input"), GroupBox2,
+               QStringLiteral("Output:"), false, 0);
+  showCodePage(GroupBox3, QStringLiteral("String"), GroupBox4,
+               QStringLiteral("Md5:"), true, 0);
+  showCodePage(GroupBox6, QStringLiteral("Input"), GroupBox7,
+               QStringLiteral("Output:"), true, 0);
 
   // Connected last: the defaults above convert nothing.
   connectHandlers();
@@ -179,13 +231,16 @@ void Tfrmcodeconvert::buildUrlPage(QWidget* page) {
                     "GroupBox2", "memurloutput");
   memurlinput = memos.input;
   memurloutput = memos.output;
+  GroupBox1 = qobject_cast<QGroupBox*>(memurlinput->parentWidget());
+  GroupBox2 = qobject_cast<QGroupBox*>(memurloutput->parentWidget());
   rburlmode = PlaceModeGroup(
       page, "rburlmode", QStringLiteral("Mode"),
       {QStringLiteral("EnCode"), QStringLiteral("DeCode")}, 421, 8);
   rburlcode =
       PlaceModeGroup(page, "rburlcode", QStringLiteral("Code"),
                      {QStringLiteral("ANSI"), QStringLiteral("UTF8")}, 421, 99);
-  // Linux has no system ANSI code page; say which one stands for it.
+  // Linux has no system ANSI code page; say which one stands for it (the
+  // input's caption names it too while "ANSI" is selected).
   rburlcode->item(0)->setToolTip(QString::fromStdString(CodePageLabel(cp_)));
 }
 
@@ -194,6 +249,8 @@ void Tfrmcodeconvert::buildMd5Page(QWidget* page) {
                               "edtmd5string");
   edtmd5text =
       PlaceBoxEdit(page, "GroupBox4", QStringLiteral("Md5:"), 47, "edtmd5text");
+  GroupBox3 = qobject_cast<QGroupBox*>(edtmd5string->parentWidget());
+  GroupBox4 = qobject_cast<QGroupBox*>(edtmd5text->parentWidget());
   edtmd5text->setReadOnly(true);
   edtmd5text->setFocusPolicy(Qt::ClickFocus);
 
@@ -224,6 +281,8 @@ void Tfrmcodeconvert::buildBase64Page(QWidget* page) {
                     "membase64input", "GroupBox7", "membase64output");
   membase64input = memos.input;
   membase64output = memos.output;
+  GroupBox6 = qobject_cast<QGroupBox*>(membase64input->parentWidget());
+  GroupBox7 = qobject_cast<QGroupBox*>(membase64output->parentWidget());
   rbbase64mode = PlaceModeGroup(
       page, "rbbase64mode", QStringLiteral("Mode"),
       {QStringLiteral("Base64"), QStringLiteral("String")}, 421, 8);
@@ -406,19 +465,42 @@ void Tfrmcodeconvert::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
 }
 
+void Tfrmcodeconvert::showCodePage(QGroupBox* input_box,
+                                   const QString& input_caption,
+                                   QGroupBox* output_box,
+                                   const QString& output_caption,
+                                   bool through_code_page,
+                                   std::size_t unmappable) {
+  const QString input_title =
+      input_caption +
+      (through_code_page ? ToQString(CodePageTag(cp_)) : QString()) + u':';
+  const QString note = ToQString(UnmappableNote(unmappable, cp_));
+  const QString output_title =
+      note.isEmpty() ? output_caption : output_caption + u' ' + note;
+  if (input_box->title() != input_title) {
+    SetFittedCaption(*input_box, input_title, font());
+  }
+  if (output_box->title() != output_title) {
+    SetFittedCaption(*output_box, output_title, font());
+  }
+}
+
 // --- Conversions: each sets its output only after the conversion returned.
 
 void Tfrmcodeconvert::memurlinputChange() {
   const std::optional<UrlMode> mode = UrlModeFromIndex(rburlmode->itemIndex());
   if (!mode) return;
+  const UrlCharset charset = UrlCharsetFromIndex(rburlcode->itemIndex());
   ConvertInput(memurlinput, [&] {
     // The input read in place and the result handed over: megabytes are not
     // copied on every keystroke.
     Text output =
-        ConvertUrlPage(memurlinput->readView(), *mode,
-                       UrlCharsetFromIndex(rburlcode->itemIndex()), cp_);
+        ConvertUrlPage(memurlinput->readView(), *mode, charset, cp_);
     memurloutput->adoptText(std::move(output));
   });
+  showCodePage(GroupBox1, QStringLiteral("Input"), GroupBox2,
+               QStringLiteral("Output:"), charset == UrlCharset::Ansi,
+               UrlPageUnmappable(memurlinput->readView(), charset, cp_));
 }
 
 void Tfrmcodeconvert::edtmd5stringChange() {
@@ -426,6 +508,9 @@ void Tfrmcodeconvert::edtmd5stringChange() {
     const Text output = ConvertMd5Page(edtmd5string->readView(), cp_);
     edtmd5text->writeText(output);
   });
+  showCodePage(GroupBox3, QStringLiteral("String"), GroupBox4,
+               QStringLiteral("Md5:"), true,
+               Md5PageUnmappable(edtmd5string->readView(), cp_));
 }
 
 void Tfrmcodeconvert::membase64inputChange() {
@@ -436,6 +521,9 @@ void Tfrmcodeconvert::membase64inputChange() {
     Text output = ConvertBase64Page(membase64input->readView(), *mode, cp_);
     membase64output->adoptText(std::move(output));
   });
+  showCodePage(GroupBox6, QStringLiteral("Input"), GroupBox7,
+               QStringLiteral("Output:"), true,
+               Base64PageUnmappable(membase64input->readView(), cp_));
 }
 
 void Tfrmcodeconvert::memescapeinputChange() {

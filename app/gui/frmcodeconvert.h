@@ -6,8 +6,10 @@
 #include <functional>
 #include <memory>
 
+#include <QFont>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
@@ -48,6 +50,14 @@ class Tfrmcodeconvert : public QWidget {
  public:
   // `cp` stands for the system ANSI code page in every conversion.
   explicit Tfrmcodeconvert(CodePage cp, QWidget* parent = nullptr);
+  // The same in `font` in place of WindowFont(), to try other fonts.
+  Tfrmcodeconvert(CodePage cp, const QFont& font, QWidget* parent = nullptr);
+
+  // The font families the window asks for, in order; fontconfig falls back
+  // to its default when none is installed.
+  [[nodiscard]] static QStringList FontFamilies();
+  // FontFamilies at 12 pixels, the window's font.
+  [[nodiscard]] static QFont WindowFont();
   // Stops a file digest that is still running before the controls go.
   ~Tfrmcodeconvert() override;
 
@@ -112,6 +122,13 @@ class Tfrmcodeconvert : public QWidget {
   void focusPageInput();
   void showFocusFrame(QWidget* focus);
 
+  // Names the code page in the input box's caption when the page converts
+  // through it, and in the output box's caption says how many characters of
+  // the input it lacks (nothing when all fit).
+  void showCodePage(QGroupBox* input_box, const QString& input_caption,
+                    QGroupBox* output_box, const QString& output_caption,
+                    bool through_code_page, std::size_t unmappable);
+
   const CodePage cp_;
   bool centred_ = false;
   FileChooser file_chooser_;
@@ -123,6 +140,13 @@ class Tfrmcodeconvert : public QWidget {
   QWidget* TabSheet3;
   QWidget* TabSheet4;
   QWidget* TabSheet5;
+
+  QGroupBox* GroupBox1;
+  QGroupBox* GroupBox2;
+  QGroupBox* GroupBox3;
+  QGroupBox* GroupBox4;
+  QGroupBox* GroupBox6;
+  QGroupBox* GroupBox7;
 
   TextView* memurlinput;
   TextView* memurloutput;

@@ -19,7 +19,7 @@ void EnsureResources() {
 QIcon AppIcon() {
   EnsureResources();
   QIcon icon;
-  for (const int size : {16, 24, 32, 48}) {
+  for (const int size : kIconSizes) {
     icon.addFile(QStringLiteral(":/quorvane/icon-%1.png").arg(size),
                  QSize(size, size));
   }

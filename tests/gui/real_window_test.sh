@@ -19,6 +19,13 @@ props=$(xprop -id "$id")
 grep -q '^WM_NAME(STRING) = "Quorvane V1.01"$' <<<"$props" \
   || fail "caption: $(grep '^WM_NAME' <<<"$props")"
 grep -q '_NET_WM_STATE_ABOVE' <<<"$props" || fail "not kept above other windows"
+# Shells group the window with its launcher by the class the desktop entry
+# names.
+desktop=$(dirname "$0")/../../packaging/org.example.Quorvane.desktop
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+[[ -n $wm_class ]] || fail "the desktop entry names no StartupWMClass"
+grep -q "^WM_CLASS(STRING) = \"quorvane\", \"$wm_class\"\$" <<<"$props" \
+  || fail "$(grep '^WM_CLASS' <<<"$props"), want class $wm_class"
 grep -q 'minimum size: 516 by 217' <<<"$props" || fail "no fixed minimum size"
 grep -q 'maximum size: 516 by 217' <<<"$props" || fail "no fixed maximum size"
 grep -q 'WM_PROTOCOLS.*WM_DELETE_WINDOW' <<<"$props" \

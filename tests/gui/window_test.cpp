@@ -143,19 +143,23 @@ void WindowTest::controlGeometry_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QRect>("rect");
   QTest::addColumn<bool>("grows");  // a label widens for its text
+  // A mode group widens to its left, into the 14-pixel gap, when its widest
+  // item needs it in the window's font; its right edge stays.
+  QTest::addColumn<bool>("widensLeft");
   // Left, top, width, height in the parent, pixels at 96 dpi.
   const struct {
     const char* name;
     QRect rect;
     bool grows;
+    bool widens_left = false;
   } layout[] = {
       {"PageControl1", {0, 0, 516, 217}, false},
       {"GroupBox1", {9, 8, 398, 81}, false},
       {"memurlinput", {5, 17, 388, 59}, false},
       {"GroupBox2", {9, 99, 398, 81}, false},
       {"memurloutput", {5, 17, 388, 59}, false},
-      {"rburlmode", {421, 8, 76, 79}, false},
-      {"rburlcode", {421, 99, 76, 79}, false},
+      {"rburlmode", {421, 8, 76, 79}, false, true},
+      {"rburlcode", {421, 99, 76, 79}, false, true},
       {"GroupBox3", {9, 8, 488, 32}, false},
       {"edtmd5string", {2, 14, 484, 16}, false},
       {"GroupBox4", {9, 47, 488, 32}, false},
@@ -166,12 +170,12 @@ void WindowTest::controlGeometry_data() {
       {"membase64input", {5, 17, 388, 59}, false},
       {"GroupBox7", {9, 99, 398, 81}, false},
       {"membase64output", {5, 17, 388, 59}, false},
-      {"rbbase64mode", {421, 8, 76, 79}, false},
+      {"rbbase64mode", {421, 8, 76, 79}, false, true},
       {"GroupBox8", {9, 8, 398, 81}, false},
       {"memescapeinput", {5, 17, 388, 59}, false},
       {"GroupBox9", {9, 99, 398, 81}, false},
       {"memescapeoutput", {5, 17, 388, 59}, false},
-      {"rbescapemode", {421, 8, 76, 79}, false},
+      {"rbescapemode", {421, 8, 76, 79}, false, true},
       {"GroupBox10", {9, 14, 488, 166}, false},
       {"Label1", {24, 24, 114, 12}, true},
       {"Label2", {24, 56, 126, 12}, true},
@@ -181,8 +185,8 @@ void WindowTest::controlGeometry_data() {
       {"Edit1", {24, 120, 121, 20}, false},
   };
   for (const auto& row : layout) {
-    QTest::newRow(row.name)
-        << QString::fromLatin1(row.name) << row.rect << row.grows;
+    QTest::newRow(row.name) << QString::fromLatin1(row.name) << row.rect
+                            << row.grows << row.widens_left;
   }
 }
 
@@ -190,8 +194,15 @@ void WindowTest::controlGeometry() {
   QFETCH(QString, name);
   QFETCH(QRect, rect);
   QFETCH(bool, grows);
+  QFETCH(bool, widensLeft);
   const QRect actual = control(name)->geometry();
-  if (grows) {
+  if (widensLeft) {
+    QCOMPARE(actual.right(), rect.right());
+    QCOMPARE(actual.top(), rect.top());
+    QCOMPARE(actual.height(), rect.height());
+    QVERIFY2(actual.left() <= rect.left() && actual.left() >= rect.left() - 12,
+             qPrintable(name));
+  } else if (grows) {
     QCOMPARE(actual.topLeft(), rect.topLeft());
     QCOMPARE(actual.height(), rect.height());
     QVERIFY2(actual.width() >= rect.width(), qPrintable(name));

@@ -25,9 +25,14 @@ check() {  # name command...
 check version bash -c '[[ $(/usr/bin/quorvane-cli --version) == "quorvane-cli 1.01" ]]'
 check converts bash -c '[[ $(printf "a b" | /usr/bin/quorvane-cli url-encode) == "a+b" ]]'
 check man-page test -f /usr/share/man/man1/quorvane-cli.1.gz -o -f /usr/share/man/man1/quorvane-cli.1
+check man-page-window test -f /usr/share/man/man1/quorvane.1.gz -o -f /usr/share/man/man1/quorvane.1
+check help-without-display bash -c '[[ $(env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/quorvane --help) == usage:* ]]'
+check depends-on-fonts bash -c "dpkg-query -W -f='\${Depends}' quorvane | grep -q 'fonts-arphic-uming'"
+check recommends-wayland bash -c "dpkg-query -W -f='\${Recommends}' quorvane | grep -q qt6-wayland"
+check startup-wm-class grep -qx 'StartupWMClass=Quorvane' /usr/share/applications/org.example.Quorvane.desktop
 check desktop-file test -f /usr/share/applications/org.example.Quorvane.desktop
 check metainfo test -f /usr/share/metainfo/org.example.Quorvane.metainfo.xml
-for size in 16x16 24x24 32x32 48x48; do
+for size in 16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256; do
   check "icon-$size" test -f "/usr/share/icons/hicolor/$size/apps/org.example.Quorvane.png"
 done
 check icon-svg test -f /usr/share/icons/hicolor/scalable/apps/org.example.Quorvane.svg

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The built program as a native Wayland client, in a headless Weston of its
+# own (its own runtime directory and socket): it connects, its window is a
+# toplevel titled "Quorvane V1.01" with the desktop entry's app id, the
+# compositor configures it and it draws a first frame. The client's side of
+# the protocol (WAYLAND_DEBUG) is the witness. Only our own processes are
+# ended, by pid.
+# Usage: wayland_test.sh QUORVANE
+set -euo pipefail
+quorvane=$1
+fail() { echo "FAIL: $*" >&2; exit 1; }
+command -v weston >/dev/null || fail "weston is not installed (scripts/dev.sh installs it)"
+
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+socket=quorvane-test-$$
+weston_pid= client_pid=
+cleanup() {
+  if [[ -n $client_pid ]]; then kill "$client_pid" 2>/dev/null || true; fi
+  if [[ -n $weston_pid ]]; then kill "$weston_pid" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
+  rm -rf "$runtime"
+}
+trap cleanup EXIT
+
+XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so \
+  --socket="$socket" --idle-time=0 >"$runtime/weston.log" 2>&1 &
+weston_pid=$!
+for _ in $(seq 100); do
+  [[ -S $runtime/$socket ]] && break
+  kill -0 "$weston_pid" 2>/dev/null || { cat "$runtime/weston.log" >&2; fail "weston ended"; }
+  sleep 0.1
+done
+[[ -S $runtime/$socket ]] || fail "weston made no socket"
+
+# A Wayland session without XWayland: no DISPLAY, nothing chosen for Qt.
+env -u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" \
+  WAYLAND_DISPLAY="$socket" XDG_SESSION_TYPE=wayland WAYLAND_DEBUG=client \
+  "$quorvane" >"$runtime/out" 2>"$runtime/protocol" &
+client_pid=$!
+log=$runtime/protocol
+drawn=
+for _ in $(seq 150); do
+  if grep -q 'wl_surface@[0-9]*\.attach(wl_buffer@' "$log" &&
+     grep -q 'wl_surface@[0-9]*\.commit()' "$log"; then
+    drawn=1
+    break
+  fi
+  kill -0 "$client_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [[ -z $drawn ]]; then
+  grep -v '^\[' "$log" >&2 || true
+  fail "no frame drawn under Wayland"
+fi
+grep -q 'xdg_toplevel@[0-9]*\.set_title("Quorvane V1.01")' "$log" \
+  || fail "no toplevel titled 'Quorvane V1.01'"
+grep -q 'xdg_toplevel@[0-9]*\.set_app_id("org.example.Quorvane")' "$log" \
+  || fail "app id: $(grep -o 'set_app_id([^)]*)' "$log" || echo none)"
+grep -q 'xdg_surface@[0-9]*\.configure(' "$log" || fail "never configured"
+kill -0 "$client_pid" 2>/dev/null || fail "quorvane ended by itself"
+echo "ok: a native Wayland window, configured and drawn"
