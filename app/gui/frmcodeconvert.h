@@ -61,8 +61,6 @@ class Tfrmcodeconvert : public QWidget {
   // Stops a file digest that is still running before the controls go.
   ~Tfrmcodeconvert() override;
 
-  [[nodiscard]] CodePage codePage() const { return cp_; }
-
   // Input change handlers: convert the page's whole input with its current
   // mode and set the output; with no mode item selected they do nothing.
   void memurlinputChange();
