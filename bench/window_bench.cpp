@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -113,6 +114,35 @@ void Settle(QWidget* window) {
   QCoreApplication::processEvents();
   window->repaint();
   QCoreApplication::processEvents();
+}
+
+// How many units the text box `input` holds, whichever kind it is.
+qsizetype InputSize(QWidget* input) {
+  if (auto* view = qobject_cast<TextView*>(input)) {
+    return static_cast<qsizetype>(view->readView().size());
+  }
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(input)) {
+    return memo->document()->characterCount();
+  }
+  if (auto* edit = qobject_cast<QLineEdit*>(input)) return edit->text().size();
+  return -1;
+}
+
+// Presses a key in `input` and settles the window once the key has changed
+// its text. With a screen reader listening, Qt's accessibility bridge hands
+// each key to the reader first and delivers it only when the reply comes, so
+// the edit happens later than the press; a figure that stopped at the press
+// would time nothing.
+void PressAndSettle(QWidget* window, QWidget* input, Qt::Key key,
+                    Qt::KeyboardModifiers modifiers = {}) {
+  const qsizetype before = InputSize(input);
+  QTest::keyClick(input, key, modifiers);
+  QElapsedTimer waited;
+  waited.start();
+  while (InputSize(input) == before && waited.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  Settle(window);
 }
 
 int Usage() {
@@ -252,8 +282,7 @@ int main(int argc, char** argv) {
   const long rss_before = PeakRssKib();
   int paints = painted.count;
   const Clock::time_point start = Clock::now();
-  QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
-  Settle(&window);
+  PressAndSettle(&window, input, Qt::Key_V, Qt::ControlModifier);
   const double paste_ms = Ms(Clock::now() - start);
   std::printf("paste %.1f %d\n", paste_ms, painted.count > paints ? 1 : 0);
   std::printf("rss %ld\n", PeakRssKib() - rss_before);
@@ -266,8 +295,7 @@ int main(int argc, char** argv) {
   while (keys.size() < 5 && (keys.empty() || spent < 2000)) {
     paints = painted.count;
     const Clock::time_point key_start = Clock::now();
-    QTest::keyClick(input, Qt::Key_X);
-    Settle(&window);
+    PressAndSettle(&window, input, Qt::Key_X);
     keys.push_back(Ms(Clock::now() - key_start));
     spent += keys.back();
     all_painted = all_painted && painted.count > paints;
