@@ -223,7 +223,13 @@ Tfrmcodeconvert::Tfrmcodeconvert(CodePage cp, const QFont& font,
   connectKeyboard();
 }
 
-Tfrmcodeconvert::~Tfrmcodeconvert() = default;
+Tfrmcodeconvert::~Tfrmcodeconvert() {
+  // The base class hides and deletes the controls after this body, moving
+  // the focus and turning the page; by then this is no Tfrmcodeconvert, so
+  // nothing may call back into it.
+  disconnect(qApp, nullptr, this, nullptr);
+  disconnect(PageControl1, nullptr, this, nullptr);
+}
 
 void Tfrmcodeconvert::buildUrlPage(QWidget* page) {
   const MemoPair memos =
