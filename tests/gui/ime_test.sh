@@ -145,6 +145,10 @@ scenario_click() {
   [[ $clicked == "line one$composed"$'\n'"line two" && -n $composed &&
     $composed != *[a-z\ ]* ]] ||
     fail "$name: 'zhongwen' at the end of line one, then a click on line two: the text is $(printf %q "$clicked"), want the composed text at the end of line one (committed where it was typed)"
+  # Ctrl+A above selected everything; a press on a selection may start a
+  # drag, and one soon after the last click is a double-click: let both go.
+  xdotool key Right
+  sleep 0.6
   compose_at "$((memo[0] + 1))" "$line2" wen
   local down=$((cy - ay)) pitch=$((line2 - line1))
   ((down >= pitch - 3 && down <= pitch + 3)) ||
