@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libicu-dev libgtest-dev
-  fonts-arphic-uming
+  fonts-wqy-microhei fonts-arphic-uming
   fonts-dejavu-core   # the wide fallback the text-fit test measures with
   qt6-wayland weston  # native Wayland, and the compositor its test runs in
   xvfb xauth xdotool x11-utils libx11-dev xclip appstream

@@ -153,8 +153,10 @@ void ConvertInput(QWidget* input, Convert&& convert) {
 }  // namespace
 
 QStringList Tfrmcodeconvert::FontFamilies() {
-  // SimSun where it exists; AR PL UMing is the Song-style face on Debian.
+  // SimSun where it exists; then the most legible CJK face Debian packages
+  // at 12 px, and AR PL UMing, the Song-style face, behind it.
   return {QStringLiteral("SimSun"), QStringLiteral("宋体"),
+          QStringLiteral("WenQuanYi Micro Hei"),
           QStringLiteral("AR PL UMing CN")};
 }
 

@@ -183,26 +183,30 @@ void AdvanceCache::setFont(const QFont& font, const QPaintDevice* device) {
   astral_.clear();
 }
 
-qreal AdvanceCache::measure(char32_t cp) {
+AdvanceCache::Metrics AdvanceCache::measure(char32_t cp) {
+  const auto measured = [this](const QString& glyph) {
+    return Metrics{
+        static_cast<float>(metrics_.horizontalAdvance(glyph)),
+        static_cast<float>(std::max<qreal>(0, -metrics_.rightBearing(glyph[0])))};
+  };
   if (cp < 0x10000) {
-    std::unique_ptr<float[]>& page = pages_[cp >> 8];
+    std::unique_ptr<Metrics[]>& page = pages_[cp >> 8];
     if (!page) {
-      page = std::make_unique<float[]>(256);
-      std::fill_n(page.get(), 256, kUnknown);
+      page = std::make_unique<Metrics[]>(256);
+      std::fill_n(page.get(), 256, Metrics{kUnknown, 0});
     }
-    float& known = page[cp & 0xFF];
-    if (std::isnan(known)) {
-      known = static_cast<float>(
-          metrics_.horizontalAdvance(QChar(static_cast<char16_t>(cp))));
+    Metrics& known = page[cp & 0xFF];
+    if (std::isnan(known.advance)) {
+      known = measured(QString(QChar(static_cast<char16_t>(cp))));
     }
     return known;
   }
   const auto found = astral_.constFind(cp);
   if (found != astral_.constEnd()) return *found;
-  const float measured =
-      static_cast<float>(metrics_.horizontalAdvance(QString::fromUcs4(&cp, 1)));
-  astral_.insert(cp, measured);
-  return measured;
+  Metrics astral = measured(QString::fromUcs4(&cp, 1));
+  astral.overhang = 0;  // rightBearing takes one unit: not known for a pair
+  astral_.insert(cp, astral);
+  return astral;
 }
 
 // --- WrapLayout ------------------------------------------------------------
@@ -326,7 +330,8 @@ VisualLine WrapLayout::breakLine(qsizetype start, qsizetype* next,
     }
     const qreal advance = (flags & kTab) ? kTabStop - std::fmod(x, kTabStop)
                                          : advances_.advance(cp);
-    if (x + advance > width_ && i > start && !(flags & kBlank)) {
+    if (x + advance + advances_.overhang(cp) > width_ && i > start &&
+        !(flags & kBlank)) {
       // A lone high surrogate looked at the unit after it for a pair.
       *reach = i + length + (length == 1 && QChar::isHighSurrogate(unit));
       if (last_break > start) {

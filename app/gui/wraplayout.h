@@ -33,22 +33,34 @@ class AdvanceCache {
 
   // The advance of code point `cp` on its own, as QFontMetricsF measures
   // it (fallback fonts included). A lone surrogate measures as itself.
-  [[nodiscard]] qreal advance(char32_t cp) {
+  [[nodiscard]] qreal advance(char32_t cp) { return metricsOf(cp).advance; }
+
+  // How far the glyph of `cp` reaches past its advance (its negative right
+  // bearing, else 0). Qt's layout counts it when the glyph ends a line, so
+  // the line breaks do too.
+  [[nodiscard]] qreal overhang(char32_t cp) { return metricsOf(cp).overhang; }
+
+ private:
+  struct Metrics {
+    float advance;
+    float overhang;
+  };
+
+  [[nodiscard]] Metrics metricsOf(char32_t cp) {
     if (cp < 0x10000) {
-      if (const float* page = pages_[cp >> 8].get()) {
-        const float known = page[cp & 0xFF];
-        if (known == known) return known;  // not NaN: measured before
+      if (const Metrics* page = pages_[cp >> 8].get()) {
+        const Metrics known = page[cp & 0xFF];
+        // not NaN: measured before
+        if (known.advance == known.advance) return known;
       }
     }
     return measure(cp);
   }
-
- private:
-  qreal measure(char32_t cp);
+  Metrics measure(char32_t cp);
 
   QFontMetricsF metrics_;
-  std::array<std::unique_ptr<float[]>, 256> pages_;
-  QHash<char32_t, float> astral_;
+  std::array<std::unique_ptr<Metrics[]>, 256> pages_;
+  QHash<char32_t, Metrics> astral_;
 };
 
 // One visual line: the units [start, end) of the text. A hard line break,

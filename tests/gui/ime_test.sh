@@ -27,10 +27,15 @@ private_session
 use_zh_locale "$locale_dir"
 start_ibus
 
-# Both windows have their memo here, at 388 x 59 from (16, 49).
-memo=(16 49 388 59)
-text=$'line one\nline two'
-want=$'line one中文\nline two'
+# Both windows have their memo where the window lays it out in the fonts
+# of this machine; the stock peer says where, and where the output is.
+places=$("$stock_peer" --places) || fail "stock_peer cannot say where the boxes are"
+read -r -a memo < <(awk '$1 == "memo" { print $2, $3, $4, $5 }' <<<"$places")
+read -r -a output < <(awk '$1 == "output" { print $2, $3, $4, $5 }' <<<"$places")
+((${#memo[@]} == 4 && ${#output[@]} == 4)) || fail "stock_peer --places: $places"
+# Capitals: every row of a line's ink is wide enough to be told from a caret.
+text=$'LINE ONE\nLINE TWO'
+want=$'LINE ONE中文\nLINE TWO'
 
 # The candidate window as "x y" on the screen, if one is shown.
 candidate() {
@@ -140,9 +145,9 @@ scenario_click() {
   # Whatever the engine had composed, it lands where it was typed; which
   # characters a commit on a click takes is the engine's business.
   clicked=$(copy_all)
-  local composed=${clicked#line one}
-  composed=${composed%$'\n'line two}
-  [[ $clicked == "line one$composed"$'\n'"line two" && -n $composed &&
+  local composed=${clicked#LINE ONE}
+  composed=${composed%$'\n'LINE TWO}
+  [[ $clicked == "LINE ONE$composed"$'\n'"LINE TWO" && -n $composed &&
     $composed != *[a-z\ ]* ]] ||
     fail "$name: 'zhongwen' at the end of line one, then a click on line two: the text is $(printf %q "$clicked"), want the composed text at the end of line one (committed where it was typed)"
   # Ctrl+A above selected everything; a press on a selection may start a
@@ -177,13 +182,14 @@ end_job "$pid"
 # After Space: the output in EnCode mode against quorvane-cli.
 output_check() {
   xdotool key Tab Up # the mode group, then EnCode
-  xdotool mousemove --window "$id" 60 150 click 1
+  xdotool mousemove --window "$id" "$((output[0] + 44))" \
+    "$((output[1] + output[3] / 2))" click 1
   printf 'none' | xclip -selection clipboard
   xdotool key ctrl+a ctrl+c
   wait_for 5 clipboard_changed || fail "$name: nothing copied from the output"
   local got expected
   got=$(xclip -o -selection clipboard)
-  expected=$(printf 'line one中文\r\nline two' | "$cli" url-encode)
+  expected=$(printf 'LINE ONE中文\r\nLINE TWO' | "$cli" url-encode)
   [[ $got == "$expected" ]] ||
     fail "$name: output '$got', want '$expected' (quorvane-cli)"
 }

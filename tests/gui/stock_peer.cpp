@@ -1,31 +1,78 @@
 // Qt's stock text boxes where the window has its own: a QPlainTextEdit where
 // the "Url" page's input is and a QLineEdit where the "Md5" page's string
-// is, in the same font, in a 516 x 217 window titled "Stock peer". Tests run
-// the same steps on it and on the window to tell a fault of ours from one of
-// the desktop under test (an input method, a screen reader bus).
+// is, in the window's font, in a window of the same size titled "Stock peer".
+// Tests run the same steps on it and on the window to tell a fault of ours
+// from one of the desktop under test (an input method, a screen reader bus).
+//
+// The places are the window's own, read from a window laid out but never
+// mapped, so they follow whatever font the machine gives it.
+//   stock_peer           shows the peer
+//   stock_peer --places  prints "NAME X Y WIDTH HEIGHT" in window pixels for
+//                        the Url page's input ("memo") and output ("output")
+//                        and the Md5 page's string ("edit"), and exits
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include <QApplication>
-#include <QFont>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRect>
 #include <QWidget>
+
+#include "frmcodeconvert.h"
+#include "quorvane/codepage.h"
+
+namespace {
+
+struct Places {
+  QRect memo, output, edit, window;
+};
+
+Places WindowPlaces() {
+  quorvane::Tfrmcodeconvert window(quorvane::AnsiCodePageFromEnvironment());
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  window.show();  // lays the pages out
+  const auto place = [&window](const char* name) {
+    const auto* widget = window.findChild<QWidget*>(QLatin1String(name));
+    if (widget == nullptr) {
+      std::fprintf(stderr, "stock_peer: the window has no '%s'\n", name);
+      std::exit(1);
+    }
+    return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+  };
+  return {place("memurlinput"), place("memurloutput"), place("edtmd5string"),
+          window.rect()};
+}
+
+void Print(const char* name, const QRect& r) {
+  std::printf("%s %d %d %d %d\n", name, r.x(), r.y(), r.width(), r.height());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QFont font(QStringLiteral("AR PL UMing CN"));
-  font.setPixelSize(12);
-  QApplication::setFont(font);
+  const Places places = WindowPlaces();
+  if (argc > 1 && std::strcmp(argv[1], "--places") == 0) {
+    Print("memo", places.memo);
+    Print("output", places.output);
+    Print("edit", places.edit);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
 
+  QApplication::setFont(quorvane::Tfrmcodeconvert::WindowFont());
   QWidget window;
   window.setWindowTitle(QStringLiteral("Stock peer"));
-  window.setFixedSize(516, 217);
+  window.setFixedSize(places.window.size());
   auto* memo = new QPlainTextEdit(&window);
   memo->setObjectName(QStringLiteral("memo"));
   memo->setFrameShape(QFrame::NoFrame);
-  memo->setGeometry(16, 49, 388, 59);
+  memo->setGeometry(places.memo);
   auto* edit = new QLineEdit(&window);
   edit->setObjectName(QStringLiteral("edit"));
   edit->setFrame(false);
-  edit->setGeometry(16, 160, 484, 16);
+  edit->setGeometry(places.edit);
   window.show();
   memo->setFocus();
   return QApplication::exec();

@@ -27,7 +27,7 @@ check converts bash -c '[[ $(printf "a b" | /usr/bin/quorvane-cli url-encode) ==
 check man-page test -f /usr/share/man/man1/quorvane-cli.1.gz -o -f /usr/share/man/man1/quorvane-cli.1
 check man-page-window test -f /usr/share/man/man1/quorvane.1.gz -o -f /usr/share/man/man1/quorvane.1
 check help-without-display bash -c '[[ $(env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/quorvane --help) == usage:* ]]'
-check depends-on-fonts bash -c "dpkg-query -W -f='\${Depends}' quorvane | grep -q 'fonts-arphic-uming'"
+check depends-on-fonts bash -c "dpkg-query -W -f='\${Depends}' quorvane | grep -q 'fonts-wqy-microhei | fonts-arphic-uming'"
 check recommends-wayland bash -c "dpkg-query -W -f='\${Recommends}' quorvane | grep -q qt6-wayland"
 check startup-wm-class grep -qx 'StartupWMClass=Quorvane' /usr/share/applications/org.example.Quorvane.desktop
 check desktop-file test -f /usr/share/applications/org.example.Quorvane.desktop
