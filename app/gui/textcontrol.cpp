@@ -119,6 +119,16 @@ void TextControl::selectLineAt(qsizetype position) {
   setCursor(end, true);
 }
 
+void TextControl::extendLinesTo(qsizetype position, qsizetype first_start,
+                                qsizetype first_end) {
+  const auto [start, end] = buffer_.lineAt(position);
+  if (start < first_start) {
+    setSelection(first_end, start);
+  } else {
+    setSelection(first_start, std::max(end, first_end));
+  }
+}
+
 void TextControl::moveSelectionTo(qsizetype position) {
   const qsizetype start = selectionStart();
   const qsizetype end = selectionEnd();

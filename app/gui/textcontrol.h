@@ -94,6 +94,11 @@ class TextControl : public QObject {
   // Selects the line at `position` with its line break (everything on one
   // line).
   void selectLineAt(qsizetype position);
+  // Extends a selection of whole lines, [first_start, first_end), to the
+  // line at `position` and every line between, as a drag after a
+  // triple-click does; the first lines stay selected whichever way it goes.
+  void extendLinesTo(qsizetype position, qsizetype first_start,
+                     qsizetype first_end);
   // Moves the selected text to `position`, as a drag within the box does;
   // nothing when `position` is inside the selection.
   void moveSelectionTo(qsizetype position);

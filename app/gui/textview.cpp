@@ -650,9 +650,12 @@ void TextView::mousePressEvent(QMouseEvent* event) {
       (event->position().toPoint() - triple_point_).manhattanLength() <
           QApplication::startDragDistance()) {
     triple_click_.stop();
-    selecting_ = false;
     control_->selectLineAt(positionAt(event->position()));
     control_->offerPrimary();
+    // Dragging on extends by lines, as stock text boxes do.
+    first_line_start_ = control_->selectionStart();
+    first_line_end_ = control_->selectionEnd();
+    selecting_ = true;
   } else if (event->button() == Qt::LeftButton) {
     bool after_wrap = false;
     const qsizetype position = positionAt(event->position(), &after_wrap);
@@ -667,6 +670,7 @@ void TextView::mousePressEvent(QMouseEvent* event) {
     }
     control_->setCursor(position, event->modifiers() & Qt::ShiftModifier,
                         after_wrap);
+    first_line_end_ = -1;
     selecting_ = true;
   } else if (event->button() == Qt::MiddleButton && !control_->isReadOnly() &&
              QGuiApplication::clipboard()->supportsSelection()) {
@@ -698,7 +702,15 @@ void TextView::mouseMoveEvent(QMouseEvent* event) {
   drag_scroll_.stop();
   bool after_wrap = false;
   const qsizetype position = positionAt(drag_point_, &after_wrap);
-  control_->setCursor(position, true, after_wrap);
+  dragSelectionTo(position, after_wrap);
+}
+
+void TextView::dragSelectionTo(qsizetype position, bool after_wrap) {
+  if (first_line_end_ < 0) {
+    control_->setCursor(position, true, after_wrap);
+  } else {
+    control_->extendLinesTo(position, first_line_start_, first_line_end_);
+  }
 }
 
 void TextView::autoScroll(const QPoint& at) {
@@ -708,7 +720,7 @@ void TextView::autoScroll(const QPoint& at) {
   if (!layout_.hasLine(index)) index = layout_.lineCount() - 1;
   bool after_wrap = false;
   const qsizetype position = positionInLine(index, at.x(), &after_wrap);
-  control_->setCursor(position, true, after_wrap);
+  dragSelectionTo(position, after_wrap);
 }
 
 void TextView::startDrag() {
@@ -739,6 +751,7 @@ void TextView::mouseReleaseEvent(QMouseEvent* event) {
   }
   if (event->button() == Qt::LeftButton) {
     selecting_ = false;
+    first_line_end_ = -1;
     drag_scroll_.stop();
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (control_->hasSelection() && clipboard->supportsSelection()) {

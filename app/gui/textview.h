@@ -204,6 +204,9 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   [[nodiscard]] qsizetype positionAt(const QPointF& point, bool* after_wrap);
   void restartBlink();
   void autoScroll(const QPoint& at);
+  // Moves the selection's moving end to `position` for a drag: by
+  // characters, or by whole lines after a triple-click.
+  void dragSelectionTo(qsizetype position, bool after_wrap);
   void startDrag();
 
   TextControl* control_;
@@ -230,6 +233,10 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   // A press soon after a double-click selects the line.
   QBasicTimer triple_click_;
   QPoint triple_point_;
+  // The lines a triple-click selected, kept whole while the drag goes on;
+  // first_line_end_ is -1 when the selection goes by characters.
+  qsizetype first_line_start_ = 0;
+  qsizetype first_line_end_ = -1;
   // Where dragged text would be dropped; -1 when nothing hovers.
   qsizetype drop_position_ = -1;
 };

@@ -1,6 +1,6 @@
-// Qt's stock text boxes where the window has its own: a QPlainTextEdit where
-// the "Url" page's input is and a QLineEdit where the "Md5" page's string
-// is, in the window's font, in a window of the same size titled "Stock peer".
+// Qt's stock memo where the window has its own: a QPlainTextEdit where the
+// "Url" page's input is, in the window's font, in a window of the same size
+// titled "Stock peer".
 // Tests run the same steps on it and on the window to tell a fault of ours
 // from one of the desktop under test (an input method, a screen reader bus).
 //
@@ -8,14 +8,13 @@
 // mapped, so they follow whatever font the machine gives it.
 //   stock_peer           shows the peer
 //   stock_peer --places  prints "NAME X Y WIDTH HEIGHT" in window pixels for
-//                        the Url page's input ("memo") and output ("output")
-//                        and the Md5 page's string ("edit"), and exits
+//                        the Url page's input ("memo") and output
+//                        ("output"), and exits
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRect>
 #include <QWidget>
@@ -26,7 +25,7 @@
 namespace {
 
 struct Places {
-  QRect memo, output, edit, window;
+  QRect memo, output, window;
 };
 
 Places WindowPlaces() {
@@ -41,8 +40,7 @@ Places WindowPlaces() {
     }
     return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
   };
-  return {place("memurlinput"), place("memurloutput"), place("edtmd5string"),
-          window.rect()};
+  return {place("memurlinput"), place("memurloutput"), window.rect()};
 }
 
 void Print(const char* name, const QRect& r) {
@@ -57,7 +55,6 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--places") == 0) {
     Print("memo", places.memo);
     Print("output", places.output);
-    Print("edit", places.edit);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
 
@@ -69,10 +66,6 @@ int main(int argc, char** argv) {
   memo->setObjectName(QStringLiteral("memo"));
   memo->setFrameShape(QFrame::NoFrame);
   memo->setGeometry(places.memo);
-  auto* edit = new QLineEdit(&window);
-  edit->setObjectName(QStringLiteral("edit"));
-  edit->setFrame(false);
-  edit->setGeometry(places.edit);
   window.show();
   memo->setFocus();
   return QApplication::exec();

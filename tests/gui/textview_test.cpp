@@ -78,6 +78,8 @@ class TextViewTest : public WindowTestBase {
   void mouseDragSelects();
   void keyboardSelects();
   void tripleClickSelectsTheLine();
+  void tripleClickDragSelectsByLines_data();
+  void tripleClickDragSelectsByLines();
   void dragHoverShowsADropCaretOnly();
   void contextMenuCopies();
   void holdsExactTextAndCopiesCrLfAsLf();
@@ -174,6 +176,31 @@ void TextViewTest::tripleClickSelectsTheLine() {
   QTest::mouseDClick(out->viewport(), Qt::LeftButton, {}, Before(out, 2));
   QTest::mouseClick(out->viewport(), Qt::LeftButton, {}, Before(out, 2));
   QCOMPARE(out->selectedText(), QStringLiteral("alpha beta\n"));
+}
+
+// Dragging on after a triple-click takes whole lines, and keeps the first
+// line whichever way it goes, as QPlainTextEdit does.
+void TextViewTest::tripleClickDragSelectsByLines_data() {
+  QTest::addColumn<int>("from");
+  QTest::addColumn<int>("to");
+  QTest::addColumn<QString>("selected");
+  // alpha beta | gamma delta | epsilon: lines start at 0, 12 and 25.
+  QTest::newRow("down") << 2 << 28 << QStringLiteral("alpha beta\ngamma delta\nepsilon");
+  QTest::newRow("up") << 15 << 3 << QStringLiteral("alpha beta\ngamma delta\n");
+  QTest::newRow("within the line") << 13 << 17 << QStringLiteral("gamma delta\n");
+}
+
+void TextViewTest::tripleClickDragSelectsByLines() {
+  QFETCH(int, from);
+  QFETCH(int, to);
+  QFETCH(QString, selected);
+  TextView* out = view("memurloutput");
+  out->writeText(u"alpha beta\r\ngamma delta\r\nepsilon");
+  QTest::mouseDClick(out->viewport(), Qt::LeftButton, {}, Before(out, from));
+  QTest::mousePress(out->viewport(), Qt::LeftButton, {}, Before(out, from));
+  QTest::mouseMove(out->viewport(), Before(out, to));
+  QTest::mouseRelease(out->viewport(), Qt::LeftButton, {}, Before(out, to));
+  QCOMPARE(out->selectedText(), selected);
 }
 
 // Text dragged over a box shows where it would go, but the caret and the
