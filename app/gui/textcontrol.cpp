@@ -406,6 +406,12 @@ bool TextControl::navigate(QKeyEvent* event) {
   const auto by_line = [this, select](LineStep step) {
     const qreal x = preferred_x_ >= 0 ? preferred_x_ : view_->caretX();
     const CaretStop stop = view_->lineStop(step, x);
+    if (select && stop.no_line && (step == LineStep::Up || step == LineStep::Down)) {
+      // Selecting past the first or last line takes the rest of the text,
+      // as the stock boxes do; a plain move stays put.
+      setCursor(step == LineStep::Up ? 0 : buffer_.size(), true);
+      return;
+    }
     setCursor(stop.position, select, stop.after_wrap);
     preferred_x_ = x;
   };

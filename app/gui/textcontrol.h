@@ -30,6 +30,8 @@ enum class LineStep { Up, Down, PageUp, PageDown, Start, End };
 struct CaretStop {
   qsizetype position = 0;
   bool after_wrap = false;
+  // Up from the first line or Down from the last: no line to go to.
+  bool no_line = false;
 };
 
 // What the control needs from the view that shows its text.

@@ -154,6 +154,7 @@ CaretStop TextView::lineStop(LineStep step, qreal x) {
   qsizetype target = std::max<qsizetype>(0, index + lines);
   if (!layout_.hasLine(target)) target = layout_.lineCount() - 1;
   CaretStop stop;
+  stop.no_line = target == index;
   stop.position = positionInLine(target, x, &stop.after_wrap);
   return stop;
 }

@@ -11,6 +11,7 @@
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -77,6 +78,8 @@ class TextViewTest : public WindowTestBase {
 
   void mouseDragSelects();
   void keyboardSelects();
+  void editingKeysMatchStock_data();
+  void editingKeysMatchStock();
   void tripleClickSelectsTheLine();
   void tripleClickDragSelectsByLines_data();
   void tripleClickDragSelectsByLines();
@@ -136,6 +139,112 @@ void TextViewTest::mouseDragSelects() {
                     Before(out, 13));
   QCOMPARE(out->selectedText(), QStringLiteral("lpha beta\ng"));
   QVERIFY(out->hasFocus());
+}
+
+// One key of a sequence: the key and its modifiers.
+struct Stroke {
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+using Strokes = QList<Stroke>;
+
+// What a box shows after keys: its text, the text before the caret, the
+// selected text, line breaks as LF.
+QString EditState(const QString& text, qsizetype caret, const QString& selected) {
+  return QStringLiteral("text \"%1\" before caret \"%2\" selected \"%3\"")
+      .arg(text, text.left(caret), selected);
+}
+
+QString Plain(std::u16string_view text) {
+  return QString::fromStdU16String(std::u16string(text))
+      .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// Editing and moving keys give in a memo what they give in a stock
+// QPlainTextEdit holding the same text with the caret at the same place
+// (both fresh, same font; lines short enough not to wrap).
+void TextViewTest::editingKeysMatchStock_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("caret");  // in the text as written, LF line breaks
+  QTest::addColumn<Strokes>("keys");
+  const auto ctrl = Qt::ControlModifier;
+  const auto shift = Qt::ShiftModifier;
+  const QString words = QStringLiteral("alpha beta  gamma");
+  const QString code = QStringLiteral("foo.bar(baz, 42) + x_y");
+  const QString lines = QStringLiteral("a longer first line\nab\nthe third line here");
+  QTest::newRow("Ctrl+Right twice") << words << 0 << Strokes{{Qt::Key_Right, ctrl}, {Qt::Key_Right, ctrl}};
+  QTest::newRow("Ctrl+Left twice") << words << 17 << Strokes{{Qt::Key_Left, ctrl}, {Qt::Key_Left, ctrl}};
+  QTest::newRow("Ctrl+Backspace") << words << 17 << Strokes{{Qt::Key_Backspace, ctrl}};
+  QTest::newRow("Ctrl+Backspace after blanks") << words << 12 << Strokes{{Qt::Key_Backspace, ctrl}};
+  QTest::newRow("Ctrl+Delete") << words << 0 << Strokes{{Qt::Key_Delete, ctrl}};
+  QTest::newRow("Ctrl+Delete before blanks") << words << 10 << Strokes{{Qt::Key_Delete, ctrl}};
+  QTest::newRow("Ctrl+Right through code") << code << 0 << Strokes{{Qt::Key_Right, ctrl}, {Qt::Key_Right, ctrl}, {Qt::Key_Right, ctrl}, {Qt::Key_Right, ctrl}};
+  QTest::newRow("Ctrl+Shift+Left through code") << code << 22 << Strokes{{Qt::Key_Left, ctrl | shift}, {Qt::Key_Left, ctrl | shift}, {Qt::Key_Left, ctrl | shift}};
+  QTest::newRow("Down keeps the column") << lines << 12 << Strokes{{Qt::Key_Down}, {Qt::Key_Down}};
+  QTest::newRow("Up from the last line") << lines << 35 << Strokes{{Qt::Key_Up}, {Qt::Key_Up}};
+  QTest::newRow("Down on the last line") << lines << 30 << Strokes{{Qt::Key_Down}};
+  QTest::newRow("Up on the first line") << lines << 5 << Strokes{{Qt::Key_Up}};
+  QTest::newRow("Shift+Down then Shift+End") << lines << 3 << Strokes{{Qt::Key_Down, shift}, {Qt::Key_End, shift}};
+  QTest::newRow("Home and Shift+End") << lines << 21 << Strokes{{Qt::Key_Home}, {Qt::Key_End, shift}};
+  QTest::newRow("Ctrl+Shift+Home") << lines << 21 << Strokes{{Qt::Key_Home, ctrl | shift}};
+  QTest::newRow("Ctrl+End then Backspace") << lines << 0 << Strokes{{Qt::Key_End, ctrl}, {Qt::Key_Backspace}};
+  QTest::newRow("Backspace joins lines") << lines << 20 << Strokes{{Qt::Key_Backspace}};
+  QTest::newRow("Delete joins lines") << lines << 19 << Strokes{{Qt::Key_Delete}};
+  QTest::newRow("Enter and undo") << words << 5 << Strokes{{Qt::Key_Return}, {Qt::Key_Z, ctrl}};
+  QTest::newRow("select a word, type over") << words << 0 << Strokes{{Qt::Key_Right, ctrl | shift}, {Qt::Key_X}};
+  QTest::newRow("Shift+Right past a pair") << QStringLiteral("a\U0001F600b") << 1 << Strokes{{Qt::Key_Right, shift}};
+  QTest::newRow("Backspace after a pair") << QStringLiteral("a\U0001F600b") << 3 << Strokes{{Qt::Key_Backspace}};
+  QTest::newRow("typing, then undo") << words << 5 << Strokes{{Qt::Key_A}, {Qt::Key_B}, {Qt::Key_Space}, {Qt::Key_C}, {Qt::Key_Z, ctrl}};
+  QTest::newRow("typing, undo twice, redo") << words << 5 << Strokes{{Qt::Key_A}, {Qt::Key_Space}, {Qt::Key_B}, {Qt::Key_Z, ctrl}, {Qt::Key_Z, ctrl}, {Qt::Key_Z, ctrl | shift}};
+  QTest::newRow("delete a selection, undo, redo") << words << 0 << Strokes{{Qt::Key_Right, shift}, {Qt::Key_Right, shift}, {Qt::Key_Delete}, {Qt::Key_Z, ctrl}, {Qt::Key_Z, ctrl | shift}};
+  QTest::newRow("Backspace after a combining mark") << QStringLiteral("cafe\u0301!") << 5 << Strokes{{Qt::Key_Backspace}};
+  QTest::newRow("Shift+Left over a combining mark") << QStringLiteral("cafe\u0301!") << 5 << Strokes{{Qt::Key_Left, shift}};
+  QTest::newRow("Ctrl+Backspace in CJK") << QStringLiteral("中文 输入") << 5 << Strokes{{Qt::Key_Backspace, ctrl}};
+  QTest::newRow("Ctrl+A, type") << lines << 3 << Strokes{{Qt::Key_A, ctrl}, {Qt::Key_Q}};
+  QTest::newRow("Shift+Up past the first line") << lines << 22 << Strokes{{Qt::Key_Up, shift}, {Qt::Key_Up, shift}};
+  QTest::newRow("Shift+Down past the last line") << lines << 22 << Strokes{{Qt::Key_Down, shift}, {Qt::Key_Down, shift}};
+  QTest::newRow("Shift+Down past the last, then Up") << lines << 25 << Strokes{{Qt::Key_Down, shift}, {Qt::Key_Up, shift}};
+  QTest::newRow("Ctrl+Right in CJK") << QStringLiteral("中文 输入 abc") << 0 << Strokes{{Qt::Key_Right, ctrl}, {Qt::Key_Right, ctrl}};
+}
+
+void TextViewTest::editingKeysMatchStock() {
+  QFETCH(QString, text);
+  QFETCH(int, caret);
+  QFETCH(Strokes, keys);
+  TextView* ours = view("memurlinput");
+  // Written, not typed: no step to undo, as in the stock box.
+  QString written = text;
+  ours->writeText(written.replace(u'\n', QStringLiteral("\r\n")).toStdU16String());
+  // The caret's place in the memo's own units (each LF became CR LF).
+  const qsizetype our_caret = caret + text.left(caret).count(u'\n');
+  ours->setSelection(our_caret, our_caret);
+
+  QPlainTextEdit stock;
+  stock.setFont(ours->font());
+  stock.resize(ours->width(), ours->height());
+  stock.setPlainText(text);
+  stock.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&stock));
+  QTextCursor cursor = stock.textCursor();
+  cursor.setPosition(caret);
+  stock.setTextCursor(cursor);
+
+  QString typed;
+  for (const Stroke& stroke : keys) {
+    QTest::keyClick(ours, stroke.key, stroke.modifiers);
+    QTest::keyClick(&stock, stroke.key, stroke.modifiers);
+    typed += QKeySequence(stroke.key | stroke.modifiers).toString() + u' ';
+  }
+  const QString our_text = Plain(ours->readView());
+  const QString ours_state = EditState(
+      our_text, Plain(ours->readView().substr(0, ours->cursorPosition())).size(),
+      ours->selectedText());
+  const QString stock_state =
+      EditState(stock.toPlainText(), stock.textCursor().position(),
+                stock.textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n'));
+  QVERIFY2(ours_state == stock_state,
+           qPrintable(QStringLiteral("keys %1on \"%2\" at %3: memo %4, want %5 (QPlainTextEdit)")
+                          .arg(typed, text).arg(caret).arg(ours_state, stock_state)));
 }
 
 void TextViewTest::keyboardSelects() {
