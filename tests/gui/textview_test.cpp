@@ -10,6 +10,7 @@
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QMenu>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -161,9 +162,11 @@ QString Plain(std::u16string_view text) {
 }
 
 // Editing and moving keys give in a memo what they give in a stock
-// QPlainTextEdit holding the same text with the caret at the same place
-// (both fresh, same font; lines short enough not to wrap).
+// QPlainTextEdit, and in an edit box what they give in a QLineEdit, holding
+// the same text with the caret at the same place (both fresh, same font;
+// lines short enough not to wrap). Rows of one line run on both kinds.
 void TextViewTest::editingKeysMatchStock_data() {
+  QTest::addColumn<QString>("box");
   QTest::addColumn<QString>("text");
   QTest::addColumn<int>("caret");  // in the text as written, LF line breaks
   QTest::addColumn<Strokes>("keys");
@@ -172,46 +175,62 @@ void TextViewTest::editingKeysMatchStock_data() {
   const QString words = QStringLiteral("alpha beta  gamma");
   const QString code = QStringLiteral("foo.bar(baz, 42) + x_y");
   const QString lines = QStringLiteral("a longer first line\nab\nthe third line here");
-  QTest::newRow("Ctrl+Right twice") << words << 0 << Strokes{{Qt::Key_Right, ctrl}, {Qt::Key_Right, ctrl}};
-  QTest::newRow("Ctrl+Left twice") << words << 17 << Strokes{{Qt::Key_Left, ctrl}, {Qt::Key_Left, ctrl}};
-  QTest::newRow("Ctrl+Backspace") << words << 17 << Strokes{{Qt::Key_Backspace, ctrl}};
-  QTest::newRow("Ctrl+Backspace after blanks") << words << 12 << Strokes{{Qt::Key_Backspace, ctrl}};
-  QTest::newRow("Ctrl+Delete") << words << 0 << Strokes{{Qt::Key_Delete, ctrl}};
-  QTest::newRow("Ctrl+Delete before blanks") << words << 10 << Strokes{{Qt::Key_Delete, ctrl}};
-  QTest::newRow("Ctrl+Right through code") << code << 0 << Strokes{{Qt::Key_Right, ctrl}, {Qt::Key_Right, ctrl}, {Qt::Key_Right, ctrl}, {Qt::Key_Right, ctrl}};
-  QTest::newRow("Ctrl+Shift+Left through code") << code << 22 << Strokes{{Qt::Key_Left, ctrl | shift}, {Qt::Key_Left, ctrl | shift}, {Qt::Key_Left, ctrl | shift}};
-  QTest::newRow("Down keeps the column") << lines << 12 << Strokes{{Qt::Key_Down}, {Qt::Key_Down}};
-  QTest::newRow("Up from the last line") << lines << 35 << Strokes{{Qt::Key_Up}, {Qt::Key_Up}};
-  QTest::newRow("Down on the last line") << lines << 30 << Strokes{{Qt::Key_Down}};
-  QTest::newRow("Up on the first line") << lines << 5 << Strokes{{Qt::Key_Up}};
-  QTest::newRow("Shift+Down then Shift+End") << lines << 3 << Strokes{{Qt::Key_Down, shift}, {Qt::Key_End, shift}};
-  QTest::newRow("Home and Shift+End") << lines << 21 << Strokes{{Qt::Key_Home}, {Qt::Key_End, shift}};
-  QTest::newRow("Ctrl+Shift+Home") << lines << 21 << Strokes{{Qt::Key_Home, ctrl | shift}};
-  QTest::newRow("Ctrl+End then Backspace") << lines << 0 << Strokes{{Qt::Key_End, ctrl}, {Qt::Key_Backspace}};
-  QTest::newRow("Backspace joins lines") << lines << 20 << Strokes{{Qt::Key_Backspace}};
-  QTest::newRow("Delete joins lines") << lines << 19 << Strokes{{Qt::Key_Delete}};
-  QTest::newRow("Enter and undo") << words << 5 << Strokes{{Qt::Key_Return}, {Qt::Key_Z, ctrl}};
-  QTest::newRow("select a word, type over") << words << 0 << Strokes{{Qt::Key_Right, ctrl | shift}, {Qt::Key_X}};
-  QTest::newRow("Shift+Right past a pair") << QStringLiteral("a\U0001F600b") << 1 << Strokes{{Qt::Key_Right, shift}};
-  QTest::newRow("Backspace after a pair") << QStringLiteral("a\U0001F600b") << 3 << Strokes{{Qt::Key_Backspace}};
-  QTest::newRow("typing, then undo") << words << 5 << Strokes{{Qt::Key_A}, {Qt::Key_B}, {Qt::Key_Space}, {Qt::Key_C}, {Qt::Key_Z, ctrl}};
-  QTest::newRow("typing, undo twice, redo") << words << 5 << Strokes{{Qt::Key_A}, {Qt::Key_Space}, {Qt::Key_B}, {Qt::Key_Z, ctrl}, {Qt::Key_Z, ctrl}, {Qt::Key_Z, ctrl | shift}};
-  QTest::newRow("delete a selection, undo, redo") << words << 0 << Strokes{{Qt::Key_Right, shift}, {Qt::Key_Right, shift}, {Qt::Key_Delete}, {Qt::Key_Z, ctrl}, {Qt::Key_Z, ctrl | shift}};
-  QTest::newRow("Backspace after a combining mark") << QStringLiteral("cafe\u0301!") << 5 << Strokes{{Qt::Key_Backspace}};
-  QTest::newRow("Shift+Left over a combining mark") << QStringLiteral("cafe\u0301!") << 5 << Strokes{{Qt::Key_Left, shift}};
-  QTest::newRow("Ctrl+Backspace in CJK") << QStringLiteral("中文 输入") << 5 << Strokes{{Qt::Key_Backspace, ctrl}};
-  QTest::newRow("Ctrl+A, type") << lines << 3 << Strokes{{Qt::Key_A, ctrl}, {Qt::Key_Q}};
-  QTest::newRow("Shift+Up past the first line") << lines << 22 << Strokes{{Qt::Key_Up, shift}, {Qt::Key_Up, shift}};
-  QTest::newRow("Shift+Down past the last line") << lines << 22 << Strokes{{Qt::Key_Down, shift}, {Qt::Key_Down, shift}};
-  QTest::newRow("Shift+Down past the last, then Up") << lines << 25 << Strokes{{Qt::Key_Down, shift}, {Qt::Key_Up, shift}};
-  QTest::newRow("Ctrl+Right in CJK") << QStringLiteral("中文 输入 abc") << 0 << Strokes{{Qt::Key_Right, ctrl}, {Qt::Key_Right, ctrl}};
+  const struct {
+    const char* name;
+    QString text;
+    int caret;
+    Strokes keys;
+  } rows[] = {
+      {"Ctrl+Right twice", words, 0, {{Qt::Key_Right, ctrl}, {Qt::Key_Right, ctrl}}},
+      {"Ctrl+Left twice", words, 17, {{Qt::Key_Left, ctrl}, {Qt::Key_Left, ctrl}}},
+      {"Ctrl+Backspace", words, 17, {{Qt::Key_Backspace, ctrl}}},
+      {"Ctrl+Backspace after blanks", words, 12, {{Qt::Key_Backspace, ctrl}}},
+      {"Ctrl+Delete", words, 0, {{Qt::Key_Delete, ctrl}}},
+      {"Ctrl+Delete before blanks", words, 10, {{Qt::Key_Delete, ctrl}}},
+      {"Ctrl+Right through code", code, 0, {{Qt::Key_Right, ctrl}, {Qt::Key_Right, ctrl}, {Qt::Key_Right, ctrl}, {Qt::Key_Right, ctrl}}},
+      {"Ctrl+Shift+Left through code", code, 22, {{Qt::Key_Left, ctrl | shift}, {Qt::Key_Left, ctrl | shift}, {Qt::Key_Left, ctrl | shift}}},
+      {"Down keeps the column", lines, 12, {{Qt::Key_Down}, {Qt::Key_Down}}},
+      {"Up from the last line", lines, 35, {{Qt::Key_Up}, {Qt::Key_Up}}},
+      {"Down on the last line", lines, 30, {{Qt::Key_Down}}},
+      {"Up on the first line", lines, 5, {{Qt::Key_Up}}},
+      {"Shift+Down then Shift+End", lines, 3, {{Qt::Key_Down, shift}, {Qt::Key_End, shift}}},
+      {"Home and Shift+End", lines, 21, {{Qt::Key_Home}, {Qt::Key_End, shift}}},
+      {"Ctrl+Shift+Home", lines, 21, {{Qt::Key_Home, ctrl | shift}}},
+      {"Ctrl+End then Backspace", lines, 0, {{Qt::Key_End, ctrl}, {Qt::Key_Backspace}}},
+      {"Backspace joins lines", lines, 20, {{Qt::Key_Backspace}}},
+      {"Delete joins lines", lines, 19, {{Qt::Key_Delete}}},
+      {"Enter and undo", words, 5, {{Qt::Key_Return}, {Qt::Key_Z, ctrl}}},
+      {"select a word, type over", words, 0, {{Qt::Key_Right, ctrl | shift}, {Qt::Key_X}}},
+      {"Shift+Right past a pair", QStringLiteral("a\U0001F600b"), 1, {{Qt::Key_Right, shift}}},
+      {"Backspace after a pair", QStringLiteral("a\U0001F600b"), 3, {{Qt::Key_Backspace}}},
+      {"typing, then undo", words, 5, {{Qt::Key_A}, {Qt::Key_B}, {Qt::Key_Space}, {Qt::Key_C}, {Qt::Key_Z, ctrl}}},
+      {"typing, undo twice, redo", words, 5, {{Qt::Key_A}, {Qt::Key_Space}, {Qt::Key_B}, {Qt::Key_Z, ctrl}, {Qt::Key_Z, ctrl}, {Qt::Key_Z, ctrl | shift}}},
+      {"delete a selection, undo, redo", words, 0, {{Qt::Key_Right, shift}, {Qt::Key_Right, shift}, {Qt::Key_Delete}, {Qt::Key_Z, ctrl}, {Qt::Key_Z, ctrl | shift}}},
+      {"Backspace after a combining mark", QStringLiteral("cafe\u0301!"), 5, {{Qt::Key_Backspace}}},
+      {"Shift+Left over a combining mark", QStringLiteral("cafe\u0301!"), 5, {{Qt::Key_Left, shift}}},
+      {"Ctrl+Backspace in CJK", QStringLiteral("中文 输入"), 5, {{Qt::Key_Backspace, ctrl}}},
+      {"Ctrl+A, type", lines, 3, {{Qt::Key_A, ctrl}, {Qt::Key_Q}}},
+      {"Shift+Up past the first line", lines, 22, {{Qt::Key_Up, shift}, {Qt::Key_Up, shift}}},
+      {"Shift+Down past the last line", lines, 22, {{Qt::Key_Down, shift}, {Qt::Key_Down, shift}}},
+      {"Shift+Down past the last, then Up", lines, 25, {{Qt::Key_Down, shift}, {Qt::Key_Up, shift}}},
+      {"Ctrl+Right in CJK", QStringLiteral("中文 输入 abc"), 0, {{Qt::Key_Right, ctrl}, {Qt::Key_Right, ctrl}}},
+  };
+  for (const auto& row : rows) {
+    QTest::addRow("memo: %s", row.name)
+        << QStringLiteral("memurlinput") << row.text << row.caret << row.keys;
+    if (!row.text.contains(u'\n')) {
+      QTest::addRow("edit: %s", row.name)
+          << QStringLiteral("edtmd5string") << row.text << row.caret << row.keys;
+    }
+  }
 }
 
 void TextViewTest::editingKeysMatchStock() {
+  QFETCH(QString, box);
   QFETCH(QString, text);
   QFETCH(int, caret);
   QFETCH(Strokes, keys);
-  TextView* ours = view("memurlinput");
+  TextView* ours = view(qPrintable(box));
   // Written, not typed: no step to undo, as in the stock box.
   QString written = text;
   ours->writeText(written.replace(u'\n', QStringLiteral("\r\n")).toStdU16String());
@@ -219,32 +238,42 @@ void TextViewTest::editingKeysMatchStock() {
   const qsizetype our_caret = caret + text.left(caret).count(u'\n');
   ours->setSelection(our_caret, our_caret);
 
-  QPlainTextEdit stock;
-  stock.setFont(ours->font());
-  stock.resize(ours->width(), ours->height());
-  stock.setPlainText(text);
-  stock.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&stock));
-  QTextCursor cursor = stock.textCursor();
+  QPlainTextEdit memo;
+  QLineEdit edit;
+  QWidget* stock = ours->isSingleLine() ? static_cast<QWidget*>(&edit) : &memo;
+  stock->setFont(ours->font());
+  stock->resize(ours->width(), ours->height());
+  memo.setPlainText(text);
+  QTextCursor cursor = memo.textCursor();
   cursor.setPosition(caret);
-  stock.setTextCursor(cursor);
+  memo.setTextCursor(cursor);
+  edit.setText(text);
+  edit.setCursorPosition(caret);
+  stock->show();
+  QVERIFY(QTest::qWaitForWindowExposed(stock));
 
   QString typed;
   for (const Stroke& stroke : keys) {
     QTest::keyClick(ours, stroke.key, stroke.modifiers);
-    QTest::keyClick(&stock, stroke.key, stroke.modifiers);
+    QTest::keyClick(stock, stroke.key, stroke.modifiers);
     typed += QKeySequence(stroke.key | stroke.modifiers).toString() + u' ';
   }
-  const QString our_text = Plain(ours->readView());
-  const QString ours_state = EditState(
-      our_text, Plain(ours->readView().substr(0, ours->cursorPosition())).size(),
-      ours->selectedText());
+  const QString ours_state =
+      EditState(Plain(ours->readView()),
+                Plain(ours->readView().substr(0, ours->cursorPosition())).size(),
+                ours->selectedText());
   const QString stock_state =
-      EditState(stock.toPlainText(), stock.textCursor().position(),
-                stock.textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n'));
+      stock == &edit
+          ? EditState(edit.text(), edit.cursorPosition(), edit.selectedText())
+          : EditState(memo.toPlainText(), memo.textCursor().position(),
+                      memo.textCursor().selectedText().replace(
+                          QChar::ParagraphSeparator, u'\n'));
   QVERIFY2(ours_state == stock_state,
-           qPrintable(QStringLiteral("keys %1on \"%2\" at %3: memo %4, want %5 (QPlainTextEdit)")
-                          .arg(typed, text).arg(caret).arg(ours_state, stock_state)));
+           qPrintable(QStringLiteral("keys %1on \"%2\" at %3: ours %4, want %5 (%6)")
+                          .arg(typed, text)
+                          .arg(caret)
+                          .arg(ours_state, stock_state,
+                               QLatin1String(stock->metaObject()->className()))));
 }
 
 void TextViewTest::keyboardSelects() {
