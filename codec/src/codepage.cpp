@@ -233,6 +233,145 @@ const Coverage& CoverageOf(CodePage cp) {
   return *tables[i];
 }
 
+// Where a table below holds this, the converter itself must be asked: what
+// it gives there depends on what follows, or does not fit an entry.
+constexpr std::uint16_t kAskIcu = 0xFFFF;
+
+// What a code page's converter gives, character by character, so the
+// conversions look characters up instead of calling ICU for each. Found once
+// by converting every character (and every byte and byte pair) alone with
+// the converter the conversions used to call for everything; an entry is
+// kept only where ICU finished that character on its own, holding nothing
+// back for what follows, so the tables give exactly what ICU gives. Where an
+// entry is kAskIcu, ICU converts the rest of the stretch from there.
+struct Tables {
+  bool usable = false;  // ICU has the code page
+  std::size_t max_bytes = 1;  // most bytes a character becomes
+  // For each BMP unit from 0x80 on but the surrogates: its byte b, or its
+  // two bytes as (b1 << 8) | b2 (b1 is never 0).
+  std::array<std::uint16_t, 0x10000> to_bytes;
+  // Characters beyond the BMP the code page may map, sorted (none so far);
+  // the others become one '?'. With ask_astral, ICU is asked for them all.
+  std::vector<UChar32> astral;
+  bool ask_astral = false;
+  // For each byte from 0x80 on that is not a lead byte: its unit.
+  std::array<char16_t, 0x100> to_unit;
+  // Double-byte code pages only: for a lead byte and the byte after it,
+  // at (lead << 8) | next, their unit.
+  std::unique_ptr<std::array<char16_t, 0x10000>> pair_to_unit;
+
+  bool AsksForAstral(UChar32 s) const {
+    return ask_astral || std::binary_search(astral.begin(), astral.end(), s);
+  }
+};
+
+// The bytes ICU gives for the one character `units` holds, as a to_bytes
+// entry; kAskIcu when ICU holds any of it back or the bytes do not fit.
+std::uint16_t BytesEntry(UConverter* c, std::u16string_view units) {
+  char out[8];
+  char* q = out;
+  const UChar* source = reinterpret_cast<const UChar*>(units.data());
+  UErrorCode err = U_ZERO_ERROR;
+  ucnv_resetFromUnicode(c);
+  ucnv_fromUnicode(c, &q, out + sizeof out, &source, source + units.size(),
+                   nullptr, /*flush=*/false, &err);
+  if (U_FAILURE(err) || ucnv_fromUCountPending(c, &err) != 0 ||
+      U_FAILURE(err)) {
+    return kAskIcu;
+  }
+  const auto* b = reinterpret_cast<const unsigned char*>(out);
+  if (q - out == 1) return b[0];
+  if (q - out == 2 && b[0] != 0) {
+    const auto v = static_cast<std::uint16_t>(b[0] << 8 | b[1]);
+    return v == kAskIcu ? kAskIcu : v;
+  }
+  return kAskIcu;
+}
+
+// The unit ICU gives for `bytes` read alone, as a to_unit or pair_to_unit
+// entry; kAskIcu when ICU holds any byte back or gives other than one unit.
+char16_t UnitEntry(UConverter* c, std::string_view bytes) {
+  UChar out[4];
+  UChar* q = out;
+  const char* source = bytes.data();
+  UErrorCode err = U_ZERO_ERROR;
+  ucnv_resetToUnicode(c);
+  ucnv_toUnicode(c, &q, out + 4, &source, source + bytes.size(), nullptr,
+                 /*flush=*/false, &err);
+  if (U_FAILURE(err) || ucnv_toUCountPending(c, &err) != 0 ||
+      U_FAILURE(err) || q - out != 1) {
+    return kAskIcu;
+  }
+  return static_cast<char16_t>(out[0]);
+}
+
+std::unique_ptr<Tables> BuildTables(const CodePageInfo& info) {
+  auto t = std::make_unique<Tables>();
+  t->to_bytes.fill(kAskIcu);
+  t->to_unit.fill(kAskIcu);
+  const LeadBytes lead = info.lead;
+  if (lead.lo1 <= lead.hi1) {
+    t->pair_to_unit = std::make_unique<std::array<char16_t, 0x10000>>();
+    t->pair_to_unit->fill(kAskIcu);
+  }
+  Converter c = OpenConverter(info.cp);
+  if (!c) return t;
+  t->usable = true;
+  t->max_bytes = static_cast<std::size_t>(ucnv_getMaxCharSize(c.get()));
+  // Only converters that carry no state from one character to the next can
+  // be looked up character by character; any other is asked throughout.
+  UErrorCode err = U_ZERO_ERROR;
+  const UConverterType type = ucnv_getType(c.get());
+  if (type != UCNV_SBCS && type != UCNV_DBCS && type != UCNV_MBCS) {
+    t->ask_astral = true;
+    return t;
+  }
+  for (char32_t u = 0x80; u < 0x10000; ++u) {
+    if (u >= 0xD800 && u <= 0xDFFF) continue;
+    const char16_t unit = static_cast<char16_t>(u);
+    t->to_bytes[u] = BytesEntry(c.get(), {&unit, 1});
+  }
+  // Beyond the BMP, the characters the code page names, as BuildCoverage
+  // finds them; a mapping of a sequence of characters makes ICU be asked.
+  USet* set = uset_openEmpty();
+  ucnv_getUnicodeSet(c.get(), set, UCNV_ROUNDTRIP_AND_FALLBACK_SET, &err);
+  if (U_FAILURE(err)) t->ask_astral = true;
+  for (int32_t r = 0; U_SUCCESS(err) && r < uset_getItemCount(set); ++r) {
+    UChar32 first = 0, last = 0;
+    UErrorCode item_err = U_ZERO_ERROR;
+    if (uset_getItem(set, r, &first, &last, nullptr, 0, &item_err) != 0) {
+      t->ask_astral = true;  // a string, not a range
+      continue;
+    }
+    for (UChar32 s = std::max<UChar32>(first, 0x10000); s <= last; ++s) {
+      t->astral.push_back(s);
+    }
+  }
+  uset_close(set);
+  std::sort(t->astral.begin(), t->astral.end());
+  for (unsigned b = 0x80; b < 0x100; ++b) {
+    const char byte = static_cast<char>(b);
+    if (!lead.Contains(static_cast<unsigned char>(b))) {
+      t->to_unit[b] = UnitEntry(c.get(), {&byte, 1});
+      continue;
+    }
+    for (unsigned next = 0; next < 0x100; ++next) {
+      const char pair[2] = {byte, static_cast<char>(next)};
+      (*t->pair_to_unit)[b << 8 | next] = UnitEntry(c.get(), {pair, 2});
+    }
+  }
+  return t;
+}
+
+// The tables of a supported code page, built on first use; thread-safe.
+const Tables& TablesOf(const CodePageInfo& info) {
+  static std::array<std::once_flag, kCodePages.size()> once;
+  static std::array<std::unique_ptr<Tables>, kCodePages.size()> tables;
+  const auto i = static_cast<std::size_t>(&info - kCodePages.data());
+  std::call_once(once[i], [&] { tables[i] = BuildTables(info); });
+  return *tables[i];
+}
+
 // Lone surrogates: the only units UTF-8 cannot carry.
 std::size_t CountLoneSurrogates(std::u16string_view text) {
   std::size_t count = 0;
@@ -248,10 +387,10 @@ std::size_t CountLoneSurrogates(std::u16string_view text) {
 }
 
 // ASCII is itself in every Windows ANSI code page, so runs of it are copied
-// (16 at a time where SSE2 is there) and only the rest goes through ICU: text
-// is mostly ASCII, and ICU costs several times a copy. (It also keeps 0x1A,
-// 0x1C and 0x7F themselves in 932, as Windows does, where ICU's IBM table
-// swaps them.)
+// (16 at a time where SSE2 is there) and only the rest is looked up in the
+// tables: text is mostly ASCII, and a copy is cheaper still. (It also keeps
+// 0x1A, 0x1C and 0x7F themselves in 932, as Windows does, where ICU's IBM
+// table swaps them; an invalid byte after a lead byte is still ICU's.)
 // Copies the run of bytes below 0x80 at the start of [p, end) to `out` as
 // units, at most `room` of them; returns how many.
 std::size_t WidenAsciiRun(const unsigned char* p, const unsigned char* end,
@@ -336,9 +475,28 @@ bool IcuFromUnicode(UConverter* c, const char16_t* in, std::size_t count,
   return U_SUCCESS(err);
 }
 
-// AnsiToWide over an open converter; 0 when the output does not fit.
-std::size_t BytesToUnits(UConverter* c, LeadBytes lead, char16_t* out,
-                         std::size_t capacity, const char* in,
+// Opens the code page's converter on first need; for the stretches the
+// tables leave to ICU.
+class LazyConverter {
+ public:
+  explicit LazyConverter(CodePage cp) : cp_(cp) {}
+  // Null when ICU cannot open it.
+  UConverter* get() {
+    if (!c_) c_ = OpenConverter(cp_);
+    return c_.get();
+  }
+
+ private:
+  CodePage cp_;
+  Converter c_;
+};
+
+// AnsiToWide for a code page with tables; 0 when the output does not fit.
+// The walk is the one ICU was always given: ASCII runs are copied, and in
+// the stretch up to the next ASCII byte that starts a character a lead byte
+// takes the byte after it along, whatever that is.
+std::size_t BytesToUnits(const Tables& t, LazyConverter& icu, LeadBytes lead,
+                         char16_t* out, std::size_t capacity, const char* in,
                          std::size_t count) {
   const auto* p = reinterpret_cast<const unsigned char*>(in);
   const auto* const end = p + count;
@@ -350,22 +508,43 @@ std::size_t BytesToUnits(UConverter* c, LeadBytes lead, char16_t* out,
     p += ascii;
     q += ascii;
     if (p < end && *p < 0x80) return 0;  // no room for the rest of the run
-    // The rest up to the next ASCII byte that starts a character: a lead
-    // byte takes the byte after it along, whatever that is.
-    const unsigned char* stretch = p;
-    while (p < end && *p >= 0x80) p += lead.Contains(*p) && p + 1 < end ? 2 : 1;
-    if (p != stretch &&
-        !IcuToUnicode(c, reinterpret_cast<const char*>(stretch),
-                      static_cast<std::size_t>(p - stretch), q, q_end)) {
-      return 0;
+    while (p < end && *p >= 0x80) {
+      char16_t unit = kAskIcu;
+      std::size_t used = 1;
+      if (!lead.Contains(*p)) {
+        unit = t.to_unit[*p];
+      } else if (p + 1 < end) {
+        unit = (*t.pair_to_unit)[std::size_t{*p} << 8 | p[1]];
+        used = 2;
+      }  // else a lead byte at the end: ICU says what it is
+      if (unit == kAskIcu) {
+        const unsigned char* stop = p;
+        while (stop < end && *stop >= 0x80) {
+          stop += lead.Contains(*stop) && stop + 1 < end ? 2 : 1;
+        }
+        UConverter* c = icu.get();
+        if (!c || !IcuToUnicode(c, reinterpret_cast<const char*>(p),
+                                static_cast<std::size_t>(stop - p), q,
+                                q_end)) {
+          return 0;
+        }
+        p = stop;
+        break;
+      }
+      if (q == q_end) return 0;
+      *q++ = unit;
+      p += used;
     }
   }
   return static_cast<std::size_t>(q - out);
 }
 
-// WideToAnsi over an open converter; 0 when the output does not fit.
-std::size_t UnitsToBytes(UConverter* c, char* out, std::size_t capacity,
-                         const char16_t* in, std::size_t count) {
+// WideToAnsi for a code page with tables; 0 when the output does not fit.
+// A lone surrogate becomes '?', as ICU makes it, and so does a surrogate
+// pair for a character the code page lacks.
+std::size_t UnitsToBytes(const Tables& t, LazyConverter& icu, char* out,
+                         std::size_t capacity, const char16_t* in,
+                         std::size_t count) {
   const char16_t* p = in;
   const char16_t* const end = in + count;
   char* q = out;
@@ -376,12 +555,38 @@ std::size_t UnitsToBytes(UConverter* c, char* out, std::size_t capacity,
     p += ascii;
     q += ascii;
     if (p < end && *p < 0x80) return 0;  // no room for the rest of the run
-    const char16_t* stretch = p;
-    while (p < end && *p >= 0x80) ++p;
-    if (p != stretch && !IcuFromUnicode(c, stretch,
-                                        static_cast<std::size_t>(p - stretch),
-                                        q, q_end)) {
-      return 0;
+    while (p < end && *p >= 0x80) {
+      const char16_t u = *p;
+      std::uint16_t bytes = '?';
+      std::size_t used = 1;
+      if (u < 0xD800 || u > 0xDFFF) {
+        bytes = t.to_bytes[u];
+      } else if (IsHighSurrogate(u) && p + 1 < end && IsLowSurrogate(p[1])) {
+        const UChar32 s = 0x10000 + ((UChar32{u} - 0xD800) << 10) +
+                          (UChar32{p[1]} - 0xDC00);
+        if (t.AsksForAstral(s)) bytes = kAskIcu;
+        used = 2;
+      }
+      if (bytes == kAskIcu) {
+        const char16_t* stop = p;
+        while (stop < end && *stop >= 0x80) ++stop;
+        UConverter* c = icu.get();
+        if (!c || !IcuFromUnicode(c, p, static_cast<std::size_t>(stop - p), q,
+                                  q_end)) {
+          return 0;
+        }
+        p = stop;
+        break;
+      }
+      if (bytes < 0x100) {
+        if (q == q_end) return 0;
+        *q++ = static_cast<char>(bytes);
+      } else {
+        if (q_end - q < 2) return 0;
+        *q++ = static_cast<char>(bytes >> 8);
+        *q++ = static_cast<char>(bytes & 0xFF);
+      }
+      p += used;
     }
   }
   return static_cast<std::size_t>(q - out);
@@ -471,14 +676,18 @@ std::u16string_view ReplacementFor(CodePage cp) {
 
 ByteString TextToAnsi(std::u16string_view text, CodePage cp) {
   if (cp == kUtf8CodePage) return Utf16ToUtf8(text);
-  Converter c = RequireConverter(cp);
+  const CodePageInfo* info = FindCodePage(cp);
+  if (!info) ThrowUnsupported(cp);
+  const Tables& t = TablesOf(*info);
+  if (!t.usable) ThrowUnsupported(cp);
   if (text.empty()) return {};
   // Sized from a count so mostly-ASCII text touches no spare memory.
-  const std::size_t max = ucnv_getMaxCharSize(c.get());
+  const std::size_t max = t.max_bytes;
   const std::size_t size =
       max == 1 ? text.size() : text.size() + (max - 1) * CountNonAscii(text);
   ByteString out(size, '\0');
-  out.resize(UnitsToBytes(c.get(), out.data(), out.size(), text.data(),
+  LazyConverter icu(cp);
+  out.resize(UnitsToBytes(t, icu, out.data(), out.size(), text.data(),
                           text.size()));
   return out;
 }
@@ -486,12 +695,16 @@ ByteString TextToAnsi(std::u16string_view text, CodePage cp) {
 Text AnsiToText(std::string_view bytes, CodePage cp) {
   bytes = bytes.substr(0, bytes.find('\0'));
   if (cp == kUtf8CodePage) return Utf8ToUtf16(bytes);
-  Converter c = RequireConverter(cp);
+  const CodePageInfo* info = FindCodePage(cp);
+  if (!info) ThrowUnsupported(cp);
+  const Tables& t = TablesOf(*info);
+  if (!t.usable) ThrowUnsupported(cp);
   if (bytes.empty()) return {};
   // Every code page here yields at most one unit per byte.
   Text out(bytes.size(), u'\0');
-  out.resize(BytesToUnits(c.get(), FindCodePage(cp)->lead, out.data(),
-                          out.size(), bytes.data(), bytes.size()));
+  LazyConverter icu(cp);
+  out.resize(BytesToUnits(t, icu, info->lead, out.data(), out.size(),
+                          bytes.data(), bytes.size()));
   return out;
 }
 
@@ -529,9 +742,10 @@ std::size_t AnsiToWide(CodePage cp, char16_t* out, std::size_t capacity,
     std::copy(text.begin(), text.end(), out);
     return text.size();
   }
-  Converter c = OpenConverter(cp);
-  if (!c) return 0;
-  return BytesToUnits(c.get(), FindCodePage(cp)->lead, out, capacity, in,
+  const CodePageInfo* info = FindCodePage(cp);
+  if (!info || !TablesOf(*info).usable) return 0;
+  LazyConverter icu(cp);
+  return BytesToUnits(TablesOf(*info), icu, info->lead, out, capacity, in,
                       count);
 }
 
@@ -543,9 +757,10 @@ std::size_t WideToAnsi(CodePage cp, char* out, std::size_t capacity,
     std::copy(bytes.begin(), bytes.end(), out);
     return bytes.size();
   }
-  Converter c = OpenConverter(cp);
-  if (!c) return 0;
-  return UnitsToBytes(c.get(), out, capacity, in, count);
+  const CodePageInfo* info = FindCodePage(cp);
+  if (!info || !TablesOf(*info).usable) return 0;
+  LazyConverter icu(cp);
+  return UnitsToBytes(TablesOf(*info), icu, out, capacity, in, count);
 }
 
 std::u16string_view UpToNul(std::u16string_view text) {

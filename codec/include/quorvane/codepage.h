@@ -37,7 +37,8 @@ inline constexpr CodePage kUtf8CodePage = 65001;
 // Converts text to its bytes in `cp`, as WideCharToMultiByte without flags
 // does. A character `cp` lacks, and a lone surrogate, becomes '?'; in 65001
 // the text is UTF-8 (RFC 3629) and a lone surrogate becomes U+FFFD, as
-// Windows' CP_UTF8 gives it.
+// Windows' CP_UTF8 gives it. The first call for a code page builds its
+// tables (a few milliseconds); later calls only look characters up.
 // Throws std::invalid_argument for an unsupported code page.
 [[nodiscard]] ByteString TextToAnsi(std::u16string_view text, CodePage cp);
 
@@ -56,8 +57,8 @@ inline constexpr CodePage kUtf8CodePage = 65001;
 
 // Converts bytes in `cp` to text, reading only up to the first zero byte.
 // A byte sequence `cp` does not define becomes U+FFFD (in 65001: each
-// maximal ill-formed subpart, as Utf8ToUtf16).
-// Throws std::invalid_argument for an unsupported code page.
+// maximal ill-formed subpart, as Utf8ToUtf16). Shares TextToAnsi's
+// tables. Throws std::invalid_argument for an unsupported code page.
 [[nodiscard]] Text AnsiToText(std::string_view bytes, CodePage cp);
 
 // For bytes in `cp` that arrive in pieces: the length of `bytes` less a lead

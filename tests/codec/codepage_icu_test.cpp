@@ -1,0 +1,319 @@
+// The code-page conversions against ICU called directly: every character,
+// every byte and byte pair, in each supported code page. The conversions look
+// characters up in tables built from ICU; these tests hold them to what ICU
+// itself gives, the way the conversions first called it: ASCII is itself,
+// and each stretch of the rest goes through ICU whole, '?' for a character
+// the code page lacks and U+FFFD for bytes it does not define.
+#include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/uset.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "quorvane/codepage.h"
+
+namespace quorvane {
+namespace {
+
+struct Page {
+  CodePage cp;
+  const char* icu_name;
+  // Lead bytes of a double-byte code page, as Windows' tables have them.
+  unsigned char lo1 = 1, hi1 = 0, lo2 = 1, hi2 = 0;
+  bool IsLead(unsigned char b) const {
+    return (b >= lo1 && b <= hi1) || (b >= lo2 && b <= hi2);
+  }
+  bool DoubleByte() const { return lo1 <= hi1; }
+};
+
+constexpr Page kPages[] = {
+    {874, "windows-874-2000"},
+    {932, "ibm-943_P15A-2003", 0x81, 0x9F, 0xE0, 0xFC},
+    {936, "windows-936-2000", 0x81, 0xFE},
+    {949, "windows-949-2000", 0x81, 0xFE},
+    {950, "windows-950-2000", 0x81, 0xFE},
+    {1250, "ibm-5346_P100-1998"},
+    {1251, "ibm-5347_P100-1998"},
+    {1252, "ibm-5348_P100-1997"},
+    {1253, "ibm-5349_P100-1998"},
+    {1254, "ibm-5350_P100-1998"},
+    {1255, "ibm-9447_P100-2002"},
+    {1256, "ibm-9448_X100-2005"},
+    {1257, "ibm-9449_P100-2002"},
+    {1258, "ibm-5354_P100-1998"},
+};
+
+void WriteQuestionMark(const void*, UConverterFromUnicodeArgs* args,
+                       const UChar*, int32_t, UChar32,
+                       UConverterCallbackReason reason, UErrorCode* err) {
+  if (reason > UCNV_IRREGULAR) return;
+  *err = U_ZERO_ERROR;
+  ucnv_cbFromUWriteBytes(args, "?", 1, 0, err);
+}
+
+void WriteReplacement(const void*, UConverterToUnicodeArgs* args, const char*,
+                      int32_t, UConverterCallbackReason reason,
+                      UErrorCode* err) {
+  if (reason > UCNV_IRREGULAR) return;
+  *err = U_ZERO_ERROR;
+  static constexpr UChar kReplacement = 0xFFFD;
+  ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, err);
+}
+
+// ICU's converter for one code page, giving what the conversions must give.
+class Oracle {
+ public:
+  explicit Oracle(const Page& page) : page_(page) {
+    UErrorCode err = U_ZERO_ERROR;
+    c_ = ucnv_open(page.icu_name, &err);
+    ucnv_setFromUCallBack(c_, WriteQuestionMark, nullptr, nullptr, nullptr,
+                          &err);
+    ucnv_setToUCallBack(c_, WriteReplacement, nullptr, nullptr, nullptr, &err);
+    ok_ = U_SUCCESS(err);
+  }
+  ~Oracle() { ucnv_close(c_); }
+  Oracle(const Oracle&) = delete;
+  Oracle& operator=(const Oracle&) = delete;
+
+  bool ok() const { return ok_; }
+
+  // Text to bytes: ASCII units themselves, each run of the rest through ICU.
+  std::string Bytes(std::u16string_view text) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+      if (text[i] < 0x80) {
+        out += static_cast<char>(text[i++]);
+        continue;
+      }
+      std::size_t j = i;
+      while (j < text.size() && text[j] >= 0x80) ++j;
+      std::string piece(4 * (j - i) + 4, '\0');
+      UErrorCode err = U_ZERO_ERROR;
+      piece.resize(static_cast<std::size_t>(ucnv_fromUChars(
+          c_, piece.data(), static_cast<int32_t>(piece.size()),
+          reinterpret_cast<const UChar*>(text.data() + i),
+          static_cast<int32_t>(j - i), &err)));
+      EXPECT_TRUE(U_SUCCESS(err)) << u_errorName(err);
+      out += piece;
+      i = j;
+    }
+    return out;
+  }
+
+  // Bytes to text: ASCII bytes themselves; each stretch of the rest, where a
+  // lead byte takes the byte after it along, through ICU.
+  std::u16string Text(std::string_view bytes) {
+    std::u16string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+      if (p[i] < 0x80) {
+        out += static_cast<char16_t>(p[i++]);
+        continue;
+      }
+      std::size_t j = i;
+      while (j < n && p[j] >= 0x80) j += page_.IsLead(p[j]) && j + 1 < n ? 2 : 1;
+      std::u16string piece(2 * (j - i) + 2, u'\0');
+      UErrorCode err = U_ZERO_ERROR;
+      piece.resize(static_cast<std::size_t>(ucnv_toUChars(
+          c_, reinterpret_cast<UChar*>(piece.data()),
+          static_cast<int32_t>(piece.size()), bytes.data() + i,
+          static_cast<int32_t>(j - i), &err)));
+      EXPECT_TRUE(U_SUCCESS(err)) << u_errorName(err);
+      out += piece;
+      i = j;
+    }
+    return out;
+  }
+
+  // The characters beyond the BMP ICU's table for the code page names.
+  std::vector<char32_t> Astral() {
+    std::vector<char32_t> found;
+    USet* set = uset_openEmpty();
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_getUnicodeSet(c_, set, UCNV_ROUNDTRIP_AND_FALLBACK_SET, &err);
+    for (int32_t r = 0; U_SUCCESS(err) && r < uset_getItemCount(set); ++r) {
+      UChar32 first = 0, last = 0;
+      UErrorCode item_err = U_ZERO_ERROR;
+      if (uset_getItem(set, r, &first, &last, nullptr, 0, &item_err) != 0) {
+        continue;
+      }
+      for (UChar32 s = std::max<UChar32>(first, 0x10000); s <= last; ++s) {
+        found.push_back(static_cast<char32_t>(s));
+      }
+    }
+    uset_close(set);
+    return found;
+  }
+
+ private:
+  const Page& page_;
+  UConverter* c_ = nullptr;
+  bool ok_ = false;
+};
+
+std::string Hex(std::string_view bytes) {
+  std::string out;
+  char buf[4];
+  for (unsigned char b : bytes) {
+    std::snprintf(buf, sizeof buf, "%02X ", b);
+    out += buf;
+  }
+  return out.empty() ? "(none)" : out.substr(0, out.size() - 1);
+}
+
+std::string Hex(std::u16string_view units) {
+  std::string out;
+  char buf[8];
+  for (char16_t u : units) {
+    std::snprintf(buf, sizeof buf, "%04X ", static_cast<unsigned>(u));
+    out += buf;
+  }
+  return out.empty() ? "(none)" : out.substr(0, out.size() - 1);
+}
+
+// Stops a page's checks after a few differences rather than flooding.
+class Mismatches {
+ public:
+  explicit Mismatches(CodePage cp) : cp_(cp) {}
+  bool Full() const { return count_ >= 8; }
+  void Bytes(std::u16string_view text, std::string_view got,
+             std::string_view want) {
+    ++count_;
+    ADD_FAILURE() << "WideToAnsi(" << cp_ << ", units " << Hex(text)
+                  << ") = " << Hex(got) << ", want " << Hex(want);
+  }
+  void Text(std::string_view bytes, std::u16string_view got,
+            std::u16string_view want) {
+    ++count_;
+    ADD_FAILURE() << "AnsiToWide(" << cp_ << ", bytes " << Hex(bytes)
+                  << ") = " << Hex(got) << ", want " << Hex(want);
+  }
+
+ private:
+  CodePage cp_;
+  int count_ = 0;
+};
+
+// WideToAnsi into room for exactly what it must write.
+std::string ToBytes(CodePage cp, std::u16string_view text, std::size_t room) {
+  std::string out(room, '\0');
+  out.resize(WideToAnsi(cp, out.data(), out.size(), text.data(), text.size()));
+  return out;
+}
+
+std::u16string ToText(CodePage cp, std::string_view bytes) {
+  std::u16string out(bytes.size(), u'\0');
+  out.resize(AnsiToWide(cp, out.data(), out.size(), bytes.data(), bytes.size()));
+  return out;
+}
+
+// Every BMP unit alone (lone surrogates included), and after and before
+// ASCII; surrogate pairs for every character ICU's table names beyond the
+// BMP and a sample of others, whole, split and reversed.
+TEST(CodePageIcuTest, EveryCharacterToBytes) {
+  for (const Page& page : kPages) {
+    Oracle icu(page);
+    ASSERT_TRUE(icu.ok()) << page.icu_name;
+    Mismatches bad(page.cp);
+    std::vector<std::u16string> cases;
+    for (char32_t u = 0; u < 0x10000; ++u) {
+      const auto unit = static_cast<char16_t>(u);
+      cases.push_back(std::u16string(1, unit));
+      if (u % 7 == 0) cases.push_back(u"a" + std::u16string(1, unit) + u"b");
+    }
+    std::vector<char32_t> astral = icu.Astral();
+    for (char32_t s : {0x10000, 0x1F600, 0x20000, 0x2A6D6, 0x2F800, 0xE0001,
+                       0xF0000, 0x10FFFF}) {
+      astral.push_back(s);
+    }
+    for (char32_t s : astral) {
+      const char16_t hi = static_cast<char16_t>(0xD7C0 + (s >> 10));
+      const char16_t lo = static_cast<char16_t>(0xDC00 + (s & 0x3FF));
+      for (std::u16string text : {std::u16string{hi, lo},
+                                  std::u16string{hi, lo, u'\u00E9', hi, lo},
+                                  std::u16string{lo, hi}, std::u16string{hi},
+                                  std::u16string{hi, u'x', lo},
+                                  std::u16string{u'\u00E9', hi, hi, lo}}) {
+        cases.push_back(text);
+      }
+    }
+    for (const std::u16string& text : cases) {
+      const std::string want = icu.Bytes(text);
+      const std::string got = ToBytes(page.cp, text, want.size());
+      if (got != want) bad.Bytes(text, got, want);
+      if (bad.Full()) break;
+    }
+  }
+}
+
+// Every byte and, in the double-byte code pages, every pair starting with a
+// byte from 0x80 on: alone (so at the end of the input), followed by an
+// ASCII byte, and followed by a byte that takes a trail byte along.
+TEST(CodePageIcuTest, EveryByteAndPairToText) {
+  for (const Page& page : kPages) {
+    Oracle icu(page);
+    ASSERT_TRUE(icu.ok()) << page.icu_name;
+    Mismatches bad(page.cp);
+    auto check = [&](std::string_view bytes) {
+      for (std::string_view tail : {"", "A", "\x40", "\xA4\xA4", "\x7F"}) {
+        const std::string input = std::string(bytes) + std::string(tail);
+        const std::u16string want = icu.Text(input);
+        const std::u16string got = ToText(page.cp, input);
+        if (got != want) bad.Text(input, got, want);
+      }
+    };
+    for (unsigned b = 0; b < 0x100 && !bad.Full(); ++b) {
+      check(std::string(1, static_cast<char>(b)));
+      check("a" + std::string(1, static_cast<char>(b)));
+    }
+    if (!page.DoubleByte()) continue;
+    for (unsigned lead = 0x80; lead < 0x100 && !bad.Full(); ++lead) {
+      for (unsigned next = 0; next < 0x100; ++next) {
+        check(std::string{static_cast<char>(lead), static_cast<char>(next)});
+      }
+    }
+  }
+}
+
+// Random mixes of ASCII, characters each code page has and lacks, lead,
+// trail and undefined bytes, and surrogates, through the string functions.
+TEST(CodePageIcuTest, MixedStrings) {
+  const std::u16string pool =
+      u"aZ09 \r\n~\x7F\x1A\x1C\u00E9\u00FC\u20AC\u2192\u2713\u00A9\u0416"
+      u"\u0E01\u05D0\u0627\u03A9\u0130\u0151\u1EA0\u4E2D\u6587\u65E5\uD55C"
+      u"\uFF76\uFFE5\uFFFD\uFFFF\u200B\uE000\xD800\xDC00\xDBFF\xDFFF";
+  std::mt19937 rng(20261215);
+  for (const Page& page : kPages) {
+    Oracle icu(page);
+    ASSERT_TRUE(icu.ok()) << page.icu_name;
+    for (int round = 0; round < 400; ++round) {
+      std::u16string text(rng() % 40 + 1, u'\0');
+      for (char16_t& u : text) u = pool[rng() % pool.size()];
+      const std::string want = icu.Bytes(text);
+      EXPECT_EQ(TextToAnsi(text, page.cp), want)
+          << "TextToAnsi(units " << Hex(text) << ", " << page.cp << ")";
+
+      std::string bytes(rng() % 40 + 1, '\0');
+      for (char& b : bytes) {
+        switch (rng() % 4) {
+          case 0: b = static_cast<char>(0x20 + rng() % 0x60); break;
+          case 1: b = static_cast<char>(0x81 + rng() % 0x1F); break;
+          case 2: b = static_cast<char>(0xA1 + rng() % 0x5E); break;
+          default: b = static_cast<char>(0x01 + rng() % 0xFF); break;
+        }
+      }
+      EXPECT_EQ(AnsiToText(bytes, page.cp), icu.Text(bytes))
+          << "AnsiToText(bytes " << Hex(bytes) << ", " << page.cp << ")";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
