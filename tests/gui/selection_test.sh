@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Mouse selection and the X11 primary selection on a real X server (run under
+# with_xvfb.sh), on Qt's stock memo (stock_peer) and on the window's, which
+# must end alike:
+#   drag      press and drag over part of a line: the primary selection
+#             holds what was dragged over
+#   lines     a triple-click dragged on to the next line: both lines
+#   middle    a middle-click pastes another program's primary selection
+#             where it is clicked
+# and then a real drag between two processes: the selected text of the
+# window's input, dragged into the stock memo, moves there.
+# Usage: selection_test.sh QUORVANE STOCK_PEER WM_DELETE X11_PIXELS
+set -euo pipefail
+quorvane=$1 stock_peer=$2 wm_delete=$3 x11_pixels=$4
+
+source "$(dirname "$0")/x11_window.sh"
+
+places=$("$stock_peer" --places) || fail "stock_peer cannot say where the boxes are"
+read -r -a memo < <(awk '$1 == "memo" { print $2, $3, $4, $5 }' <<<"$places")
+((${#memo[@]} == 4)) || fail "stock_peer --places: $places"
+# Capitals: every row of a line's ink is wide enough to be told from a caret.
+text=$'ALPHA BETA GAMMA\nSECOND LINE\nTHIRD'
+# Points in the memo: line n's middle is at y_n; x from the memo's left.
+x_at() { echo $((memo[0] + $1)); }
+
+primary() { xclip -o -selection primary 2>/dev/null || true; }
+# The primary selection once a box has taken it from the marker put there
+# before, and has kept it for 0.3 s (a triple-click offers it at the press
+# and again at the release).
+settled_primary() {
+  local last='' now
+  for _ in $(seq 25); do
+    now=$(primary)
+    [[ $now != marker && $now == "$last" ]] && break
+    last=$now
+    sleep 0.3
+  done
+  printf '%s' "$now"
+}
+mark_primary() { printf 'marker' | xclip -selection primary; }
+# The whole text of the focused box, through the clipboard.
+box_text() {
+  printf 'none' | xclip -selection clipboard
+  xdotool key ctrl+a ctrl+c
+  wait_for 5 clipboard_changed || true
+  xclip -o -selection clipboard 2>/dev/null || true
+  xdotool key ctrl+End
+}
+clipboard_changed() { [[ $(xclip -o -selection clipboard 2>/dev/null) != none ]]; }
+
+# Finds the memo's text lines from its pixels: sets y1, y2, y3 to the
+# middles of the first three.
+find_lines() {
+  local rows
+  rows=$("$x11_pixels" "$id" "${memo[@]}" rows) || fail "cannot read the window"
+  read -r y1 y2 y3 < <(awk -v top="${memo[1]}" '
+    { ink = $1 >= 3 }
+    ink && !in_band { band++; first[band] = NR - 1 }
+    ink { last[band] = NR - 1 }
+    { in_band = ink }
+    END {
+      if (band < 3) exit 1
+      for (b = 1; b <= 3; b++) printf "%d ", top + int((first[b] + last[b]) / 2)
+      print ""
+    }' <<<"$rows") || fail "$name: no three lines of text in the memo"
+}
+
+# Runs every scenario on window $id; sets <scenario>_$tag.
+scenarios() {
+  local tag=$1
+  xdotool windowfocus --sync "$id" 2>/dev/null || true
+  printf '%s' "$text" | xclip -selection clipboard
+  xdotool key ctrl+a ctrl+v
+  sleep 0.5
+  find_lines
+
+  # drag: from inside "alpha" to inside "gamma".
+  mark_primary
+  xdotool mousemove --window "$id" "$(x_at 8)" "$y1" mousedown 1
+  xdotool mousemove --window "$id" "$(x_at 60)" "$y1"
+  sleep 0.1
+  xdotool mousemove --window "$id" "$(x_at 62)" "$y1" mouseup 1
+  printf -v "drag_$tag" '%s' "$(settled_primary)"
+  sleep 0.6 # past the double-click interval
+
+  # lines: triple-click on line 1, drag on to line 2.
+  mark_primary
+  xdotool mousemove --window "$id" "$(x_at 30)" "$y1" click --repeat 2 --delay 60 1
+  sleep 0.06
+  xdotool mousedown 1
+  xdotool mousemove --window "$id" "$(x_at 20)" "$y2"
+  sleep 0.1
+  xdotool mousemove --window "$id" "$(x_at 22)" "$y2" mouseup 1
+  printf -v "lines_$tag" '%s' "$(settled_primary)"
+  sleep 0.6
+
+  # middle: another program's primary selection, pasted at line 3's end.
+  printf 'ZZ' | xclip -selection primary
+  xdotool mousemove --window "$id" "$(x_at $((memo[2] - 20)))" "$y3" click 2
+  sleep 0.3
+  printf -v "middle_$tag" '%s' "$(box_text)"
+}
+
+name="stock QPlainTextEdit"
+printf '' | xclip -selection primary
+start_window "$stock_peer" 'Stock peer'
+stock_pid=$pid stock_id=$id
+xdotool windowmove --sync "$id" 0 0
+scenarios stock
+
+name="our memo"
+printf '' | xclip -selection primary
+start_quorvane "$quorvane"
+xdotool windowmove --sync "$id" 0 400
+scenarios ours
+
+for scenario in drag lines middle; do
+  stock_var=${scenario}_stock ours_var=${scenario}_ours
+  [[ -n ${!stock_var} ]] ||
+    fail "$scenario: the stock memo gave nothing (the desktop under test does not work)"
+  [[ ${!ours_var} == "${!stock_var}" ]] ||
+    fail "$scenario: ours gave $(printf %q "${!ours_var}"), the stock memo $(printf %q "${!stock_var}")"
+done
+
+# A real drag between processes: "second" selected in our input, dragged
+# into the stock memo's first line, moves there (an input gives it up).
+xdotool key ctrl+a BackSpace
+printf 'one second' | xclip -selection clipboard
+mark_primary
+xdotool key ctrl+v ctrl+shift+Left
+[[ $(settled_primary) == second ]] ||
+  fail "drag out: the keyboard selection is $(printf %q "$(primary)"), want second"
+xdotool mousemove --window "$id" "$(x_at 40)" "$y1" mousedown 1
+for step in 1 2 3 4 5 6 7 8; do
+  xdotool mousemove --window "$id" "$(x_at 40)" "$((y1 - step * 50))"
+  sleep 0.1
+done
+xdotool mousemove --window "$stock_id" "$(x_at 300)" "$y1"
+sleep 0.3
+xdotool mousemove --window "$stock_id" "$(x_at 302)" "$y1"
+sleep 0.3
+xdotool mouseup 1
+# The move ends when the stock memo has taken the text: ask until then.
+xdotool windowfocus --sync "$id" 2>/dev/null || true
+moved_out() { ours_after=$(box_text); [[ $ours_after == 'one ' ]]; }
+wait_for 10 moved_out ||
+  fail "drag out: our input holds $(printf %q "$ours_after") after the move, want 'one '"
+xdotool windowfocus --sync "$stock_id" 2>/dev/null || true
+stock_after=$(box_text)
+[[ $stock_after == *second* ]] ||
+  fail "drag out: the stock memo holds $(printf %q "$stock_after"), want 'second' dropped into it"
+
+end_job "$stock_pid"
+close_quorvane "$wm_delete"
+echo "ok: drag, lines and middle as the stock memo; a drag out moved the text"
