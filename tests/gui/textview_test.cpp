@@ -81,6 +81,7 @@ class TextViewTest : public WindowTestBase {
   void keyboardSelects();
   void editingKeysMatchStock_data();
   void editingKeysMatchStock();
+  void clicksPlaceTheCaretAsStock();
   void tripleClickSelectsTheLine();
   void tripleClickDragSelectsByLines_data();
   void tripleClickDragSelectsByLines();
@@ -274,6 +275,43 @@ void TextViewTest::editingKeysMatchStock() {
                           .arg(caret)
                           .arg(ours_state, stock_state,
                                QLatin1String(stock->metaObject()->className()))));
+}
+
+// A click at any x along a line puts the caret where a click there puts it
+// in a QPlainTextEdit (before a character when left of its middle),
+// measured from where each box starts its text.
+void TextViewTest::clicksPlaceTheCaretAsStock() {
+  const QString text = QStringLiteral("Il1| 0O0o wm.,;:  中文 café");
+  TextView* ours = view("memurlinput");
+  ours->writeText(text.toStdU16String());
+  QPlainTextEdit stock;
+  stock.setFont(ours->font());
+  stock.resize(ours->width(), ours->height());
+  stock.setPlainText(text);
+  stock.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&stock));
+
+  const QRect stock_start = stock.cursorRect(QTextCursor(stock.document()));
+  ours->setSelection(0, 0);
+  const QRect our_start = ours->cursorRect();
+  const int end_x = ours->characterRect(text.size() - 1).right() - our_start.left();
+  QStringList differences;
+  for (int dx = -2; dx <= end_x + 4; ++dx) {
+    QTest::mouseClick(ours->viewport(), Qt::LeftButton, {},
+                      our_start.center() + QPoint(dx, 0));
+    QTest::mouseClick(stock.viewport(), Qt::LeftButton, {},
+                      stock_start.center() + QPoint(dx, 0));
+    if (ours->cursorPosition() != stock.textCursor().position()) {
+      differences << QStringLiteral("x+%1: %2, want %3")
+                         .arg(dx)
+                         .arg(ours->cursorPosition())
+                         .arg(stock.textCursor().position());
+    }
+  }
+  QVERIFY2(differences.isEmpty(),
+           qPrintable(QStringLiteral("clicks along \"%1\": %2 (caret after the click, "
+                                     "want QPlainTextEdit's)")
+                          .arg(text, differences.join(QStringLiteral("; ")))));
 }
 
 void TextViewTest::keyboardSelects() {
