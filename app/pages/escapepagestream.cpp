@@ -21,7 +21,7 @@ void EscapePageStream::Convert(std::string_view utf8, bool last,
     for (char16_t c : escaped) *p++ = static_cast<char>(c);
     return;
   }
-  pending_ += Utf8ToUtf16(utf8);
+  AppendUtf8AsUtf16(utf8, pending_);
   result_.clear();
   const std::size_t taken = UnEscapeTextPiece(pending_, last, result_);
   pending_.erase(0, taken);

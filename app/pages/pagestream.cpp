@@ -71,7 +71,7 @@ void PageStream::AnsiOut(std::string_view bytes, CodePage cp, bool last,
         if (IsAscii(whole)) {
           out.append(whole);
         } else {
-          out.append(Utf16ToUtf8(AnsiToText(whole, cp)));
+          AppendUtf16AsUtf8(AnsiToText(whole, cp), out);
         }
       });
 }
@@ -83,7 +83,7 @@ void PageStream::TextOut(std::u16string_view text, bool last,
     text = text_held_;
   }
   const std::size_t k = last ? text.size() : Utf16WholePrefix(text);
-  out.append(Utf16ToUtf8(text.substr(0, k)));
+  AppendUtf16AsUtf8(text.substr(0, k), out);
   Text rest(text.substr(k));
   text_held_.swap(rest);
 }

@@ -1,9 +1,14 @@
 #include "quorvane/utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "quorvane/check.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace quorvane {
 namespace {
@@ -34,6 +39,238 @@ constexpr int SequenceLength(std::uint8_t lead) {
   if (lead >= 0xE0 && lead <= 0xEF) return 3;
   if (lead >= 0xF0 && lead <= 0xF4) return 4;
   return 0;
+}
+
+
+// The general decoder for one sequence whose lead byte is at s[i] (at least
+// 0x80), ill-formed ones included: writes its unit(s) or one U+FFFD at p and
+// returns the bytes it used. Takes continuation bytes while they fit; the
+// first misfit ends the maximal subpart and is read again as a fresh start.
+std::size_t DecodeSequence(const std::uint8_t* s, std::size_t i,
+                           std::size_t n, char16_t*& p) {
+  const std::uint8_t lead = s[i];
+  const int length = SequenceLength(lead);
+  if (length == 0) {
+    *p++ = kReplacement;
+    return 1;
+  }
+  std::uint32_t c = lead & (0xFF >> (length + 1));
+  int taken = 1;
+  const SecondByteRange second = SecondRange(lead);
+  while (taken < length && i + taken < n) {
+    const std::uint8_t b = s[i + taken];
+    const bool fits = taken == 1 ? (b >= second.lo && b <= second.hi)
+                                 : (b >= 0x80 && b <= 0xBF);
+    if (!fits) break;
+    c = (c << 6) | (b & 0x3F);
+    ++taken;
+  }
+  if (taken < length) {
+    *p++ = kReplacement;
+  } else if (c >= 0x10000) {
+    c -= 0x10000;
+    *p++ = static_cast<char16_t>(0xD800 + (c >> 10));
+    *p++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+  } else {
+    *p++ = static_cast<char16_t>(c);
+  }
+  return static_cast<std::size_t>(taken);
+}
+
+constexpr bool IsContinuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
+
+// Decodes `bytes` into `out`, which holds bytes.size() units; returns the
+// units written. Well-formed sequences are decoded inline (the range checks
+// of Table 3-7 done on the decoded value: at least 0x800 and not a surrogate
+// for three bytes, 0x10000..0x10FFFF for four); anything else goes to
+// DecodeSequence, so ill-formed input gives what it always gave.
+std::size_t DecodeUtf8(std::string_view bytes, char16_t* out) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const std::size_t n = bytes.size();
+  char16_t* p = out;
+  std::size_t i = 0;
+  // Throughout, p - out <= i: no sequence yields more units than bytes.
+  while (i < n) {
+#ifdef __SSE2__
+    // ASCII sixteen bytes at a time. All sixteen are widened and stored
+    // even when a byte from 0x80 on stops the run (they fit, as n - i >= 16
+    // units are left); only the ASCII ones are kept.
+    const __m128i zero = _mm_setzero_si128();
+    for (; n - i >= 16; i += 16, p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8),
+                       _mm_unpackhi_epi8(v, zero));
+      if (const int high = _mm_movemask_epi8(v); high != 0) {
+        const auto ascii = static_cast<std::size_t>(__builtin_ctz(high));
+        i += ascii;
+        p += ascii;
+        break;
+      }
+    }
+#else
+    for (std::uint64_t w; n - i >= 8; i += 8, p += 8) {
+      std::memcpy(&w, s + i, 8);
+      if (w & 0x8080808080808080) break;
+      for (int k = 0; k < 8; ++k) p[k] = s[i + k];
+    }
+#endif
+    // Then characters one at a time up to the next ASCII byte.
+    while (i < n) {
+      const std::uint8_t lead = s[i];
+      if (lead < 0x80) {
+        *p++ = lead;
+        ++i;
+        if (n - i >= 16) break;  // back to the block loop
+        continue;
+      }
+      if (lead >= 0xC2 && lead <= 0xDF) {
+        if (i + 1 < n && IsContinuation(s[i + 1])) {
+          *p++ = static_cast<char16_t>((lead & 0x1F) << 6 | (s[i + 1] & 0x3F));
+          i += 2;
+          continue;
+        }
+      } else if (lead >= 0xE0 && lead <= 0xEF) {
+        if (n - i >= 3 && IsContinuation(s[i + 1]) &&
+            IsContinuation(s[i + 2])) {
+          const std::uint32_t c = (lead & 0x0Fu) << 12 |
+                                  (s[i + 1] & 0x3Fu) << 6 | (s[i + 2] & 0x3Fu);
+          if (c >= 0x800 && (c & 0xF800) != 0xD800) {
+            *p++ = static_cast<char16_t>(c);
+            i += 3;
+            continue;
+          }
+        }
+      } else if (lead >= 0xF0 && lead <= 0xF4) {
+        if (n - i >= 4 && IsContinuation(s[i + 1]) &&
+            IsContinuation(s[i + 2]) && IsContinuation(s[i + 3])) {
+          const std::uint32_t c =
+              (lead & 0x07u) << 18 | (s[i + 1] & 0x3Fu) << 12 |
+              (s[i + 2] & 0x3Fu) << 6 | (s[i + 3] & 0x3Fu);
+          if (c >= 0x10000 && c <= 0x10FFFF) {
+            p[0] = static_cast<char16_t>(0xD7C0 + (c >> 10));
+            p[1] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+            p += 2;
+            i += 4;
+            continue;
+          }
+        }
+      }
+      i += DecodeSequence(s, i, n, p);
+    }
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
+// Bytes Utf16ToUtf8 sizes for `text`: 1, 2 or 3 a unit by its value, so a
+// surrogate pair counts 6 for the 4 it takes and a lone one 3.
+std::size_t Utf8SizeBound(std::u16string_view text) {
+  const char16_t* u = text.data();
+  const std::size_t n = text.size();
+  std::size_t size = n;
+  std::size_t i = 0;
+#ifdef __SSE2__
+  // Lanes count down by one for each unit below 0x80 and again below 0x800,
+  // in rounds short enough that no lane passes -32768.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i below_80 = _mm_set1_epi16(0x7F);
+  const __m128i below_800 = _mm_set1_epi16(0x7FF);
+  while (n - i >= 8) {
+    const std::size_t round_end = i + std::min<std::size_t>(n - i, 8 * 8192);
+    __m128i small = zero;  // minus the units below each bound, by lane
+    std::size_t units = 0;
+    for (; round_end - i >= 8; i += 8, units += 8) {
+      const __m128i v =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+      small = _mm_add_epi16(
+          small, _mm_cmpeq_epi16(_mm_subs_epu16(v, below_80), zero));
+      small = _mm_add_epi16(
+          small, _mm_cmpeq_epi16(_mm_subs_epu16(v, below_800), zero));
+    }
+    // Sum the eight lanes as 32-bit values.
+    const __m128i sign = _mm_cmpgt_epi16(zero, small);
+    __m128i sum = _mm_add_epi32(_mm_unpacklo_epi16(small, sign),
+                                _mm_unpackhi_epi16(small, sign));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+    const auto below = static_cast<std::size_t>(-_mm_cvtsi128_si32(sum));
+    size += 2 * units - below;
+  }
+#endif
+  for (; i < n; ++i) size += (u[i] >= 0x80) + (u[i] >= 0x800);
+  return size;
+}
+
+// Encodes `text` into `out`, which holds Utf8SizeBound(text) bytes; returns
+// the bytes written.
+std::size_t EncodeUtf8(std::u16string_view text, char* out) {
+  const char16_t* u = text.data();
+  const std::size_t n = text.size();
+  char* p = out;
+  std::size_t i = 0;
+  // Throughout, the room left is at least Utf8SizeBound of the units left,
+  // which is at least their number.
+  while (i < n) {
+#ifdef __SSE2__
+    // ASCII eight units at a time; all eight are narrowed and stored, only
+    // the ASCII ones kept (eight bytes of room are left, as above).
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; n - i >= 8; i += 8, p += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+      const int ascii = _mm_movemask_epi8(
+          _mm_cmpeq_epi16(_mm_and_si128(v, high), zero));
+      if (ascii != 0xFFFF) {
+        const auto run = static_cast<std::size_t>(__builtin_ctz(~ascii)) / 2;
+        i += run;
+        p += run;
+        break;
+      }
+    }
+#endif
+    while (i < n) {
+      std::uint32_t c = u[i];
+      if (c < 0x80) {
+        *p++ = static_cast<char>(c);
+        ++i;
+        if (n - i >= 8) break;  // back to the block loop
+        continue;
+      }
+      if (c < 0x800) {
+        p[0] = static_cast<char>(0xC0 | (c >> 6));
+        p[1] = static_cast<char>(0x80 | (c & 0x3F));
+        p += 2;
+        ++i;
+        continue;
+      }
+      if (c < 0xD800 || c > 0xDFFF) {
+        p[0] = static_cast<char>(0xE0 | (c >> 12));
+        p[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        p[2] = static_cast<char>(0x80 | (c & 0x3F));
+        p += 3;
+        ++i;
+        continue;
+      }
+      if (c <= 0xDBFF && i + 1 < n && IsLowSurrogate(u[i + 1])) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (u[i + 1] - 0xDC00u);
+        p[0] = static_cast<char>(0xF0 | (c >> 18));
+        p[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        p[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        p[3] = static_cast<char>(0x80 | (c & 0x3F));
+        p += 4;
+        i += 2;
+        continue;
+      }
+      // A lone surrogate: U+FFFD.
+      p[0] = static_cast<char>(0xEF);
+      p[1] = static_cast<char>(0xBF);
+      p[2] = static_cast<char>(0xBD);
+      p += 3;
+      ++i;
+    }
+  }
+  return static_cast<std::size_t>(p - out);
 }
 
 }  // namespace
@@ -69,128 +306,73 @@ bool IsWellFormedUtf8(std::string_view bytes) {
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   while (i < n) {
-    // ASCII eight bytes at a time while it lasts.
-    for (std::uint64_t w; i + 8 <= n; i += 8) {
+#ifdef __SSE2__
+    // ASCII sixteen bytes at a time while it lasts.
+    for (; n - i >= 16; i += 16) {
+      const int high = _mm_movemask_epi8(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+      if (high != 0) {
+        i += static_cast<std::size_t>(__builtin_ctz(high));
+        break;
+      }
+    }
+#else
+    for (std::uint64_t w; n - i >= 8; i += 8) {
       std::memcpy(&w, s + i, 8);
       if (w & 0x8080808080808080) break;
     }
-    if (i == n) break;
-    const std::uint8_t lead = s[i];
-    if (lead < 0x80) {
-      ++i;
-      continue;
+#endif
+    while (i < n) {
+      const std::uint8_t lead = s[i];
+      if (lead < 0x80) {
+        ++i;
+        if (n - i >= 16) break;  // back to the block loop
+        continue;
+      }
+      const int length = SequenceLength(lead);
+      if (length == 0 || n - i < static_cast<std::size_t>(length)) return false;
+      const SecondByteRange second = SecondRange(lead);
+      if (s[i + 1] < second.lo || s[i + 1] > second.hi) return false;
+      for (int k = 2; k < length; ++k) {
+        if (!IsContinuation(s[i + k])) return false;
+      }
+      i += static_cast<std::size_t>(length);
     }
-    const int length = SequenceLength(lead);
-    if (length == 0 || n - i < static_cast<std::size_t>(length)) return false;
-    const SecondByteRange second = SecondRange(lead);
-    if (s[i + 1] < second.lo || s[i + 1] > second.hi) return false;
-    for (int k = 2; k < length; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-    }
-    i += static_cast<std::size_t>(length);
   }
   return true;
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {
-  // Size from a counting pass (a surrogate pair counts 6 for its 4 bytes):
-  // touching fresh memory costs more than the pass.
-  std::size_t size = 0;
-  for (char16_t u : text) size += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
-  std::string out(size, '\0');
-  char* p = out.data();
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    // Most text is ASCII: four units at a time while it lasts.
-    for (std::uint64_t w; i + 4 <= n; i += 4, p += 4) {
-      std::memcpy(&w, text.data() + i, 8);
-      if (w & 0xFF80FF80FF80FF80) break;
-      for (int k = 0; k < 4; ++k) p[k] = static_cast<char>(text[i + k]);
-    }
-    if (i == n) break;
-    std::uint32_t c = text[i];
-    if (c < 0x80) {
-      *p++ = static_cast<char>(c);
-      continue;
-    }
-    if (IsHighSurrogate(text[i]) && i + 1 < n && IsLowSurrogate(text[i + 1])) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
-      c = kReplacement;
-    }
-    if (c < 0x800) {
-      *p++ = static_cast<char>(0xC0 | (c >> 6));
-    } else if (c < 0x10000) {
-      *p++ = static_cast<char>(0xE0 | (c >> 12));
-      *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    } else {
-      *p++ = static_cast<char>(0xF0 | (c >> 18));
-      *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    }
-    *p++ = static_cast<char>(0x80 | (c & 0x3F));
-  }
-  // A pair was sized 6 and takes 4, so the bytes may fall short of the size,
-  // never beyond it.
-  QUORVANE_DCHECK(p <= out.data() + size);
-  out.resize(static_cast<std::size_t>(p - out.data()));
+  std::string out;
+  AppendUtf16AsUtf8(text, out);
   return out;
 }
 
+void AppendUtf16AsUtf8(std::u16string_view text, std::string& out) {
+  // Sized from a counting pass (a surrogate pair counts 6 for its 4 bytes):
+  // touching fresh memory costs more than the pass.
+  const std::size_t size = Utf8SizeBound(text);
+  const std::size_t at = out.size();
+  out.resize(at + size);
+  const std::size_t written = EncodeUtf8(text, out.data() + at);
+  // A pair was sized 6 and takes 4, so the bytes may fall short of the size,
+  // never beyond it.
+  QUORVANE_DCHECK(written <= size);
+  out.resize(at + written);
+}
+
 std::u16string Utf8ToUtf16(std::string_view bytes) {
-  std::u16string out(bytes.size(), u'\0');
-  char16_t* p = out.data();
-  const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    // Most text is ASCII: eight bytes at a time while it lasts.
-    for (std::uint64_t w; i + 8 <= n; i += 8, p += 8) {
-      std::memcpy(&w, s + i, 8);
-      if (w & 0x8080808080808080) break;
-      for (int k = 0; k < 8; ++k) p[k] = s[i + k];
-    }
-    if (i == n) break;
-    const std::uint8_t lead = s[i];
-    if (lead < 0x80) {
-      *p++ = lead;
-      ++i;
-      continue;
-    }
-    const int length = SequenceLength(lead);
-    if (length == 0) {
-      *p++ = kReplacement;
-      ++i;
-      continue;
-    }
-    std::uint32_t c = lead & (0xFF >> (length + 1));
-    // Take continuation bytes while they fit; the first misfit ends the
-    // maximal subpart and is read again as a fresh start.
-    int taken = 1;
-    const SecondByteRange second = SecondRange(lead);
-    while (taken < length && i + taken < n) {
-      const std::uint8_t b = s[i + taken];
-      const bool fits = taken == 1 ? (b >= second.lo && b <= second.hi)
-                                   : (b >= 0x80 && b <= 0xBF);
-      if (!fits) break;
-      c = (c << 6) | (b & 0x3F);
-      ++taken;
-    }
-    i += static_cast<std::size_t>(taken);
-    if (taken < length) {
-      *p++ = kReplacement;
-    } else if (c >= 0x10000) {
-      c -= 0x10000;
-      *p++ = static_cast<char16_t>(0xD800 + (c >> 10));
-      *p++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      *p++ = static_cast<char16_t>(c);
-    }
-  }
-  QUORVANE_DCHECK(p <= out.data() + n);  // one unit per byte at most
-  out.resize(static_cast<std::size_t>(p - out.data()));
+  std::u16string out;
+  AppendUtf8AsUtf16(bytes, out);
   return out;
+}
+
+void AppendUtf8AsUtf16(std::string_view bytes, std::u16string& out) {
+  const std::size_t at = out.size();
+  out.resize(at + bytes.size());
+  const std::size_t written = DecodeUtf8(bytes, out.data() + at);
+  QUORVANE_DCHECK(written <= bytes.size());  // one unit per byte at most
+  out.resize(at + written);
 }
 
 }  // namespace quorvane

@@ -62,12 +62,18 @@ constexpr std::size_t Utf16WholePrefix(std::u16string_view text) {
 // sequence. A lone surrogate is written as U+FFFD (EF BF BD).
 [[nodiscard]] std::string Utf16ToUtf8(std::u16string_view text);
 
+// Utf16ToUtf8(text) appended to `out`, without a string of its own.
+void AppendUtf16AsUtf8(std::u16string_view text, std::string& out);
+
 // Decodes UTF-8. Each maximal subpart of an ill-formed sequence (Unicode,
 // chapter 3, "U+FFFD Substitution of Maximal Subparts"; Table 3-8) becomes
 // one U+FFFD, and decoding resumes at the byte after it, so a bad sequence
 // never swallows the bytes that follow. Overlong forms and surrogates are
 // ill-formed. Zero bytes are decoded like any other.
 [[nodiscard]] std::u16string Utf8ToUtf16(std::string_view bytes);
+
+// Utf8ToUtf16(bytes) appended to `out`, without a string of its own.
+void AppendUtf8AsUtf16(std::string_view bytes, std::u16string& out);
 
 }  // namespace quorvane
 
