@@ -50,7 +50,7 @@ std::string_view PageStream::AnsiBytes(std::string_view utf8, CodePage cp,
                                        std::string& scratch) {
   // ASCII is itself in every code page here.
   if (IsAscii(utf8)) return utf8;
-  scratch = TextToAnsi(Utf8ToUtf16(utf8), cp);
+  scratch = Utf8ToAnsi(utf8, cp);
   return scratch;
 }
 

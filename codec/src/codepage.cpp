@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #ifdef __SSE2__
@@ -592,6 +593,52 @@ std::size_t UnitsToBytes(const Tables& t, LazyConverter& icu, char* out,
   return static_cast<std::size_t>(q - out);
 }
 
+// Utf8ToAnsi for a single-byte code page with tables: UnitsToBytes' walk
+// over the characters as they are decoded, the text never written. ASCII is
+// copied, each other character looked up. `out` holds utf8.size() bytes: a
+// character never takes more bytes here than in UTF-8. Returns the bytes
+// written, or nullopt at a character whose entry is kAskIcu (none in ICU's
+// single-byte tables today), where the caller converts through the text.
+std::optional<std::size_t> Utf8ToSingleBytes(const Tables& t,
+                                             std::string_view utf8,
+                                             char* out) {
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  char* q = out;
+  std::size_t i = 0;
+  // Throughout, q - out <= i.
+  while (i < n) {
+#ifdef __SSE2__
+    // ASCII sixteen at a time; all sixteen are stored (n - i >= 16 bytes of
+    // room are left), only the ASCII ones kept.
+    for (; n - i >= 16; i += 16, q += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q), v);
+      if (const int high = _mm_movemask_epi8(v); high != 0) {
+        const auto ascii = static_cast<std::size_t>(__builtin_ctz(high));
+        i += ascii;
+        q += ascii;
+        break;
+      }
+    }
+#endif
+    for (; i < n && s[i] < 0x80; ++i) *q++ = static_cast<char>(s[i]);
+    while (i < n && s[i] >= 0x80) {
+      const Utf8Char ch = DecodeUtf8Char(s + i, n - i);
+      std::uint16_t bytes = '?';  // a character beyond the BMP it lacks
+      if (ch.code_point < 0x10000) {  // never a surrogate: those are U+FFFD
+        bytes = t.to_bytes[ch.code_point];
+      } else if (t.AsksForAstral(static_cast<UChar32>(ch.code_point))) {
+        return std::nullopt;
+      }
+      if (bytes > 0xFF) return std::nullopt;  // kAskIcu; no pairs here
+      *q++ = static_cast<char>(bytes);
+      i += ch.length;
+    }
+  }
+  return static_cast<std::size_t>(q - out);
+}
+
 std::string_view Language(std::string_view locale) {
   return locale.substr(0, locale.find_first_of("_.@"));
 }
@@ -690,6 +737,25 @@ ByteString TextToAnsi(std::u16string_view text, CodePage cp) {
   out.resize(UnitsToBytes(t, icu, out.data(), out.size(), text.data(),
                           text.size()));
   return out;
+}
+
+ByteString Utf8ToAnsi(std::string_view utf8, CodePage cp) {
+  if (cp == kUtf8CodePage) {
+    return IsWellFormedUtf8(utf8) ? ByteString(utf8)
+                                  : Utf16ToUtf8(Utf8ToUtf16(utf8));
+  }
+  const CodePageInfo* info = FindCodePage(cp);
+  if (!info) ThrowUnsupported(cp);
+  const Tables& t = TablesOf(*info);
+  if (!t.usable) ThrowUnsupported(cp);
+  if (t.max_bytes == 1) {
+    ByteString out(utf8.size(), '\0');
+    if (const auto size = Utf8ToSingleBytes(t, utf8, out.data())) {
+      out.resize(*size);
+      return out;
+    }
+  }
+  return TextToAnsi(Utf8ToUtf16(utf8), cp);
 }
 
 Text AnsiToText(std::string_view bytes, CodePage cp) {

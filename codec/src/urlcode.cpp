@@ -125,7 +125,7 @@ ByteString UrlCode::AnsiToUtf8(std::string_view ansi, CodePage cp) {
 }
 
 ByteString UrlCode::Utf8ToAnsi(std::string_view utf8, CodePage cp) {
-  return TextToAnsi(Utf8ToUtf16(utf8), cp);
+  return quorvane::Utf8ToAnsi(utf8, cp);
 }
 
 int UrlCode::HexDigitValue(char c) {

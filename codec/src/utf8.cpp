@@ -42,48 +42,10 @@ constexpr int SequenceLength(std::uint8_t lead) {
 }
 
 
-// The general decoder for one sequence whose lead byte is at s[i] (at least
-// 0x80), ill-formed ones included: writes its unit(s) or one U+FFFD at p and
-// returns the bytes it used. Takes continuation bytes while they fit; the
-// first misfit ends the maximal subpart and is read again as a fresh start.
-std::size_t DecodeSequence(const std::uint8_t* s, std::size_t i,
-                           std::size_t n, char16_t*& p) {
-  const std::uint8_t lead = s[i];
-  const int length = SequenceLength(lead);
-  if (length == 0) {
-    *p++ = kReplacement;
-    return 1;
-  }
-  std::uint32_t c = lead & (0xFF >> (length + 1));
-  int taken = 1;
-  const SecondByteRange second = SecondRange(lead);
-  while (taken < length && i + taken < n) {
-    const std::uint8_t b = s[i + taken];
-    const bool fits = taken == 1 ? (b >= second.lo && b <= second.hi)
-                                 : (b >= 0x80 && b <= 0xBF);
-    if (!fits) break;
-    c = (c << 6) | (b & 0x3F);
-    ++taken;
-  }
-  if (taken < length) {
-    *p++ = kReplacement;
-  } else if (c >= 0x10000) {
-    c -= 0x10000;
-    *p++ = static_cast<char16_t>(0xD800 + (c >> 10));
-    *p++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-  } else {
-    *p++ = static_cast<char16_t>(c);
-  }
-  return static_cast<std::size_t>(taken);
-}
-
 constexpr bool IsContinuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
 
 // Decodes `bytes` into `out`, which holds bytes.size() units; returns the
-// units written. Well-formed sequences are decoded inline (the range checks
-// of Table 3-7 done on the decoded value: at least 0x800 and not a surrogate
-// for three bytes, 0x10000..0x10FFFF for four); anything else goes to
-// DecodeSequence, so ill-formed input gives what it always gave.
+// units written.
 std::size_t DecodeUtf8(std::string_view bytes, char16_t* out) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const std::size_t n = bytes.size();
@@ -124,39 +86,15 @@ std::size_t DecodeUtf8(std::string_view bytes, char16_t* out) {
         if (n - i >= 16) break;  // back to the block loop
         continue;
       }
-      if (lead >= 0xC2 && lead <= 0xDF) {
-        if (i + 1 < n && IsContinuation(s[i + 1])) {
-          *p++ = static_cast<char16_t>((lead & 0x1F) << 6 | (s[i + 1] & 0x3F));
-          i += 2;
-          continue;
-        }
-      } else if (lead >= 0xE0 && lead <= 0xEF) {
-        if (n - i >= 3 && IsContinuation(s[i + 1]) &&
-            IsContinuation(s[i + 2])) {
-          const std::uint32_t c = (lead & 0x0Fu) << 12 |
-                                  (s[i + 1] & 0x3Fu) << 6 | (s[i + 2] & 0x3Fu);
-          if (c >= 0x800 && (c & 0xF800) != 0xD800) {
-            *p++ = static_cast<char16_t>(c);
-            i += 3;
-            continue;
-          }
-        }
-      } else if (lead >= 0xF0 && lead <= 0xF4) {
-        if (n - i >= 4 && IsContinuation(s[i + 1]) &&
-            IsContinuation(s[i + 2]) && IsContinuation(s[i + 3])) {
-          const std::uint32_t c =
-              (lead & 0x07u) << 18 | (s[i + 1] & 0x3Fu) << 12 |
-              (s[i + 2] & 0x3Fu) << 6 | (s[i + 3] & 0x3Fu);
-          if (c >= 0x10000 && c <= 0x10FFFF) {
-            p[0] = static_cast<char16_t>(0xD7C0 + (c >> 10));
-            p[1] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-            p += 2;
-            i += 4;
-            continue;
-          }
-        }
+      const Utf8Char ch = DecodeUtf8Char(s + i, n - i);
+      i += ch.length;
+      if (ch.code_point < 0x10000) {
+        *p++ = static_cast<char16_t>(ch.code_point);
+      } else {
+        p[0] = static_cast<char16_t>(0xD7C0 + (ch.code_point >> 10));
+        p[1] = static_cast<char16_t>(0xDC00 + (ch.code_point & 0x3FF));
+        p += 2;
       }
-      i += DecodeSequence(s, i, n, p);
     }
   }
   return static_cast<std::size_t>(p - out);
@@ -274,6 +212,30 @@ std::size_t EncodeUtf8(std::u16string_view text, char* out) {
 }
 
 }  // namespace
+
+namespace internal {
+
+// Takes continuation bytes while they fit; the first misfit ends the
+// maximal subpart and is read again as a fresh start.
+Utf8Char DecodeUtf8CharSlowly(const unsigned char* s, std::size_t n) {
+  const std::uint8_t lead = s[0];
+  const int length = SequenceLength(lead);
+  if (length == 0) return {kReplacement, 1};
+  std::uint32_t c = lead & (0xFF >> (length + 1));
+  int taken = 1;
+  const SecondByteRange second = SecondRange(lead);
+  while (taken < length && static_cast<std::size_t>(taken) < n) {
+    const std::uint8_t b = s[taken];
+    const bool fits = taken == 1 ? (b >= second.lo && b <= second.hi)
+                                 : (b >= 0x80 && b <= 0xBF);
+    if (!fits) break;
+    c = (c << 6) | (b & 0x3F);
+    ++taken;
+  }
+  return {taken < length ? kReplacement : c, static_cast<std::size_t>(taken)};
+}
+
+}  // namespace internal
 
 std::size_t Utf8WholePrefix(std::string_view bytes) {
   const std::size_t n = bytes.size();

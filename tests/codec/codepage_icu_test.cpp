@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "quorvane/codepage.h"
+#include "quorvane/utf8.h"
 
 namespace quorvane {
 namespace {
@@ -311,6 +312,74 @@ TEST(CodePageIcuTest, MixedStrings) {
       }
       EXPECT_EQ(AnsiToText(bytes, page.cp), icu.Text(bytes))
           << "AnsiToText(bytes " << Hex(bytes) << ", " << page.cp << ")";
+    }
+  }
+}
+
+// UTF-8 straight to a code page's bytes, as the streams read their input:
+// ICU's bytes for the text Utf8ToUtf16 (itself held to ICU) reads. Every
+// BMP code point and a sample beyond in one run (surrogates too, which read as U+FFFD) at a few
+// offsets from a block boundary, every BMP character between ASCII, and
+// random mixes with ill-formed sequences and characters the page lacks.
+TEST(CodePageIcuTest, Utf8ToAnsi) {
+  std::string run;
+  std::string spaced;
+  // Every BMP code point and every 97th beyond.
+  for (char32_t c = 0; c < 0x110000; c += c < 0x10000 ? 1 : 97) {
+    const char16_t pair[2] = {static_cast<char16_t>(0xD7C0 + (c >> 10)),
+                              static_cast<char16_t>(0xDC00 + (c & 0x3FF))};
+    const char16_t unit = static_cast<char16_t>(c);
+    // Surrogates as three bytes each, by the bit pattern.
+    const std::string bytes =
+        c >= 0xD800 && c <= 0xDFFF
+            ? std::string{static_cast<char>(0xED),
+                          static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                          static_cast<char>(0x80 | (c & 0x3F))}
+            : Utf16ToUtf8(c < 0x10000 ? std::u16string_view(&unit, 1)
+                                      : std::u16string_view(pair, 2));
+    run += bytes;
+    if (c < 0x10000) (spaced += bytes) += 'a';
+  }
+  const std::string pieces[] = {
+      "a", "text ", "\r\n", "\xC3\xA9", "\xE2\x82\xAC", "\xE4\xB8\xAD",
+      "\xF0\x9F\x98\x80", "\xEF\xBF\xBD", "\xE2\x80\x8B", "\xC5\x91",
+      "\xD0\x96", "\xE0\xB8\x81", "\xD7\x90", "\xE4\xB8", "\xF0\x9F\x98",
+      "\xC0\xAF", "\xED\xA0\x80", "\x80", "\xFF", "\xF4\x90\x80\x80",
+  };
+  std::mt19937 rng(1215);
+  for (const Page& page : kPages) {
+    Oracle icu(page);
+    ASSERT_TRUE(icu.ok()) << page.icu_name;
+    // `prefix` is ASCII and reads as itself.
+    auto check = [&](std::string_view prefix, std::string_view utf8,
+                     std::string_view want, std::string_view what) {
+      const std::string got = Utf8ToAnsi(std::string(prefix) += utf8, page.cp);
+      if (got.substr(0, prefix.size()) == prefix &&
+          std::string_view(got).substr(prefix.size()) == want) {
+        return true;
+      }
+      std::size_t k = 0;
+      while (k < got.size() && k < prefix.size() + want.size() &&
+             got[k] == (std::string(prefix) += want)[k]) {
+        ++k;
+      }
+      ADD_FAILURE() << "Utf8ToAnsi(" << what << ", " << page.cp
+                    << ") differs at byte " << k << ": got "
+                    << Hex(std::string_view(got).substr(k, 4));
+      return false;
+    };
+    // The double-byte pages convert through the text; one offset does.
+    const std::string want_run = icu.Bytes(Utf8ToUtf16(run));
+    for (std::size_t offset : {0, 5, 15}) {
+      check(std::string(offset, '.'), run, want_run, "all code points after " + std::to_string(offset));
+      if (page.DoubleByte()) break;
+    }
+    check("", spaced, icu.Bytes(Utf8ToUtf16(spaced)),
+          "every BMP character before an 'a'");
+    for (int round = 0; round < 2000; ++round) {
+      std::string utf8;
+      for (int j = rng() % 40; j > 0; --j) utf8 += pieces[rng() % 20];
+      if (!check("", utf8, icu.Bytes(Utf8ToUtf16(utf8)), Hex(utf8))) break;
     }
   }
 }

@@ -1,13 +1,15 @@
 // The code-page conversions for 936, 932, 950 and 1252.
 // Input: one selector byte (bits 0-1 code page), one byte that scales the
 // output room given to AnsiToWide and WideToAnsi, then the bytes to convert;
-// the same bytes read as UTF-16 units are converted the other way.
+// the same bytes read as UTF-16 units are converted the other way, and the
+// bytes read as UTF-8 go straight to the code page.
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "fuzz_support.h"
 #include "quorvane/codepage.h"
+#include "quorvane/utf8.h"
 
 using namespace quorvane;
 using fuzz::Check;
@@ -75,5 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   CheckAnsiToText(bytes, cp);
   CheckBytesRoundTrip(Text(units.view()), cp);
   CheckWithRoom(bytes, units, scale, cp);
+  Check(Utf8ToAnsi(bytes, cp) == TextToAnsi(Utf8ToUtf16(bytes), cp),
+        "Utf8ToAnsi(b) == TextToAnsi(Utf8ToUtf16(b))");
   return 0;
 }

@@ -42,6 +42,11 @@ inline constexpr CodePage kUtf8CodePage = 65001;
 // Throws std::invalid_argument for an unsupported code page.
 [[nodiscard]] ByteString TextToAnsi(std::u16string_view text, CodePage cp);
 
+// TextToAnsi(Utf8ToUtf16(utf8), cp), exactly, without the text in between
+// in a single-byte code page: how a UTF-8 stream's input is read as bytes in
+// `cp`. Throws std::invalid_argument for an unsupported code page.
+[[nodiscard]] ByteString Utf8ToAnsi(std::string_view utf8, CodePage cp);
+
 // How many characters of `text` TextToAnsi(text, cp) replaces because `cp`
 // lacks them: a surrogate pair counts once, a lone surrogate once; ASCII is
 // in every code page. 0 means the bytes hold the text exactly. The first call

@@ -58,6 +58,48 @@ constexpr std::size_t Utf16WholePrefix(std::u16string_view text) {
 // is `bytes` itself. A sequence cut at the end is ill-formed.
 [[nodiscard]] bool IsWellFormedUtf8(std::string_view bytes);
 
+// One character read from UTF-8, and the bytes it took.
+struct Utf8Char {
+  char32_t code_point;  // U+FFFD for an ill-formed sequence
+  std::size_t length;   // 1 to 4
+};
+
+namespace internal {
+Utf8Char DecodeUtf8CharSlowly(const unsigned char* s, std::size_t n);
+}  // namespace internal
+
+// The character that starts the n bytes at s (n >= 1), as Utf8ToUtf16 reads
+// it: a well-formed sequence (Unicode Table 3-7) gives its code point;
+// anything else gives U+FFFD and the length of its maximal subpart.
+// Well-formed sequences are decoded here, the ranges of Table 3-7 checked on
+// the decoded value (at least 0x800 and no surrogate for three bytes,
+// 0x10000..0x10FFFF for four); the rest goes to the general decoder.
+// Always inlined: it sits in the inner loop of every decoder.
+[[nodiscard, gnu::always_inline]] inline Utf8Char DecodeUtf8Char(
+    const unsigned char* s, std::size_t n) {
+  const unsigned lead = s[0];
+  if (lead < 0x80) return {lead, 1};
+  const auto continues = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    if (n >= 2 && continues(s[1])) {
+      return {(lead & 0x1Fu) << 6 | (s[1] & 0x3Fu), 2};
+    }
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    if (n >= 3 && continues(s[1]) && continues(s[2])) {
+      const char32_t c =
+          (lead & 0x0Fu) << 12 | (s[1] & 0x3Fu) << 6 | (s[2] & 0x3Fu);
+      if (c >= 0x800 && (c & 0xF800) != 0xD800) return {c, 3};
+    }
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    if (n >= 4 && continues(s[1]) && continues(s[2]) && continues(s[3])) {
+      const char32_t c = (lead & 0x07u) << 18 | (s[1] & 0x3Fu) << 12 |
+                         (s[2] & 0x3Fu) << 6 | (s[3] & 0x3Fu);
+      if (c >= 0x10000 && c <= 0x10FFFF) return {c, 4};
+    }
+  }
+  return internal::DecodeUtf8CharSlowly(s, n);
+}
+
 // Encodes UTF-16 as UTF-8, joining surrogate pairs into one four-byte
 // sequence. A lone surrogate is written as U+FFFD (EF BF BD).
 [[nodiscard]] std::string Utf16ToUtf8(std::u16string_view text);
