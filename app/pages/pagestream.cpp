@@ -71,7 +71,7 @@ void PageStream::AnsiOut(std::string_view bytes, CodePage cp, bool last,
         if (IsAscii(whole)) {
           out.append(whole);
         } else {
-          AppendUtf16AsUtf8(AnsiToText(whole, cp), out);
+          AppendAnsiAsUtf8(whole, cp, out);
         }
       });
 }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "quorvane/check.h"
 #include "quorvane/utf8.h"
 
 namespace quorvane {
@@ -639,6 +640,71 @@ std::optional<std::size_t> Utf8ToSingleBytes(const Tables& t,
   return static_cast<std::size_t>(q - out);
 }
 
+// AppendAnsiAsUtf8 for a single-byte code page with tables: each byte's
+// unit from the table BytesToUnits uses, written straight as UTF-8. Appends
+// to `out` and returns true, or returns false with `out` untouched when a
+// byte's entry is kAskIcu or a surrogate (none in ICU's single-byte tables
+// today), where the caller converts through the text. `bytes` holds no zero.
+bool SingleBytesToUtf8(const Tables& t, std::string_view bytes,
+                       ByteString& out) {
+  // The UTF-8 of each byte from 0x80 on: up to three bytes, and how many.
+  struct Form {
+    char bytes[4];
+    std::uint8_t length;
+  };
+  std::array<Form, 0x80> forms;
+  for (unsigned b = 0x80; b < 0x100; ++b) {
+    const char16_t u = t.to_unit[b];
+    if (u == kAskIcu || (u >= 0xD800 && u <= 0xDFFF)) return false;
+    Form& f = forms[b - 0x80];
+    if (u < 0x80) {
+      f = {{static_cast<char>(u)}, 1};
+    } else if (u < 0x800) {
+      f = {{static_cast<char>(0xC0 | (u >> 6)),
+            static_cast<char>(0x80 | (u & 0x3F))},
+           2};
+    } else {
+      f = {{static_cast<char>(0xE0 | (u >> 12)),
+            static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (u & 0x3F))},
+           3};
+    }
+  }
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  // Three bytes a byte at most, and one more for the last four-byte store.
+  const std::size_t at = out.size();
+  out.resize(at + 3 * n + 1);
+  char* const base = out.data() + at;
+  char* q = base;
+  std::size_t i = 0;
+  // Throughout, q - base <= 3 * i, so 3 * (n - i) + 1 bytes of room are left.
+  while (i < n) {
+#ifdef __SSE2__
+    for (; n - i >= 16; i += 16, q += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q), v);
+      if (const int high = _mm_movemask_epi8(v); high != 0) {
+        const auto ascii = static_cast<std::size_t>(__builtin_ctz(high));
+        i += ascii;
+        q += ascii;
+        break;
+      }
+    }
+#endif
+    for (; i < n && s[i] < 0x80; ++i) *q++ = static_cast<char>(s[i]);
+    for (; i < n && s[i] >= 0x80; ++i) {
+      const Form& f = forms[s[i] - 0x80];
+      std::memcpy(q, f.bytes, 4);
+      q += f.length;
+    }
+  }
+  const auto written = static_cast<std::size_t>(q - base);
+  QUORVANE_DCHECK(written <= 3 * n);
+  out.resize(at + written);
+  return true;
+}
+
 std::string_view Language(std::string_view locale) {
   return locale.substr(0, locale.find_first_of("_.@"));
 }
@@ -756,6 +822,19 @@ ByteString Utf8ToAnsi(std::string_view utf8, CodePage cp) {
     }
   }
   return TextToAnsi(Utf8ToUtf16(utf8), cp);
+}
+
+void AppendAnsiAsUtf8(std::string_view bytes, CodePage cp, ByteString& out) {
+  bytes = bytes.substr(0, bytes.find('\0'));
+  if (cp != kUtf8CodePage) {
+    const CodePageInfo* info = FindCodePage(cp);
+    if (!info) ThrowUnsupported(cp);
+    const Tables& t = TablesOf(*info);
+    if (!t.usable) ThrowUnsupported(cp);
+    const bool single_byte = info->lead.lo1 > info->lead.hi1;
+    if (single_byte && SingleBytesToUtf8(t, bytes, out)) return;
+  }
+  AppendUtf16AsUtf8(AnsiToText(bytes, cp), out);
 }
 
 Text AnsiToText(std::string_view bytes, CodePage cp) {

@@ -121,7 +121,9 @@ Text UrlCode::UrlDecodeUtf8(std::string_view encoded) {
 }
 
 ByteString UrlCode::AnsiToUtf8(std::string_view ansi, CodePage cp) {
-  return Utf16ToUtf8(AnsiToText(ansi, cp));
+  ByteString out;
+  AppendAnsiAsUtf8(ansi, cp, out);
+  return out;
 }
 
 ByteString UrlCode::Utf8ToAnsi(std::string_view utf8, CodePage cp) {

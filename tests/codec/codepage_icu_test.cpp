@@ -20,6 +20,8 @@
 namespace quorvane {
 namespace {
 
+using namespace std::string_view_literals;
+
 struct Page {
   CodePage cp;
   const char* icu_name;
@@ -380,6 +382,53 @@ TEST(CodePageIcuTest, Utf8ToAnsi) {
       std::string utf8;
       for (int j = rng() % 40; j > 0; --j) utf8 += pieces[rng() % 20];
       if (!check("", utf8, icu.Bytes(Utf8ToUtf16(utf8)), Hex(utf8))) break;
+    }
+  }
+}
+
+// A code page's bytes straight to UTF-8, as the streams show decoded bytes:
+// the UTF-8 (Utf16ToUtf8, itself held to ICU) of ICU's text for the bytes
+// before the first zero. Every byte in one run at each offset from a block
+// boundary and each byte between ASCII, random bytes, a zero byte, and
+// appending to what `out` holds.
+TEST(CodePageIcuTest, AppendAnsiAsUtf8) {
+  std::string run;
+  std::string spaced;
+  for (unsigned b = 1; b < 0x100; ++b) {
+    run += static_cast<char>(b);
+    (spaced += static_cast<char>(b)) += 'a';
+  }
+  run += run;  // every byte after every offset within the run, too
+  std::mt19937 rng(15);
+  for (const Page& page : kPages) {
+    Oracle icu(page);
+    ASSERT_TRUE(icu.ok()) << page.icu_name;
+    int failures = 0;
+    auto check = [&](std::string_view bytes, std::string_view what) {
+      const std::string want =
+          "kept" + Utf16ToUtf8(icu.Text(bytes.substr(0, bytes.find('\0'))));
+      std::string got = "kept";
+      AppendAnsiAsUtf8(bytes, page.cp, got);
+      if (got == want || ++failures > 4) return;
+      std::size_t k = 0;
+      while (k < got.size() && k < want.size() && got[k] == want[k]) ++k;
+      ADD_FAILURE() << "AppendAnsiAsUtf8(" << what << ", " << page.cp
+                    << ") differs at byte " << k << ": got "
+                    << Hex(std::string_view(got).substr(k, 6)) << ", want "
+                    << Hex(std::string_view(want).substr(k, 6));
+    };
+    for (std::size_t offset = 0; offset < 32; ++offset) {
+      check(std::string(offset, '.') + run,
+            "every byte after " + std::to_string(offset));
+    }
+    check(spaced, "every byte before an 'a'");
+    check("\xC3\xA9\0\xC3\xA9"sv, "bytes with a zero");
+    for (int round = 0; round < 1000; ++round) {
+      std::string bytes(rng() % 60, '\0');
+      for (char& b : bytes) {
+        b = static_cast<char>(rng() % 3 ? 0x80 + rng() % 0x80 : 1 + rng() % 0x7F);
+      }
+      check(bytes, Hex(bytes));
     }
   }
 }

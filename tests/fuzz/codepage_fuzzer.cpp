@@ -2,7 +2,7 @@
 // Input: one selector byte (bits 0-1 code page), one byte that scales the
 // output room given to AnsiToWide and WideToAnsi, then the bytes to convert;
 // the same bytes read as UTF-16 units are converted the other way, and the
-// bytes read as UTF-8 go straight to the code page.
+// bytes go straight from UTF-8 to the code page and back.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -79,5 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   CheckWithRoom(bytes, units, scale, cp);
   Check(Utf8ToAnsi(bytes, cp) == TextToAnsi(Utf8ToUtf16(bytes), cp),
         "Utf8ToAnsi(b) == TextToAnsi(Utf8ToUtf16(b))");
+  std::string shown = "kept";
+  AppendAnsiAsUtf8(bytes, cp, shown);
+  Check(shown == "kept" + Utf16ToUtf8(AnsiToText(bytes, cp)),
+        "AppendAnsiAsUtf8(b) appends Utf16ToUtf8(AnsiToText(b))");
   return 0;
 }

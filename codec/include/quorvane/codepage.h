@@ -66,6 +66,12 @@ inline constexpr CodePage kUtf8CodePage = 65001;
 // tables. Throws std::invalid_argument for an unsupported code page.
 [[nodiscard]] Text AnsiToText(std::string_view bytes, CodePage cp);
 
+// Utf16ToUtf8(AnsiToText(bytes, cp)) appended to `out`, exactly, without the
+// text in between in a single-byte code page: how a stream's decoded bytes
+// are shown. Reads only up to the first zero byte. Throws
+// std::invalid_argument for an unsupported code page.
+void AppendAnsiAsUtf8(std::string_view bytes, CodePage cp, ByteString& out);
+
 // For bytes in `cp` that arrive in pieces: the length of `bytes` less a lead
 // byte at its end whose second byte has not come yet. AnsiToText of that
 // much, then of the rest joined to what follows, gives AnsiToText of the
