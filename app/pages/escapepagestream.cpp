@@ -14,11 +14,7 @@ void EscapePageStream::Convert(std::string_view utf8, bool last,
       out.resize(at + EscapeAsciiInto(utf8, kEscapeKeptSet, out.data() + at));
       return;
     }
-    // The escaped form is ASCII: its units are its UTF-8 bytes.
-    const Text escaped = EscapeText(Utf8ToUtf16(utf8), kEscapeKeptSet);
-    out.resize(at + escaped.size());
-    char* p = out.data() + at;
-    for (char16_t c : escaped) *p++ = static_cast<char>(c);
+    AppendEscapedUtf8(utf8, kEscapeKeptSet, out);
     return;
   }
   AppendUtf8AsUtf16(utf8, pending_);

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "quorvane/check.h"
 #include "quorvane/utf8.h"
 
@@ -37,6 +41,58 @@ AsciiForms FormsFor(std::u16string_view kept) {
     t.length[c] = copied ? 1 : 3;
   }
   return t;
+}
+
+// FormsFor as bytes, each padded to four for one store.
+struct AsciiByteForms {
+  std::array<std::array<char, 4>, 128> form;
+  std::array<std::uint8_t, 128> length;
+};
+
+AsciiByteForms ByteFormsFor(std::u16string_view kept) {
+  const AsciiForms forms = FormsFor(kept);
+  AsciiByteForms t{};
+  for (std::size_t c = 0; c < 128; ++c) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      t.form[c][k] = static_cast<char>(forms.form[c][k]);
+    }
+  }
+  t.length = forms.length;
+  return t;
+}
+
+// Writes "\uxxxx" for `c` at p as bytes; returns the end.
+char* WriteUnitForm(char16_t c, char* p) {
+  p[0] = '\\';
+  p[1] = 'u';
+  p[2] = static_cast<char>(kHexDigits[c >> 12]);
+  p[3] = static_cast<char>(kHexDigits[(c >> 8) & 0xF]);
+  p[4] = static_cast<char>(kHexDigits[(c >> 4) & 0xF]);
+  p[5] = static_cast<char>(kHexDigits[c & 0xF]);
+  return p + 6;
+}
+
+// Number of bytes from 0x80 on.
+std::size_t CountHighBytes(std::string_view bytes) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t count = 0;
+  std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ones = _mm_set1_epi8(1);
+  for (; n - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    // Each byte's top bit as 0 or 1, summed in two halves.
+    const __m128i sums =
+        _mm_sad_epu8(_mm_and_si128(_mm_srli_epi16(v, 7), ones), zero);
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(
+                 _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+  }
+#endif
+  for (; i < n; ++i) count += s[i] >> 7;
+  return count;
 }
 
 // Value of a hex digit, or -1; indexed by ASCII unit.
@@ -120,21 +176,56 @@ Text EscapeText(std::u16string_view text, std::u16string_view kept) {
 
 std::size_t EscapeAsciiInto(std::string_view ascii, std::u16string_view kept,
                             char* out) {
-  const AsciiForms forms = FormsFor(kept);
-  // The same forms as bytes, padded to four for one store each.
-  std::array<std::array<char, 4>, 128> bytes{};
-  for (std::size_t c = 0; c < 128; ++c) {
-    for (std::size_t k = 0; k < 4; ++k) {
-      bytes[c][k] = static_cast<char>(forms.form[c][k]);
-    }
-  }
+  const AsciiByteForms forms = ByteFormsFor(kept);
   char* p = out;
   for (const char c : ascii) {
     const auto u = static_cast<unsigned char>(c) & 0x7F;
-    std::memcpy(p, bytes[u].data(), 4);
+    std::memcpy(p, forms.form[u].data(), 4);
     p += forms.length[u];
   }
   return static_cast<std::size_t>(p - out);
+}
+
+void AppendEscapedUtf8(std::string_view utf8, std::u16string_view kept,
+                       std::string& out) {
+  if (std::any_of(kept.begin(), kept.end(),
+                  [](char16_t c) { return c >= 0x80; })) {
+    // Such a unit is copied, so the escaped form is not ASCII.
+    AppendUtf16AsUtf8(EscapeText(Utf8ToUtf16(utf8), kept), out);
+    return;
+  }
+  const AsciiByteForms forms = ByteFormsFor(kept);
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  // Three bytes a byte, and three more for each byte from 0x80 on: a lone
+  // such byte is one U+FFFD, six bytes; longer sequences take less. Three
+  // more for the last four-byte store.
+  const std::size_t size = 3 * n + 3 * CountHighBytes(utf8);
+  const std::size_t at = out.size();
+  out.resize(at + size + 3);
+  char* const base = out.data() + at;
+  char* p = base;
+  for (std::size_t i = 0; i < n;) {
+    if (s[i] < 0x80) {
+      std::memcpy(p, forms.form[s[i]].data(), 4);
+      p += forms.length[s[i]];
+      ++i;
+      continue;
+    }
+    const Utf8Char ch = DecodeUtf8Char(s + i, n - i);
+    i += ch.length;
+    if (ch.code_point < 0x10000) {
+      p = WriteUnitForm(static_cast<char16_t>(ch.code_point), p);
+    } else {
+      p = WriteUnitForm(static_cast<char16_t>(0xD7C0 + (ch.code_point >> 10)),
+                        p);
+      p = WriteUnitForm(
+          static_cast<char16_t>(0xDC00 + (ch.code_point & 0x3FF)), p);
+    }
+  }
+  const auto written = static_cast<std::size_t>(p - base);
+  QUORVANE_DCHECK(written <= size);
+  out.resize(at + written);
 }
 
 Text UnEscapeText(std::u16string_view text) {

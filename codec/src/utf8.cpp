@@ -41,7 +41,6 @@ constexpr int SequenceLength(std::uint8_t lead) {
   return 0;
 }
 
-
 constexpr bool IsContinuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
 
 // Decodes `bytes` into `out`, which holds bytes.size() units; returns the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 
 namespace quorvane {
 namespace {
+
+using namespace std::string_view_literals;
 
 std::string U8(std::u16string_view text) { return Utf16ToUtf8(text); }
 
@@ -69,6 +72,64 @@ TEST(EscapeTextTest, CopiesExactlyLettersDigitsAndTheKeptSet) {
 TEST(EscapeTextTest, UsesTheGivenKeptSet) {
   EXPECT_EQ(EscapeText(u"a b-c", u""), u"a%20b%2dc");
   EXPECT_EQ(EscapeText(u"a b-c", u"--- "), u"a b-c");
+}
+
+// Escaping UTF-8 straight to bytes gives the UTF-8 of escaping the text
+// Utf8ToUtf16 reads: every value below 0x140000 in UTF-8's bit pattern
+// (surrogates and values past U+10FFFF, which are ill-formed, included) in
+// one run, and each BMP one before a unit that is escaped; sequences cut short at
+// the end; random mixes; a kept set with a unit from 0x80 on; appending.
+TEST(EscapeTextTest, AppendEscapedUtf8IsEscapeTextOfTheDecodedText) {
+  const auto pattern = [](char32_t c) {
+    std::string s;
+    if (c < 0x80) return std::string(1, static_cast<char>(c));
+    if (c < 0x800) {
+      s = {static_cast<char>(0xC0 | (c >> 6))};
+    } else if (c < 0x10000) {
+      s = {static_cast<char>(0xE0 | (c >> 12)),
+           static_cast<char>(0x80 | ((c >> 6) & 0x3F))};
+    } else {
+      s = {static_cast<char>(0xF0 | (c >> 18)),
+           static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+           static_cast<char>(0x80 | ((c >> 6) & 0x3F))};
+    }
+    return s + static_cast<char>(0x80 | (c & 0x3F));
+  };
+  std::string run;
+  std::string spaced;
+  for (char32_t c = 0; c < 0x140000; ++c) {
+    run += pattern(c);
+    if (c < 0x10000) (spaced += pattern(c)) += ';';
+  }
+  std::vector<std::string> inputs = {run, spaced, "",
+                                     "a\xE4\xB8", "\xF0\x9F\x98", "\xC3",
+                                     "\x80", "x\xED\xA0\x80", "\xF4\x90"};
+  const std::string pieces[] = {"a", "Az09*+-./@_\\:[] ='\",{}?<>", ";%\r\n",
+                                "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+                                "\xE4\xB8", "\xC0\xAF", "\xFF", "\x80",
+                                std::string(1, '\0')};
+  std::mt19937 rng(3);
+  for (int k = 0; k < 2000; ++k) {
+    std::string s;
+    for (int j = rng() % 30; j > 0; --j) s += pieces[rng() % std::size(pieces)];
+    inputs.push_back(s);
+  }
+  for (const std::u16string_view kept : {kEscapeKeptSet, u"*\u00e9"sv}) {
+    int failures = 0;
+    for (const std::string& in : inputs) {
+      const std::string want =
+          "kept" + U8(EscapeText(Utf8ToUtf16(in), kept));
+      std::string got = "kept";
+      AppendEscapedUtf8(in, kept, got);
+      if (got == want || ++failures > 4) continue;
+      std::size_t at = 0;
+      while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+      ADD_FAILURE() << "AppendEscapedUtf8(" << testing::PrintToString(in.substr(0, 40))
+                    << ", \"" << U8(kept) << "\") differs at byte " << at
+                    << ": got " << got.substr(at, 12) << ", want "
+                    << want.substr(at, 12);
+    }
+  }
 }
 
 TEST(UnEscapeTextTest, DecodesTheThreeForms) {

@@ -100,6 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     const std::size_t k = std::min<std::size_t>(selector >> 2, text.size());
     const fuzz::Exact<char16_t> kept(text.data(), k);
     CheckEscape(text, kept);
+    std::string escaped;
+    AppendEscapedUtf8(bytes, kept, escaped);
+    Check(escaped == Utf16ToUtf8(EscapeText(Utf8ToUtf16(bytes), kept)),
+          "AppendEscapedUtf8 == UTF-8 of EscapeText of the decoded bytes");
   } else {
     CheckEscape(text, kEscapeKeptSet);
   }

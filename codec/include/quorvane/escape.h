@@ -36,6 +36,13 @@ class ConvertError : public std::runtime_error {
 std::size_t EscapeAsciiInto(std::string_view ascii, std::u16string_view kept,
                             char* out);
 
+// The UTF-8 of EscapeText(Utf8ToUtf16(utf8), kept), appended to `out`
+// without the text in between when `kept` is ASCII (the escaped form is
+// then ASCII). Each ill-formed UTF-8 sequence is U+FFFD, as Utf8ToUtf16
+// reads it. Never fails.
+void AppendEscapedUtf8(std::string_view utf8, std::u16string_view kept,
+                       std::string& out);
+
 // Replaces "%xx", "%uxxxx" and "\uxxxx" (hex digits of either case; the "u"
 // in lower case only) by the code unit they name, in one pass. A "%" or "\"
 // with too few units behind it is copied. Throws ConvertError when the two
