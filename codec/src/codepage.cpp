@@ -436,6 +436,21 @@ std::size_t NarrowAsciiRun(const char16_t* p, const char16_t* end, char* out,
   return static_cast<std::size_t>(s - p);
 }
 
+// Copies the run of bytes below 0x80 at the start of [p, p + n) to `out`;
+// returns how many.
+std::size_t CopyAsciiRun(const unsigned char* p, std::size_t n, char* out) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  for (; n - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    if (_mm_movemask_epi8(v) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+  }
+#endif
+  for (; i < n && p[i] < 0x80; ++i) out[i] = static_cast<char>(p[i]);
+  return i;
+}
+
 // Number of units from 0x80 on.
 std::size_t CountNonAscii(std::u16string_view text) {
   std::size_t count = 0;
@@ -609,21 +624,9 @@ std::optional<std::size_t> Utf8ToSingleBytes(const Tables& t,
   std::size_t i = 0;
   // Throughout, q - out <= i.
   while (i < n) {
-#ifdef __SSE2__
-    // ASCII sixteen at a time; all sixteen are stored (n - i >= 16 bytes of
-    // room are left), only the ASCII ones kept.
-    for (; n - i >= 16; i += 16, q += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(q), v);
-      if (const int high = _mm_movemask_epi8(v); high != 0) {
-        const auto ascii = static_cast<std::size_t>(__builtin_ctz(high));
-        i += ascii;
-        q += ascii;
-        break;
-      }
-    }
-#endif
-    for (; i < n && s[i] < 0x80; ++i) *q++ = static_cast<char>(s[i]);
+    const std::size_t ascii = CopyAsciiRun(s + i, n - i, q);
+    i += ascii;
+    q += ascii;
     while (i < n && s[i] >= 0x80) {
       const Utf8Char ch = DecodeUtf8Char(s + i, n - i);
       std::uint16_t bytes = '?';  // a character beyond the BMP it lacks
@@ -680,19 +683,9 @@ bool SingleBytesToUtf8(const Tables& t, std::string_view bytes,
   std::size_t i = 0;
   // Throughout, q - base <= 3 * i, so 3 * (n - i) + 1 bytes of room are left.
   while (i < n) {
-#ifdef __SSE2__
-    for (; n - i >= 16; i += 16, q += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(q), v);
-      if (const int high = _mm_movemask_epi8(v); high != 0) {
-        const auto ascii = static_cast<std::size_t>(__builtin_ctz(high));
-        i += ascii;
-        q += ascii;
-        break;
-      }
-    }
-#endif
-    for (; i < n && s[i] < 0x80; ++i) *q++ = static_cast<char>(s[i]);
+    const std::size_t ascii = CopyAsciiRun(s + i, n - i, q);
+    i += ascii;
+    q += ascii;
     for (; i < n && s[i] >= 0x80; ++i) {
       const Form& f = forms[s[i] - 0x80];
       std::memcpy(q, f.bytes, 4);

@@ -277,11 +277,6 @@ bool IsWellFormedUtf8(std::string_view bytes) {
         break;
       }
     }
-#else
-    for (std::uint64_t w; n - i >= 8; i += 8) {
-      std::memcpy(&w, s + i, 8);
-      if (w & 0x8080808080808080) break;
-    }
 #endif
     while (i < n) {
       const std::uint8_t lead = s[i];

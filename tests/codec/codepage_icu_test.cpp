@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "icu_oracle.h"
 #include "quorvane/codepage.h"
 #include "quorvane/utf8.h"
 
@@ -161,25 +162,7 @@ class Oracle {
   bool ok_ = false;
 };
 
-std::string Hex(std::string_view bytes) {
-  std::string out;
-  char buf[4];
-  for (unsigned char b : bytes) {
-    std::snprintf(buf, sizeof buf, "%02X ", b);
-    out += buf;
-  }
-  return out.empty() ? "(none)" : out.substr(0, out.size() - 1);
-}
-
-std::string Hex(std::u16string_view units) {
-  std::string out;
-  char buf[8];
-  for (char16_t u : units) {
-    std::snprintf(buf, sizeof buf, "%04X ", static_cast<unsigned>(u));
-    out += buf;
-  }
-  return out.empty() ? "(none)" : out.substr(0, out.size() - 1);
-}
+using oracle::Hex;
 
 // Stops a page's checks after a few differences rather than flooding.
 class Mismatches {

@@ -8,47 +8,30 @@
 #include <unicode/ustring.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "icu_oracle.h"
 #include "quorvane/utf8.h"
 
 namespace quorvane {
 namespace {
 
-constexpr char16_t R = 0xFFFD;
+using oracle::Hex;
 
-struct IcuDecoded {
-  std::u16string text;
-  int32_t substitutions = 0;
-};
-
-IcuDecoded IcuDecode(std::string_view bytes) {
-  IcuDecoded d;
-  d.text.resize(bytes.size() + 1);
-  int32_t length = 0;
-  UErrorCode err = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(reinterpret_cast<UChar*>(d.text.data()),
-                       static_cast<int32_t>(d.text.size()), &length,
-                       bytes.data(), static_cast<int32_t>(bytes.size()),
-                       0xFFFD, &d.substitutions, &err);
-  EXPECT_TRUE(U_SUCCESS(err)) << u_errorName(err);
-  d.text.resize(static_cast<std::size_t>(length));
+// ICU's decoding of `bytes`, failing the test if ICU cannot.
+oracle::IcuUtf8Decoded IcuDecode(std::string_view bytes) {
+  oracle::IcuUtf8Decoded d = oracle::IcuDecodeUtf8(bytes);
+  EXPECT_TRUE(d.ok) << "ICU cannot decode " << Hex(bytes);
   return d;
 }
 
 std::string IcuEncode(std::u16string_view text) {
-  std::string out(3 * text.size() + 1, '\0');
-  int32_t length = 0;
-  UErrorCode err = U_ZERO_ERROR;
-  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length,
-                     reinterpret_cast<const UChar*>(text.data()),
-                     static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
-                     &err);
-  EXPECT_TRUE(U_SUCCESS(err)) << u_errorName(err);
-  out.resize(static_cast<std::size_t>(length));
-  return out;
+  const std::optional<std::string> encoded = oracle::IcuEncodeUtf8(text);
+  EXPECT_TRUE(encoded.has_value()) << "ICU cannot encode " << Hex(text);
+  return encoded.value_or("");
 }
 
 // The bit pattern of Unicode Table 3-6 for any value below 0x200000,
@@ -73,28 +56,6 @@ std::string Encode(char32_t c) {
   return s;
 }
 
-std::string Hex(std::string_view bytes) {
-  std::string out;
-  char buf[4];
-  for (unsigned char b : bytes) {
-    std::snprintf(buf, sizeof buf, "%02X ", b);
-    out += buf;
-  }
-  if (!out.empty()) out.pop_back();
-  return out;
-}
-
-std::string HexUnits(std::u16string_view text) {
-  std::string out;
-  char buf[6];
-  for (char16_t u : text) {
-    std::snprintf(buf, sizeof buf, "%04X ", static_cast<unsigned>(u));
-    out += buf;
-  }
-  if (!out.empty()) out.pop_back();
-  return out;
-}
-
 // Decodes `bytes` with ours and ICU; true when they agree, else adds a
 // failure naming the bytes. IsWellFormedUtf8 must say yes exactly when ICU
 // substituted nothing. Called millions of times, so ICU's buffer is reused.
@@ -116,8 +77,8 @@ bool DecodesAsIcu(std::string_view bytes) {
                                    static_cast<std::size_t>(length));
   const std::u16string got = Utf8ToUtf16(bytes);
   if (got != wanted) {
-    ADD_FAILURE() << "Utf8ToUtf16(" << Hex(bytes) << ") = " << HexUnits(got)
-                  << ", want " << HexUnits(wanted);
+    ADD_FAILURE() << "Utf8ToUtf16(" << Hex(bytes) << ") = " << Hex(got)
+                  << ", want " << Hex(wanted);
     return false;
   }
   if (IsWellFormedUtf8(bytes) != (substitutions == 0)) {
@@ -146,7 +107,7 @@ void ExpectLongDecodesAsIcu(std::string_view padded, std::u16string_view want,
   }
   ADD_FAILURE() << what << " after " << offset
                 << " bytes: Utf8ToUtf16 differs from ICU at unit " << k
-                << ": got " << HexUnits(std::u16string_view(got).substr(k, 4));
+                << ": got " << Hex(std::u16string_view(got).substr(k, 4));
 }
 
 void ExpectLongEncodesAsIcu(std::u16string_view text, std::string_view what) {
@@ -164,22 +125,7 @@ void ExpectLongEncodesAsIcu(std::u16string_view text, std::string_view what) {
 // The oracle first: ICU on the maximal-subpart examples of Unicode's
 // "U+FFFD Substitution of Maximal Subparts" (Table 3-8 and around it).
 TEST(Utf8IcuTest, IcuReplacesEachMaximalSubpart) {
-  const struct {
-    std::string bytes;
-    std::u16string want;
-  } cases[] = {
-      {"a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d",
-       {u'a', R, R, R, u'b', R, u'c', R, R, u'd'}},
-      {"\xC0\xAF\xE0\x80\xBF\xF0\x81\x82\x41",
-       {R, R, R, R, R, R, R, R, u'A'}},
-      {"\xED\xA0\x80\xED\xBF\xBF\xED\xAF\x41",
-       {R, R, R, R, R, R, R, R, u'A'}},
-      {"\xF4\x91\x92\x93\xFF\x41\x80\xBF\x42",
-       {R, R, R, R, R, u'A', R, R, u'B'}},
-      {"\xE1\x80\xE2\xF0\x91\x92\xF1\xBF\x41", {R, R, R, R, u'A'}},
-      {"\xE4\xB8", {R}},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : oracle::MaximalSubpartVectors()) {
     EXPECT_EQ(IcuDecode(c.bytes).text, c.want)
         << "ICU's decoding of " << Hex(c.bytes);
   }
@@ -309,7 +255,7 @@ TEST(Utf8IcuTest, RandomMixedTextConvertsAsIcu) {
     const std::string got = Utf16ToUtf8(units);
     if (got != want) {
       ++failures;
-      ADD_FAILURE() << "Utf16ToUtf8(" << HexUnits(units) << ") = " << Hex(got)
+      ADD_FAILURE() << "Utf16ToUtf8(" << Hex(units) << ") = " << Hex(got)
                     << ", want " << Hex(want);
     }
   }
@@ -326,7 +272,7 @@ TEST(Utf8IcuTest, EveryUnitAndPairEncodesAsIcu) {
     const std::string want = IcuEncode(alone);
     if (Utf16ToUtf8(alone) != want) {
       ++failures;
-      ADD_FAILURE() << "Utf16ToUtf8(" << HexUnits(alone)
+      ADD_FAILURE() << "Utf16ToUtf8(" << Hex(alone)
                     << ") = " << Hex(Utf16ToUtf8(alone)) << ", want "
                     << Hex(want);
     }
@@ -335,7 +281,7 @@ TEST(Utf8IcuTest, EveryUnitAndPairEncodesAsIcu) {
     between.append(10, u'z');
     if (Utf16ToUtf8(between) != IcuEncode(between)) {
       ++failures;
-      ADD_FAILURE() << "Utf16ToUtf8(" << HexUnits(between) << ") = "
+      ADD_FAILURE() << "Utf16ToUtf8(" << Hex(between) << ") = "
                     << Hex(Utf16ToUtf8(between)) << ", want "
                     << Hex(IcuEncode(between));
     }

@@ -2,54 +2,25 @@
 // substitution (which also replace each maximal subpart by one U+FFFD).
 // Input: the bytes to decode; the same bytes read as UTF-16 units are
 // encoded.
-#include <unicode/ustring.h>
-
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "fuzz_support.h"
+#include "icu_oracle.h"
 #include "quorvane/utf8.h"
 
 using namespace quorvane;
 using fuzz::Check;
 
-namespace {
-
-std::u16string IcuDecode(std::string_view bytes, int32_t* substitutions) {
-  std::u16string out(bytes.size() + 1, u'\0');
-  int32_t length = 0;
-  UErrorCode err = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()),
-                       static_cast<int32_t>(out.size()), &length,
-                       bytes.data(), static_cast<int32_t>(bytes.size()),
-                       0xFFFD, substitutions, &err);
-  Check(U_SUCCESS(err), "ICU decodes");
-  out.resize(static_cast<std::size_t>(length));
-  return out;
-}
-
-std::string IcuEncode(std::u16string_view text) {
-  std::string out(3 * text.size() + 1, '\0');
-  int32_t length = 0;
-  UErrorCode err = U_ZERO_ERROR;
-  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length,
-                     reinterpret_cast<const UChar*>(text.data()),
-                     static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
-                     &err);
-  Check(U_SUCCESS(err), "ICU encodes");
-  out.resize(static_cast<std::size_t>(length));
-  return out;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const fuzz::Bytes bytes(data, size);
   const std::u16string text = Utf8ToUtf16(bytes);
-  int32_t substitutions = 0;
-  Check(text == IcuDecode(bytes, &substitutions),
-        "Utf8ToUtf16 == ICU's decoding with U+FFFD");
+  const oracle::IcuUtf8Decoded icu = oracle::IcuDecodeUtf8(bytes);
+  Check(icu.ok, "ICU decodes");
+  const int32_t substitutions = icu.substitutions;
+  Check(text == icu.text, "Utf8ToUtf16 == ICU's decoding with U+FFFD");
   Check(text.size() <= bytes.size(), "Utf8ToUtf16 never grows");
   if (substitutions == 0) {
     Check(Utf16ToUtf8(text) == bytes.view(),
@@ -67,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   const auto units = fuzz::Units(data, size);
   const std::string utf8 = Utf16ToUtf8(units);
-  Check(utf8 == IcuEncode(units), "Utf16ToUtf8 == ICU's encoding with U+FFFD");
+  const std::optional<std::string> icu_utf8 = oracle::IcuEncodeUtf8(units);
+  Check(icu_utf8.has_value(), "ICU encodes");
+  Check(utf8 == *icu_utf8, "Utf16ToUtf8 == ICU's encoding with U+FFFD");
   const std::u16string back = Utf8ToUtf16(utf8);
   Check(back.size() == units.size(), "lone surrogates become one U+FFFD each");
   if (fuzz::IsWellFormed(units)) {

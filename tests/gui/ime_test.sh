@@ -76,18 +76,11 @@ paste() {
 # where the memo's pixels differ from its background (a caret is one pixel
 # wide, text more).
 find_lines() {
-  local rows
-  rows=$("$x11_pixels" "$id" "${memo[@]}" rows) || fail "cannot read the window"
-  read -r line1 line1_bottom line2 < <(awk -v top="${memo[1]}" '
-    { ink = $1 >= 3 }
-    ink && !in_band { band++; first[band] = NR - 1 }
-    ink { last[band] = NR - 1 }
-    { in_band = ink }
-    END {
-      if (band < 2) exit 1
-      printf "%d %d %d\n", top + (first[1] + last[1]) / 2, top + last[1],
-        top + (first[2] + last[2]) / 2
-    }' <<<"$rows") || fail "$name: no two lines of text in the memo"
+  local bands
+  bands=$(ink_bands "$x11_pixels" "$id" "${memo[@]}") || fail "cannot read the window"
+  (($(wc -l <<<"$bands") >= 2)) || fail "$name: no two lines of text in the memo"
+  read -r line1 line2 _ < <(band_middles "$bands")
+  read -r _ line1_bottom < <(head -n1 <<<"$bands")
 }
 
 # Pastes $text into the memo of window $id (named $name) and sets
@@ -167,8 +160,7 @@ scenario_click() {
 }
 
 memo_has_two_lines() {
-  "$x11_pixels" "$id" "${memo[@]}" rows |
-    awk '{ ink = $1 >= 3 } ink && !b { n++ } { b = ink } END { exit n < 2 }'
+  (($(ink_bands "$x11_pixels" "$id" "${memo[@]}" | wc -l) >= 2))
 }
 
 # The stock boxes first, every scenario: if they fail, the desktop under

@@ -51,18 +51,10 @@ clipboard_changed() { [[ $(xclip -o -selection clipboard 2>/dev/null) != none ]]
 # Finds the memo's text lines from its pixels: sets y1, y2, y3 to the
 # middles of the first three.
 find_lines() {
-  local rows
-  rows=$("$x11_pixels" "$id" "${memo[@]}" rows) || fail "cannot read the window"
-  read -r y1 y2 y3 < <(awk -v top="${memo[1]}" '
-    { ink = $1 >= 3 }
-    ink && !in_band { band++; first[band] = NR - 1 }
-    ink { last[band] = NR - 1 }
-    { in_band = ink }
-    END {
-      if (band < 3) exit 1
-      for (b = 1; b <= 3; b++) printf "%d ", top + int((first[b] + last[b]) / 2)
-      print ""
-    }' <<<"$rows") || fail "$name: no three lines of text in the memo"
+  local bands
+  bands=$(ink_bands "$x11_pixels" "$id" "${memo[@]}") || fail "cannot read the window"
+  (($(wc -l <<<"$bands") >= 3)) || fail "$name: no three lines of text in the memo"
+  read -r y1 y2 y3 _ < <(band_middles "$bands")
 }
 
 # Runs every scenario on window $id; sets <scenario>_$tag.

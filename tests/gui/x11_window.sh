@@ -70,3 +70,20 @@ close_quorvane() {
   wait "$pid" || status=$?
   [[ $status == 0 ]] || fail "quorvane exited with $status"
 }
+
+# ink_bands X11_PIXELS WINDOW X Y WIDTH HEIGHT: the bands of rows of that
+# rectangle of WINDOW that hold ink (three or more pixels unlike its
+# top-left one: text, where a caret is one pixel wide), one "FIRST LAST" a
+# line in window rows, top down.
+ink_bands() {
+  "$1" "$2" "$3" "$4" "$5" "$6" rows | awk -v top="$4" '
+    { ink = $1 >= 3 }
+    ink && !in_band { band++; first[band] = NR - 1 }
+    ink { last[band] = NR - 1 }
+    { in_band = ink }
+    END { for (b = 1; b <= band; b++) print top + first[b], top + last[b] }'
+}
+
+# band_middles BANDS: the middle row of each band ink_bands gave.
+band_middles() { awk '{ printf "%d ", ($1 + $2) / 2 } END { print "" }' <<<"$1"; }
+
