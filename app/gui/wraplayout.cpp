@@ -328,9 +328,10 @@ VisualLine WrapLayout::breakLine(qsizetype start, qsizetype* next,
       // A plain character after a blank or a wide one: a break may come.
       if (i > start && BreakBetween(before, flags)) last_break = i;
     }
+    const AdvanceCache::Metrics metrics = advances_.metricsOf(cp);
     const qreal advance = (flags & kTab) ? kTabStop - std::fmod(x, kTabStop)
-                                         : advances_.advance(cp);
-    if (x + advance + advances_.overhang(cp) > width_ && i > start &&
+                                         : metrics.advance;
+    if (x + advance + metrics.overhang > width_ && i > start &&
         !(flags & kBlank)) {
       // A lone high surrogate looked at the unit after it for a pair.
       *reach = i + length + (length == 1 && QChar::isHighSurrogate(unit));

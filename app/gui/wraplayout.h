@@ -31,16 +31,11 @@ class AdvanceCache {
   // Forgets every advance; later ones are measured in `font` on `device`.
   void setFont(const QFont& font, const QPaintDevice* device);
 
-  // The advance of code point `cp` on its own, as QFontMetricsF measures
-  // it (fallback fonts included). A lone surrogate measures as itself.
-  [[nodiscard]] qreal advance(char32_t cp) { return metricsOf(cp).advance; }
-
-  // How far the glyph of `cp` reaches past its advance (its negative right
-  // bearing, else 0). Qt's layout counts it when the glyph ends a line, so
-  // the line breaks do too.
-  [[nodiscard]] qreal overhang(char32_t cp) { return metricsOf(cp).overhang; }
-
- private:
+  // A code point's advance on its own, as QFontMetricsF measures it
+  // (fallback fonts included; a lone surrogate measures as itself), and
+  // how far its glyph reaches past that advance (its negative right
+  // bearing, else 0): Qt's layout counts the overhang when the glyph ends a
+  // line, so the line breaks do too.
   struct Metrics {
     float advance;
     float overhang;
@@ -56,6 +51,9 @@ class AdvanceCache {
     }
     return measure(cp);
   }
+  [[nodiscard]] qreal advance(char32_t cp) { return metricsOf(cp).advance; }
+
+ private:
   Metrics measure(char32_t cp);
 
   QFontMetricsF metrics_;
