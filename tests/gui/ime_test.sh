@@ -51,14 +51,6 @@ candidate() {
 }
 no_candidate() { ! candidate >/dev/null; }
 
-# The text of the window's focused box, through the clipboard.
-copy_all() {
-  printf 'none' | xclip -selection clipboard
-  xdotool key ctrl+a ctrl+c
-  wait_for 5 clipboard_changed || true
-  xclip -o -selection clipboard 2>/dev/null || true
-}
-clipboard_changed() { [[ $(xclip -o -selection clipboard 2>/dev/null) != none ]]; }
 
 # paste TEXT: over all of the focused box, until its memo shows two lines
 # (the first keys may reach a window before its input context is ready).

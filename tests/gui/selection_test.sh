@@ -38,15 +38,11 @@ settled_primary() {
   printf '%s' "$now"
 }
 mark_primary() { printf 'marker' | xclip -selection primary; }
-# The whole text of the focused box, through the clipboard.
+# The whole text of the focused box, the caret left at its end.
 box_text() {
-  printf 'none' | xclip -selection clipboard
-  xdotool key ctrl+a ctrl+c
-  wait_for 5 clipboard_changed || true
-  xclip -o -selection clipboard 2>/dev/null || true
+  copy_all
   xdotool key ctrl+End
 }
-clipboard_changed() { [[ $(xclip -o -selection clipboard 2>/dev/null) != none ]]; }
 
 # Finds the memo's text lines from its pixels: sets y1, y2, y3 to the
 # middles of the first three.

@@ -87,3 +87,11 @@ ink_bands() {
 # band_middles BANDS: the middle row of each band ink_bands gave.
 band_middles() { awk '{ printf "%d ", ($1 + $2) / 2 } END { print "" }' <<<"$1"; }
 
+# The text of the window's focused box, through the clipboard.
+copy_all() {
+  printf 'none' | xclip -selection clipboard
+  xdotool key ctrl+a ctrl+c
+  wait_for 5 clipboard_changed || true
+  xclip -o -selection clipboard 2>/dev/null || true
+}
+clipboard_changed() { [[ $(xclip -o -selection clipboard 2>/dev/null) != none ]]; }
