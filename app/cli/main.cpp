@@ -2,10 +2,11 @@
 // Every command runs the page's conversion in pieces (app/pages/*stream.h),
 // whose output equals the page function's on the whole input.
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "base64pagestream.h"
+#include "codepageoption.h"
 #include "escapepagestream.h"
 #include "md5pagestream.h"
 #include "quorvane/codepage.h"
@@ -34,8 +36,8 @@ constexpr std::string_view kUsage =
     "commands:\n"
     "  url-encode [--ansi|--utf8] [--codepage N]\n"
     "  url-decode [--ansi|--utf8] [--codepage N]\n"
-    "  md5 [--codepage N]       digest of the text's ANSI bytes, then a newline\n"
-    "  md5 [--] FILE...         one \"digest  path\" line per file, as md5sum;\n"
+    "  md5 [--codepage N]       MD5 of the text's ANSI bytes, then a newline\n"
+    "  md5 [--] FILE...         a \"digest  path\" line per file, as md5sum;\n"
     "                           \"-\" is standard input's bytes as they are\n"
     "  escape\n"
     "  unescape                 a malformed form: a message, exit status 1;\n"
@@ -46,11 +48,17 @@ constexpr std::string_view kUsage =
     "\n"
     "options:\n"
     "  --ansi         work on the text's bytes in the ANSI code page\n"
-    "  --utf8         work on the text's UTF-8 bytes (the default)\n"
-    "  --codepage N   the ANSI code page: 874, 932, 936, 949, 950, 1250-1258,\n"
-    "                 or 65001 for UTF-8 (default: from the locale)\n"
+    "  --utf8         work on the text's UTF-8 bytes (the default)\n";
+constexpr std::string_view kUsageEnd =
     "  --help         print this help\n"
-    "  --version      print the version\n";
+    "  --version      print the version\n"
+    "\n";
+
+// What --help prints; the code page's lines are the window's.
+std::string Usage() {
+  return std::string(kUsage) + std::string(CodePageOptionHelp()) +
+         std::string(kUsageEnd) + std::string(CodePageEnvironmentHelp());
+}
 
 // Thrown for a command line that cannot be run; main prints it and exits 2.
 struct UsageError {
@@ -71,31 +79,25 @@ struct Args {
   std::vector<std::string> files;
 };
 
-// Digits only, and within range: strtoul would take "-1" and a number that
-// wraps to a supported one.
-CodePage ParseCodePage(std::string_view value) {
-  CodePage cp = 0;
-  const char* end = value.data() + value.size();
-  const auto [stop, error] = std::from_chars(value.data(), end, cp);
-  if (value.empty() || error != std::errc() || stop != end ||
-      !IsSupportedCodePage(cp)) {
-    throw UsageError{"unsupported code page: " + std::string(value)};
-  }
-  return cp;
-}
-
+// Reads the command's arguments; the code page as the window reads it
+// (codepageoption.h), and only for a command that takes one.
 Args Parse(int argc, char** argv, unsigned accepted) {
   Args args;
   args.command = argv[1];
-  args.code_page = AnsiCodePageFromEnvironment();
+  const std::vector<std::string_view> list(argv + 2, argv + argc);
+  std::optional<CodePage> chosen;
   bool files_only = false;  // after "--"
-  for (int i = 2; i < argc; ++i) {
-    const std::string_view a = argv[i];
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string_view a = list[i];
+    const CodePageArg cp = (accepted & kCodePage) && !files_only
+                               ? ReadCodePageArg(list, i)
+                               : CodePageArg{};
     if ((accepted & kCharset) && (a == "--ansi" || a == "--utf8")) {
       args.charset = a == "--ansi" ? UrlCharset::Ansi : UrlCharset::Utf8;
-    } else if ((accepted & kCodePage) && a == "--codepage") {
-      if (i + 1 >= argc) throw UsageError{"--codepage needs a number"};
-      args.code_page = ParseCodePage(argv[++i]);
+    } else if (cp.used) {
+      if (!cp.code_page) throw UsageError{cp.error};
+      chosen = cp.code_page;
+      i += cp.used - 1;
     } else if ((accepted & kFiles) && a == "--" && !files_only) {
       files_only = true;
     } else if ((accepted & kFiles) &&
@@ -105,6 +107,14 @@ Args Parse(int argc, char** argv, unsigned accepted) {
       throw UsageError{"unknown option for " + std::string(args.command) +
                        ": " + std::string(a)};
     }
+  }
+  if (accepted & kCodePage) {
+    const char* variable = std::getenv(kCodePageVariable);
+    std::string error;
+    const auto cp = ChooseCodePage(chosen, variable ? variable : "",
+                                   AnsiCodePageFromEnvironment(), error);
+    if (!cp) throw UsageError{error};
+    args.code_page = *cp;
   }
   return args;
 }
@@ -176,10 +186,17 @@ std::string Md5sumLine(const std::string& digest, std::string_view path) {
   std::string escaped;
   for (char c : path) {
     switch (c) {
-      case '\\': escaped += "\\\\"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\r': escaped += "\\r"; break;
-      default: escaped += c;
+      case '\\':
+        escaped += "\\\\";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      default:
+        escaped += c;
     }
   }
   const bool marked = escaped.size() != path.size();
@@ -258,7 +275,7 @@ int Main(int argc, char** argv) {
     return 0;
   }
   if (command == "--help" || command == "-h") {
-    Write(kUsage);
+    Write(Usage());
     return 0;
   }
   for (const Command& c : kCommands) {

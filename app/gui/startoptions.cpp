@@ -2,18 +2,27 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 namespace quorvane {
 namespace {
 
 // Qt's standard options that take a value, and those that take none; the
 // application object reads and removes them.
-constexpr std::array<std::string_view, 14> kQtValueOptions{
-    "platform",  "platformpluginpath", "platformtheme", "plugin",
-    "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
-    "style",     "stylesheet",        "display",       "geometry",
-    "name",      "title"};
+constexpr std::array<std::string_view, 14> kQtValueOptions = {
+    "platform",
+    "platformpluginpath",
+    "platformtheme",
+    "plugin",
+    "qwindowgeometry",
+    "qwindowicon",
+    "qwindowtitle",
+    "session",
+    "style",
+    "stylesheet",
+    "display",
+    "geometry",
+    "name",
+    "title"};
 constexpr std::array<std::string_view, 5> kQtFlagOptions{
     "reverse", "widgetcount", "nograb", "dograb", "sync"};
 
@@ -27,23 +36,6 @@ bool Contains(const auto& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-std::optional<CodePage> ParseCodePage(std::string_view text) {
-  CodePage cp = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, cp);
-  if (text.empty() || ec != std::errc() || ptr != end ||
-      !IsSupportedCodePage(cp)) {
-    return std::nullopt;
-  }
-  return cp;
-}
-
-std::string BadCodePage(std::string_view where, std::string_view text) {
-  return std::string(where) + ": not a code page Quorvane knows: \"" +
-         std::string(text) +
-         "\" (use 874, 932, 936, 949, 950, 1250 to 1258, or 65001 for UTF-8)";
-}
-
 }  // namespace
 
 StartOptions ParseStartOptions(const std::vector<std::string_view>& args,
@@ -51,7 +43,7 @@ StartOptions ParseStartOptions(const std::vector<std::string_view>& args,
                                CodePage locale_code_page) {
   StartOptions options;
   options.code_page = locale_code_page;
-  std::optional<std::string_view> chosen;  // from the command line
+  std::optional<CodePage> chosen;  // from the command line
   const auto fail = [&options](std::string message) {
     options.action = StartAction::kUsageError;
     options.error = std::move(message);
@@ -67,12 +59,12 @@ StartOptions ParseStartOptions(const std::vector<std::string_view>& args,
       options.action = StartAction::kVersion;
       return options;
     }
-    if (a == "--codepage") {
-      if (i + 1 >= args.size()) return fail("--codepage needs a number");
-      chosen = args[++i];
-    } else if (a.starts_with("--codepage=")) {
-      chosen = a.substr(11);
-    } else if (a.size() > 1 && a[0] == '-' && Contains(kQtValueOptions, QtName(a))) {
+    if (const CodePageArg cp = ReadCodePageArg(args, i); cp.used) {
+      if (!cp.code_page) return fail(cp.error);
+      chosen = cp.code_page;
+      i += cp.used - 1;
+    } else if (a.size() > 1 && a[0] == '-' &&
+               Contains(kQtValueOptions, QtName(a))) {
       // Qt's "-style fusion" takes the next argument; "-style=fusion" not.
       std::string_view value;
       if (const auto eq = a.find('='); eq != std::string_view::npos) {
@@ -83,48 +75,42 @@ StartOptions ParseStartOptions(const std::vector<std::string_view>& args,
         return fail(std::string(a) + " needs a value");
       }
       if (QtName(a) == "platform") options.platform = value;
-    } else if (a.size() > 1 && a[0] == '-' && Contains(kQtFlagOptions, QtName(a))) {
+    } else if (a.size() > 1 && a[0] == '-' &&
+               Contains(kQtFlagOptions, QtName(a))) {
       // Qt's.
     } else {
       return fail("unknown argument: \"" + std::string(a) + "\"");
     }
   }
-  if (chosen) {
-    const auto cp = ParseCodePage(*chosen);
-    if (!cp) return fail(BadCodePage("--codepage", *chosen));
-    options.code_page = *cp;
-  } else if (!env_code_page.empty()) {
-    const auto cp = ParseCodePage(env_code_page);
-    if (!cp) return fail(BadCodePage(kCodePageVariable, env_code_page));
-    options.code_page = *cp;
-  }
+  std::string error;
+  const auto cp =
+      ChooseCodePage(chosen, env_code_page, locale_code_page, error);
+  if (!cp) return fail(std::move(error));
+  options.code_page = *cp;
   return options;
 }
 
 std::string StartUsage() {
-  return "usage: quorvane [--codepage N] [Qt options]\n"
-         "\n"
-         "Opens the Quorvane window: URL encoding, MD5, Base64 and escapes,\n"
-         "converted as you type. It needs a graphical desktop (X11 or "
-         "Wayland).\n"
-         "\n"
-         "options:\n"
-         "  --codepage N   the code page that stands for the system ANSI code\n"
-         "                 page on the Md5, Base64 and Url (ANSI) pages: 874,\n"
-         "                 932, 936, 949, 950, 1250 to 1258, or 65001 for UTF-8\n"
-         "  --help         print this help and exit\n"
-         "  --version      print the version and exit\n"
-         "\n"
-         "environment:\n"
-         "  QUORVANE_CODEPAGE  the code page when --codepage is not given\n"
-         "  LC_ALL, LC_CTYPE, LANG\n"
-         "                 otherwise the code page follows the locale, as\n"
-         "                 Windows maps a system locale: zh_CN 936 (GBK),\n"
-         "                 ja_JP 932, ru_RU 1251, C and POSIX 1252\n"
-         "\n"
-         "The window names the code page a page uses in the page's input\n"
-         "caption, and says when characters are not in it.\n"
-         "For the same conversions in scripts, see quorvane-cli --help.\n";
+  constexpr std::string_view kHead =
+      "usage: quorvane [--codepage N] [Qt options]\n"
+      "\n"
+      "Opens the Quorvane window: URL encoding, MD5, Base64 and escapes,\n"
+      "converted as you type. It needs a graphical desktop (X11 or Wayland).\n"
+      "\n"
+      "options:\n";
+  constexpr std::string_view kOptions =
+      "                 (the Md5, Base64 and Url (ANSI) pages use it)\n"
+      "  --help         print this help and exit\n"
+      "  --version      print the version and exit\n"
+      "\n";
+  constexpr std::string_view kEnd =
+      "\n"
+      "The window names the code page a page uses in the page's input\n"
+      "caption, and says when characters are not in it.\n"
+      "For the same conversions in scripts, see quorvane-cli --help.\n";
+  return std::string(kHead) + std::string(CodePageOptionHelp()) +
+         std::string(kOptions) + std::string(CodePageEnvironmentHelp()) +
+         std::string(kEnd);
 }
 
 std::string StartVersion() { return "quorvane " QUORVANE_VERSION "\n"; }

@@ -8,12 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "codepageoption.h"
 #include "quorvane/codepage.h"
 
 namespace quorvane {
-
-// The environment variable that chooses the code page, as --codepage does.
-inline constexpr char kCodePageVariable[] = "QUORVANE_CODEPAGE";
 
 enum class StartAction { kRun, kHelp, kVersion, kUsageError };
 
@@ -27,12 +25,12 @@ struct StartOptions {
   std::string platform;
 };
 
-// Reads the arguments after the program name. "--codepage N" or
-// "--codepage=N" (decimal digits only, a supported code page, 65001 for
-// UTF-8) wins over `env_code_page` (the variable's value; empty when unset),
-// which wins over `locale_code_page`. "--help"/"-h" and "--version" end the
-// reading. Qt's own options (-platform X, -style X, -reverse, ...) are left
-// for Qt; anything else, a bad number included, is a usage error.
+// Reads the arguments after the program name. The code page is read as
+// quorvane-cli reads it (ReadCodePageArg, ChooseCodePage): "--codepage N" or
+// "--codepage=N" wins over `env_code_page` (the variable's value; empty when
+// unset), which wins over `locale_code_page`. "--help"/"-h" and "--version"
+// end the reading. Qt's own options (-platform X, -style X, -reverse, ...) are
+// left for Qt; anything else, a bad number included, is a usage error.
 [[nodiscard]] StartOptions ParseStartOptions(
     const std::vector<std::string_view>& args, std::string_view env_code_page,
     CodePage locale_code_page);

@@ -2,6 +2,8 @@
 # Gives a scratch directory $work (removed on exit), pass/fail counting,
 # the checks below, and `finish` as each script's last line.
 set -u
+# The code page comes from each check, never from the caller's shell.
+unset QUORVANE_CODEPAGE
 work=$(mktemp -d /tmp/quorvane-cli-test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 passed=0 failed=0

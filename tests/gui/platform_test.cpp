@@ -87,6 +87,7 @@ class PlatformTest : public QObject {
         {{}, "932", kRun, 932, ""},
         {{"--codepage", "950"}, "932", kRun, 950, ""},  // the option wins
         {{"--codepage", "936"}, "bogus", kRun, 936, ""},
+        {{"--codepage", "932", "--codepage=936"}, "", kRun, 936, ""},
         {{"--help"}, "", kHelp, 0, ""},
         {{"-h", "--codepage"}, "", kHelp, 0, ""},
         {{"--version"}, "bogus", kVersion, 0, ""},
@@ -98,6 +99,7 @@ class PlatformTest : public QObject {
         {{"--codepage", " 936"}, "", kUsageError, 0, "\" 936\""},
         {{"--codepage="}, "", kUsageError, 0, "\"\""},
         {{"--codepage"}, "", kUsageError, 0, "needs a number"},
+        {{"--codepage", "x", "--codepage", "936"}, "", kUsageError, 0, "\"x\""},
         {{}, "936x", kUsageError, 0, "QUORVANE_CODEPAGE"},
         {{"--codpage", "936"}, "", kUsageError, 0, "\"--codpage\""},
         {{"file.txt"}, "", kUsageError, 0, "\"file.txt\""},

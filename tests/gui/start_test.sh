@@ -2,9 +2,11 @@
 # The built program started from a shell: --help and --version print and
 # exit without a display; a bad option or code page exits 2; no display, or
 # one that cannot be opened, exits 1 with a plain message, never an abort.
-# Usage: start_test.sh QUORVANE
+# The code page is read as quorvane-cli reads it: the same forms, order and
+# messages.
+# Usage: start_test.sh QUORVANE QUORVANE_CLI
 set -uo pipefail
-quorvane=$1
+quorvane=$1 cli=$2
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
 passed=0 failed=0
@@ -46,6 +48,47 @@ check no-display-wayland 1 '' 'no display was found' XDG_SESSION_TYPE=wayland --
 # A named display with no server behind it: Qt cannot start its platform.
 check unreachable-display 1 '' 'could not be opened \(DISPLAY=:[0-9]+\)' \
   DISPLAY=:$((5000 + RANDOM % 1000)) XAUTHORITY=/dev/null --
+
+# The code page options. With no display, a run that got past the options
+# stops at "no display" (status 1); a bad value stops before (status 2).
+bad='--codepage: not a code page Quorvane knows'
+check codepage-equals 1 '' 'no display was found' -- --codepage=936
+check codepage-variable 1 '' 'no display was found' QUORVANE_CODEPAGE=936 --
+check option-beats-bad-variable 1 '' 'no display was found' \
+  QUORVANE_CODEPAGE=abc -- --codepage=936
+check empty-variable-is-unset 1 '' 'no display was found' QUORVANE_CODEPAGE= --
+check bad-equals 2 '' "$bad: \"65000\"" -- --codepage=65000
+check empty-equals 2 '' "$bad: \"\"" -- --codepage=
+check earlier-bad-option 2 '' "$bad: \"x\"" -- --codepage x --codepage 936
+check needs-number 2 '' '--codepage needs a number' -- --codepage
+
+# Every usage error about the code page reads as quorvane-cli's does, but
+# for the program's name (and the window's hint to try --help).
+while IFS='|' read -r name envs args; do
+  # shellcheck disable=SC2086
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QUORVANE_CODEPAGE $envs \
+    timeout 20 "$quorvane" $args >/dev/null 2>"$err" </dev/null
+  window=$(head -n 1 "$err")
+  # shellcheck disable=SC2086
+  env -u QUORVANE_CODEPAGE $envs "$cli" url-encode $args </dev/null \
+    >/dev/null 2>"$err"
+  cli_said=$(<"$err")
+  if [[ -n $window && ${window#quorvane: } == "${cli_said#quorvane-cli: }" ]]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAIL same-message-$name: quorvane $args said '$window'," \
+      "quorvane-cli url-encode $args said '$cli_said'"
+  fi
+done <<'EOF'
+option||--codepage 65000
+equals||--codepage=abc
+empty-equals||--codepage=
+sign||--codepage +936
+needs-number||--codepage
+variable|QUORVANE_CODEPAGE=936x|
+negative-variable|QUORVANE_CODEPAGE=-1|
+EOF
 
 echo "start: $passed passed, $failed failed"
 ((failed == 0))
