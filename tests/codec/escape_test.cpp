@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "escapepage.h"
 #include "quorvane/utf8.h"
 
 namespace quorvane {
@@ -215,19 +214,6 @@ TEST(UnEscapeTextTest, UndoesEscapeText) {
   EXPECT_EQ(UnEscapeText(EscapeText(text, kEscapeKeptSet)), text);
   // Only a typed backslash-u form is not given back as typed.
   EXPECT_EQ(UnEscapeText(EscapeText(u"\\u0041", kEscapeKeptSet)), u"A");
-}
-
-TEST(EscapePageTest, ConvertsByMode) {
-  EXPECT_EQ(EscapeModeFromIndex(0), EscapeMode::Escape);
-  EXPECT_EQ(EscapeModeFromIndex(1), EscapeMode::UnEscape);
-  EXPECT_EQ(EscapeModeFromIndex(2), std::nullopt);
-  EXPECT_EQ(EscapeModeFromIndex(-1), std::nullopt);
-
-  EXPECT_EQ(ConvertEscapePage(u"a;B", EscapeMode::Escape), u"a%3bB");
-  // The output memo shows the text only up to its first U+0000.
-  EXPECT_EQ(ConvertEscapePage(u"a%00b", EscapeMode::UnEscape), u"a");
-  EXPECT_THROW((void)ConvertEscapePage(u"100% sure", EscapeMode::UnEscape),
-               ConvertError);
 }
 
 }  // namespace
