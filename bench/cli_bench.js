@@ -3,24 +3,37 @@
 // string of 1 GiB, or of 3x 256 MiB once encoded, is past V8's longest), cut
 // where the function gives what it gives on the whole.
 //   node cli_bench.js encodeURIComponent|decodeURIComponent|escape|unescape
-//   node cli_bench.js block ascii|mixed   (1 MiB of bench text on stdout)
+//   node cli_bench.js block ascii|latin|cjk|mixed   (1 MiB of text on stdout)
 "use strict";
 const fs = require("fs");
 const { StringDecoder } = require("string_decoder");
 const mode = process.argv[2];
 
+// ASCII prose; Latin prose thick with accents (all in code page 1252);
+// Chinese and Japanese amid ASCII words and CR LF; or a mix of everything.
+const kBlocks = {
+  ascii: ["The quick brown fox ", "jumps over the lazy dog, ", "100 times; ",
+          "see https://example.org/a?b=c&d=e ", "(ok) ~_-.*' ", "\r\n"],
+  latin: ["Grüße aus Köln, ", "café crème ", "Œuvre complète ", "à 12 € ",
+          "naïve façade ", "Ærøskøbing ", "señor Muñoz ", "déjà vu ",
+          "the end. ", "\r\n"],
+  cjk: ["中文字符 ", "日本語のテキスト ", "汉字和假名 ", "東京都 ", "page 12 ",
+        "ok ", "「こんにちは」 ", "数据 ", "\r\n", "カタカナ "],
+  mixed: ["the ", "quick ", "中文字符 ", "Grüße, ", "café ", "naïve ", "€ ",
+          "→ ", "✓ ", "日本語 ", "\r\n", "100% ", "© "],
+};
+
 if (mode === "block") {
-  // ASCII prose, or mixed text: CJK, accented Latin, signs, CR LF.
-  const pieces = process.argv[3] === "ascii"
-    ? ["The quick brown fox ", "jumps over the lazy dog, ", "100 times; ",
-       "see https://example.org/a?b=c&d=e ", "(ok) ~_-.*' ", "\r\n"]
-    : ["the ", "quick ", "中文字符 ", "Grüße, ", "café ", "naïve ", "€ ",
-       "→ ", "✓ ", "日本語 ", "\r\n", "100% ", "© "];
+  const pieces = kBlocks[process.argv[3]];
+  if (!pieces) throw new Error("no such text: " + process.argv[3]);
   const out = [];
   let size = 0;
-  for (let i = 0; size < 1 << 20; i = (i * 7 + 3) % pieces.length) {
-    out.push(pieces[i]);
-    size += Buffer.byteLength(pieces[i]);
+  // The pieces in a fixed pseudo-random order, so no run repeats.
+  for (let seed = 1; size < 1 << 20;) {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    const piece = pieces[(seed >>> 16) % pieces.length];
+    out.push(piece);
+    size += Buffer.byteLength(piece);
   }
   process.stdout.write(out.join(""));
   return;

@@ -17,6 +17,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils libx11-dev xclip appstream
   clang libclang-rt-14-dev llvm libssl-dev
   nodejs  # the CLI tests' and benches' second opinion on percent-encoding
+  time linux-perf  # the benches' peak memory, and profiles of what limits them
   # A real input method and a real screen reader bus for the window tests,
   # in a private session and a zh_CN.UTF-8 locale built by the tests.
   ibus ibus-libpinyin dbus-x11 dbus-daemon libglib2.0-bin locales
