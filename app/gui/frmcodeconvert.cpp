@@ -76,9 +76,10 @@ MemoPair PlaceMemoPair(QWidget* page, const QString& page_caption,
                         output_box, 9, 99, 398, 81);
   auto* out = Place(new TextView(out_box), output, 5, 17, 388, 59);
   out->makeOutput();
-  Describe(in, in_box->title(),
-           QStringLiteral("%1 page, the text to convert. F6 goes to the output.")
-               .arg(page_caption));
+  Describe(
+      in, in_box->title(),
+      QStringLiteral("%1 page, the text to convert. F6 goes to the output.")
+          .arg(page_caption));
   Describe(out, out_box->title(),
            QStringLiteral("%1 page, the result, read-only. F6 goes back to "
                           "the input.")
@@ -262,8 +263,8 @@ void Tfrmcodeconvert::buildMd5Page(QWidget* page) {
   edtmd5text->setReadOnly(true);
   edtmd5text->setFocusPolicy(Qt::ClickFocus);
 
-  GroupBox5 = Place(new QGroupBox(QStringLiteral("File:"), page),
-                    "GroupBox5", 9, 85, 488, 95);
+  GroupBox5 = Place(new QGroupBox(QStringLiteral("File:"), page), "GroupBox5",
+                    9, 85, 488, 95);
   memmd5file = Place(new FileList(GroupBox5), "memmd5file", 5, 17, 478, 73);
   memmd5file->makeOutput();
   memmd5file->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -339,10 +340,18 @@ void Tfrmcodeconvert::buildAboutPage(QWidget* page) {
 
 void Tfrmcodeconvert::connectHandlers() {
   using F = Tfrmcodeconvert;
-  connect(memurlinput, &TextView::change, this, &F::memurlinputChange);
-  connect(edtmd5string, &Edit::change, this, &F::edtmd5stringChange);
-  connect(membase64input, &TextView::change, this, &F::membase64inputChange);
-  connect(memescapeinput, &TextView::change, this, &F::memescapeinputChange);
+  // The text boxes only emit; a handler failing here reaches the error box.
+  const auto guarded = [this](void (F::*handler)()) {
+    return [this, handler] {
+      RunHandler([this, handler] { (this->*handler)(); });
+    };
+  };
+  connect(memurlinput, &TextView::change, this, guarded(&F::memurlinputChange));
+  connect(edtmd5string, &Edit::change, this, guarded(&F::edtmd5stringChange));
+  connect(membase64input, &TextView::change, this,
+          guarded(&F::membase64inputChange));
+  connect(memescapeinput, &TextView::change, this,
+          guarded(&F::memescapeinputChange));
 
   connect(rburlmode, &RadioGroup::selectionChanged, this, &F::rburlmodeClick);
   connect(rburlcode, &RadioGroup::selectionChanged, this, &F::rburlcodeClick);
@@ -351,17 +360,18 @@ void Tfrmcodeconvert::connectHandlers() {
   connect(rbescapemode, &RadioGroup::selectionChanged, this,
           &F::rbescapemodeClick);
 
-  connect(memurlinput, &TextView::doubleClicked, this, &F::memurlinputDblClick);
+  connect(memurlinput, &TextView::doubleClicked, this,
+          guarded(&F::memurlinputDblClick));
   connect(memurloutput, &TextView::doubleClicked, this,
-          &F::memurloutputDblClick);
+          guarded(&F::memurloutputDblClick));
   connect(membase64input, &TextView::doubleClicked, this,
-          &F::membase64inputDblClick);
+          guarded(&F::membase64inputDblClick));
   connect(membase64output, &TextView::doubleClicked, this,
-          &F::membase64outputDblClick);
+          guarded(&F::membase64outputDblClick));
   connect(memescapeinput, &TextView::doubleClicked, this,
-          &F::memescapeinputDblClick);
+          guarded(&F::memescapeinputDblClick));
   connect(memescapeoutput, &TextView::doubleClicked, this,
-          &F::memescapeoutputDblClick);
+          guarded(&F::memescapeoutputDblClick));
 
   connect(Label4, &ClickArea::clicked, this, &F::Label4Click);
 
@@ -400,8 +410,7 @@ void Tfrmcodeconvert::connectKeyboard() {
   shortcut(QKeySequence::Open, [this] {
     if (PageControl1->currentWidget() == TabSheet2) memmd5fileAddFile();
   });
-  connect(PageControl1, &QTabWidget::currentChanged, this,
-          &F::focusPageInput);
+  connect(PageControl1, &QTabWidget::currentChanged, this, &F::focusPageInput);
   connect(qApp, &QApplication::focusChanged, this,
           [this](QWidget*, QWidget* now) { showFocusFrame(now); });
 }
@@ -430,9 +439,9 @@ void Tfrmcodeconvert::focusPageInput() {
   const QList<QWidget*> cycle = focusCycle();
   // "About" has nothing to type into: the tabs keep the keys, so the arrow
   // keys and Ctrl+Tab go on turning pages.
-  QWidget* target =
-      cycle.isEmpty() ? static_cast<QWidget*>(PageControl1->tabBar())
-                      : cycle.front();
+  QWidget* target = cycle.isEmpty()
+                        ? static_cast<QWidget*>(PageControl1->tabBar())
+                        : cycle.front();
   target->setFocus(Qt::OtherFocusReason);
 }
 
@@ -449,11 +458,11 @@ void Tfrmcodeconvert::setFileChooser(FileChooser chooser) {
 }
 
 void Tfrmcodeconvert::memmd5fileAddFile() {
-  const QString path =
-      file_chooser_ ? file_chooser_(this)
-                    : QFileDialog::getOpenFileName(
-                          this, QStringLiteral("Add file"), QString(),
-                          QString(), nullptr, QFileDialog::ReadOnly);
+  const QString path = file_chooser_
+                           ? file_chooser_(this)
+                           : QFileDialog::getOpenFileName(
+                                 this, QStringLiteral("Add file"), QString(),
+                                 QString(), nullptr, QFileDialog::ReadOnly);
   if (path.isEmpty()) return;
   FormDropFiles({QUrl::fromLocalFile(path)});
 }
@@ -502,8 +511,7 @@ void Tfrmcodeconvert::memurlinputChange() {
   ConvertInput(memurlinput, [&] {
     // The input read in place and the result handed over: megabytes are not
     // copied on every keystroke.
-    Text output =
-        ConvertUrlPage(memurlinput->readView(), *mode, charset, cp_);
+    Text output = ConvertUrlPage(memurlinput->readView(), *mode, charset, cp_);
     memurloutput->adoptText(std::move(output));
   });
   showCodePage(GroupBox1, QStringLiteral("Input"), GroupBox2,

@@ -14,8 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "application.h"
-#include "controls.h"
+#include "qtext.h"
 
 namespace quorvane {
 namespace {
@@ -45,8 +44,7 @@ TextView::TextView(QWidget* parent)
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
   layout_.setText(&control_->buffer().text());
-  connect(control_, &TextControl::changed, this,
-          [this] { RunHandler([this] { emit change(); }); });
+  connect(control_, &TextControl::changed, this, &TextView::change);
   connect(control_, &TextControl::selectionChanged, this,
           &TextView::selectionChanged);
   updateMetrics();
@@ -60,7 +58,7 @@ TextView::~TextView() = default;
 Text TextView::readText() const { return Text(control_->text()); }
 
 void TextView::writeText(std::u16string_view text) {
-  control_->setText(Text(UpToNul(text)));
+  control_->setText(Text(BeforeNul(text)));
 }
 
 void TextView::adoptText(Text&& text) { control_->setText(std::move(text)); }
@@ -772,7 +770,7 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
     triple_click_.start(QApplication::doubleClickInterval(), this);
   }
   event->accept();
-  RunHandler([this] { emit doubleClicked(); });
+  emit doubleClicked();
 }
 
 void TextView::wheelEvent(QWheelEvent* event) {

@@ -1,8 +1,8 @@
 // The text of one text box without any widget: the units it holds, where a
 // cursor may stand in them, what typing and copying make of line breaks, and
 // the undo history.
-#ifndef QUORVANE_GUI_TEXTBUFFER_H
-#define QUORVANE_GUI_TEXTBUFFER_H
+#ifndef QUORVANE_TEXTBOX_TEXTBUFFER_H
+#define QUORVANE_TEXTBOX_TEXTBUFFER_H
 
 #include <QtGlobal>
 #include <optional>
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "quorvane/codepage.h"
+#include "textunits.h"
 
 namespace quorvane {
 

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "controls.h"
+#include "qtext.h"
 
 namespace quorvane {
 namespace {
@@ -35,7 +35,7 @@ TextControl::TextControl(QWidget* widget, TextControlView* view)
 void TextControl::setText(Text&& text) {
   // Exactly as given, up to the first U+0000.
   Text held = std::move(text);
-  held.resize(UpToNul(held).size());
+  held.resize(BeforeNul(held).size());
   if (held == buffer_.text()) return;
   if (QAccessible::isActive()) {
     // Only what changed: a page's output mostly keeps its start and end.
@@ -406,7 +406,8 @@ bool TextControl::navigate(QKeyEvent* event) {
   const auto by_line = [this, select](LineStep step) {
     const qreal x = preferred_x_ >= 0 ? preferred_x_ : view_->caretX();
     const CaretStop stop = view_->lineStop(step, x);
-    if (select && stop.no_line && (step == LineStep::Up || step == LineStep::Down)) {
+    if (select && stop.no_line &&
+        (step == LineStep::Up || step == LineStep::Down)) {
       // Selecting past the first or last line takes the rest of the text,
       // as the stock boxes do; a plain move stays put.
       setCursor(step == LineStep::Up ? 0 : buffer_.size(), true);

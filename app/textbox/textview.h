@@ -3,8 +3,8 @@
 // the memos of the "Url", "Base64" and "Escape" pages, read-only for their
 // outputs and editable for their inputs, and, on one line, for the edit
 // boxes (Edit).
-#ifndef QUORVANE_GUI_TEXTVIEW_H
-#define QUORVANE_GUI_TEXTVIEW_H
+#ifndef QUORVANE_TEXTBOX_TEXTVIEW_H
+#define QUORVANE_TEXTBOX_TEXTVIEW_H
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -14,9 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "quorvane/codepage.h"
 #include "singlelinepositions.h"
 #include "textcontrol.h"
+#include "textunits.h"
 #include "wraplayout.h"
 
 class QMenu;
@@ -31,9 +31,8 @@ namespace quorvane {
 // copies with Ctrl+C and from its context menu, and reads as a text field to
 // accessibility tools. Tab moves the focus on. Editable (the default), it
 // takes typing, pasting, cutting, deleting and undoing, Enter inserting a
-// line break; read-only, it keeps its text and is skipped by Tab. Its change
-// and double-click handlers run through RunHandler, so an exception in them
-// reaches the error box.
+// line break; read-only, it keeps its text and is skipped by Tab. It only
+// emits its signals: what a failing handler means is its owner's business.
 //
 // The text is held as readText gives it, lines broken by CR LF; positions
 // count its UTF-16 units and never fall inside a CR LF or a surrogate pair.

@@ -1,8 +1,8 @@
 // Where each unit of a text stands on one unshaped line, for an edit box
 // holding megabytes: x of a position summed from cached advances of single
 // characters in chunks, and the part around the view worth shaping.
-#ifndef QUORVANE_GUI_SINGLELINEPOSITIONS_H
-#define QUORVANE_GUI_SINGLELINEPOSITIONS_H
+#ifndef QUORVANE_TEXTBOX_SINGLELINEPOSITIONS_H
+#define QUORVANE_TEXTBOX_SINGLELINEPOSITIONS_H
 
 #include <QtGlobal>
 #include <vector>

@@ -1,12 +1,12 @@
 // Text (UTF-16, as the codecs use it) to QString and back.
-#ifndef QUORVANE_GUI_QTEXT_H
-#define QUORVANE_GUI_QTEXT_H
+#ifndef QUORVANE_TEXTBOX_QTEXT_H
+#define QUORVANE_TEXTBOX_QTEXT_H
 
 #include <string_view>
 
 #include <QString>
 
-#include "quorvane/codepage.h"
+#include "textunits.h"
 
 namespace quorvane {
 

@@ -56,7 +56,7 @@ Text CopiedText(std::u16string_view text) {
 }
 
 Text TextBuffer::typed(Text text) const {
-  text.resize(UpToNul(text).size());
+  text.resize(BeforeNul(text).size());
   return multi_line_ ? CrLfForLf(std::move(text)) : text;
 }
 

@@ -2,8 +2,8 @@
 // out from cached advances of single characters and only as far as asked.
 // Nothing here shapes text: a long paragraph costs a table look-up per
 // character, and only the lines that are shown get shaped (by the view).
-#ifndef QUORVANE_GUI_WRAPLAYOUT_H
-#define QUORVANE_GUI_WRAPLAYOUT_H
+#ifndef QUORVANE_TEXTBOX_WRAPLAYOUT_H
+#define QUORVANE_TEXTBOX_WRAPLAYOUT_H
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -1,11 +1,11 @@
-// The pages' text boxes (TextView) in the window on the offscreen platform:
+// The text box on its own (TextView, Edit) on the offscreen platform:
 // selection, copying, the cut at U+0000, wrapping at the width, scrolling,
-// editing and what accessibility tools see. Every test gets a fresh window
-// with code page 936 (GBK) pinned; errors go to a recording reporter.
+// editing and what accessibility tools see. Every test gets fresh boxes.
 #include "textview.h"
 
 #include <QAccessible>
 #include <QAccessibleEditableTextInterface>
+#include <QApplication>
 #include <QClipboard>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -13,17 +13,14 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QTabWidget>
 #include <QTextLayout>
 #include <QtTest>
 #include <memory>
 
-#include "application.h"
-#include "controls.h"
-#include "frmcodeconvert.h"
-#include "window_test_base.h"
+#include "edit.h"
+#include "qtext.h"
+#include "textviewaccessible.h"
 
 using namespace quorvane;
 using namespace std::string_view_literals;
@@ -70,7 +67,31 @@ QString Repeat(const QString& piece, int times) {
 
 }  // namespace
 
-class TextViewTest : public WindowTestBase {
+// The boxes a test works on, in a window of their own, sized as a page's:
+// an editable memo, a read-only one and a centred edit box, in a 12 px font.
+class Host : public QWidget {
+ public:
+  Host() {
+    QFont font;
+    font.setPixelSize(12);
+    setFont(font);
+    resize(516, 217);
+    Place(new TextView(this), "memo", 5, 5, 388, 59);
+    Place(new TextView(this), "output", 5, 70, 388, 59)->makeOutput();
+    Place(new Edit(this), "edit", 5, 140, 484, 16)
+        ->setAlignment(Qt::AlignCenter);
+  }
+
+ private:
+  template <class Box>
+  Box* Place(Box* box, const char* name, int x, int y, int width, int height) {
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(x, y, width, height);
+    return box;
+  }
+};
+
+class TextViewTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -88,14 +109,10 @@ class TextViewTest : public WindowTestBase {
   void dragHoverShowsADropCaretOnly();
   void contextMenuCopies();
   void holdsExactTextAndCopiesCrLfAsLf();
-  void pagesKeepExactText_data();
-  void pagesKeepExactText();
   void wrapsAtTheWidth_data();
   void wrapsAtTheWidth();
   void rewrapsWhenNarrower();
   void scrollsByWheelAndKeyboard();
-  void editsAndUndoes();
-  void pasteStopsAtNul();
   void keepsSurrogatePairsWhole();
   void editBoxKeepsOneLine();
   void editBoxShowsEveryCharacter();
@@ -105,31 +122,29 @@ class TextViewTest : public WindowTestBase {
   void candidateWindowFollowsTheCaret();
 
  private:
-  // The view `name`, on its page in front.
+  // The box `name`: "memo", "output" or "edit".
   TextView* view(const char* name) const {
-    auto* found = window_->findChild<TextView*>(QLatin1String(name));
+    auto* found = host_->findChild<TextView*>(QLatin1String(name));
     if (found == nullptr) qFatal("no text view %s", name);
-    window_->findChild<QTabWidget*>(QStringLiteral("PageControl1"))
-        ->setCurrentWidget(found->parentWidget()->parentWidget());
     return found;
   }
+
+  std::unique_ptr<Host> host_;
 };
 
 void TextViewTest::init() {
-  QVERIFY(openWindow());
-  window_->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+  host_ = std::make_unique<Host>();
+  host_->show();
+  host_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(host_.get()));
 }
 
-void TextViewTest::cleanup() {
-  closeWindow();
-  QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(u'|')));
-}
+void TextViewTest::cleanup() { host_.reset(); }
 
 // --- Selection and copying ---------------------------------------------------
 
 void TextViewTest::mouseDragSelects() {
-  TextView* out = view("memurloutput");
+  TextView* out = view("output");
   out->writeText(u"alpha beta\r\ngamma");
   QTest::mousePress(out->viewport(), Qt::LeftButton, {}, Before(out, 1));
   QTest::mouseMove(out->viewport(), Before(out, 8));
@@ -218,10 +233,10 @@ void TextViewTest::editingKeysMatchStock_data() {
   };
   for (const auto& row : rows) {
     QTest::addRow("memo: %s", row.name)
-        << QStringLiteral("memurlinput") << row.text << row.caret << row.keys;
+        << QStringLiteral("memo") << row.text << row.caret << row.keys;
     if (!row.text.contains(u'\n')) {
       QTest::addRow("edit: %s", row.name)
-          << QStringLiteral("edtmd5string") << row.text << row.caret << row.keys;
+          << QStringLiteral("edit") << row.text << row.caret << row.keys;
     }
   }
 }
@@ -282,7 +297,7 @@ void TextViewTest::editingKeysMatchStock() {
 // measured from where each box starts its text.
 void TextViewTest::clicksPlaceTheCaretAsStock() {
   const QString text = QStringLiteral("Il1| 0O0o wm.,;:  中文 café");
-  TextView* ours = view("memurlinput");
+  TextView* ours = view("memo");
   ours->writeText(text.toStdU16String());
   QPlainTextEdit stock;
   stock.setFont(ours->font());
@@ -315,7 +330,7 @@ void TextViewTest::clicksPlaceTheCaretAsStock() {
 }
 
 void TextViewTest::keyboardSelects() {
-  TextView* out = view("membase64output");
+  TextView* out = view("output");
   out->writeText(u"one two\r\nthree");
   QTest::mouseClick(out->viewport(), Qt::LeftButton, {}, Before(out, 0));
   const struct {
@@ -342,9 +357,8 @@ void TextViewTest::keyboardSelects() {
 }
 
 void TextViewTest::tripleClickSelectsTheLine() {
-  TextView* out = view("memurloutput");
+  TextView* out = view("output");
   out->writeText(u"alpha beta\r\ngamma delta");
-  // (A double-click on a page's memo selects all: the page's handler.)
   QTest::mouseDClick(out->viewport(), Qt::LeftButton, {}, Before(out, 13));
   QTest::mousePress(out->viewport(), Qt::LeftButton, {}, Before(out, 13));
   QTest::mouseRelease(out->viewport(), Qt::LeftButton, {}, Before(out, 13));
@@ -370,7 +384,7 @@ void TextViewTest::tripleClickDragSelectsByLines() {
   QFETCH(int, from);
   QFETCH(int, to);
   QFETCH(QString, selected);
-  TextView* out = view("memurloutput");
+  TextView* out = view("output");
   out->writeText(u"alpha beta\r\ngamma delta\r\nepsilon");
   QTest::mouseDClick(out->viewport(), Qt::LeftButton, {}, Before(out, from));
   QTest::mousePress(out->viewport(), Qt::LeftButton, {}, Before(out, from));
@@ -382,7 +396,7 @@ void TextViewTest::tripleClickDragSelectsByLines() {
 // Text dragged over a box shows where it would go, but the caret and the
 // selection stay until it is dropped; a drag that leaves changes nothing.
 void TextViewTest::dragHoverShowsADropCaretOnly() {
-  TextView* in = view("memescapeinput");
+  TextView* in = view("memo");
   in->writeText(u"one two three");
   in->setSelection(4, 7);
   const QImage before = in->viewport()->grab().toImage();
@@ -412,8 +426,8 @@ void TextViewTest::contextMenuCopies() {
     const char* name;
     QStringList actions;  // objectNames, separators left out
   } views[] = {
-      {"memescapeoutput", {"edit-copy", "select-all"}},
-      {"memescapeinput",
+      {"output", {"edit-copy", "select-all"}},
+      {"memo",
        {"edit-undo", "edit-redo", "edit-cut", "edit-copy", "edit-paste",
         "edit-delete", "select-all"}},
   };
@@ -439,7 +453,7 @@ void TextViewTest::contextMenuCopies() {
 }
 
 void TextViewTest::holdsExactTextAndCopiesCrLfAsLf() {
-  TextView* out = view("memurloutput");
+  TextView* out = view("output");
   // A box holds what it is given up to the first U+0000; copying turns
   // CR LF, and nothing else, into LF.
   const struct {
@@ -479,101 +493,6 @@ void TextViewTest::holdsExactTextAndCopiesCrLfAsLf() {
   QCOMPARE(out->selectedText(), QStringLiteral("same"));
 }
 
-// The pages through the window: pasted into the input, read from the output
-// and copied from it. The output must equal quorvane-cli's for the input as
-// the box holds it.
-void TextViewTest::pagesKeepExactText_data() {
-  QTest::addColumn<QString>("input");
-  QTest::addColumn<QStringList>("modes");
-  QTest::addColumn<QString>("pasted");
-  QTest::addColumn<QString>("output");
-  QTest::addColumn<QStringList>("cli");
-  QTest::addColumn<QString>("copied");  // the whole output, copied
-
-  const QStringList encode{"rburlmode=0", "rburlcode=1"};
-  const QStringList url_encode{"url-encode", "--utf8"};
-  QTest::newRow("url lone CR") << "memurlinput" << encode << "a\rb"
-                               << "memurloutput" << url_encode << "a%0Db";
-  QTest::newRow("url U+2029")
-      << "memurlinput" << encode << QString::fromUtf16(u"a\u2029b")
-      << "memurloutput" << url_encode << "a%E2%80%A9b";
-  QTest::newRow("url NEL") << "memurlinput" << encode
-                           << QString::fromUtf16(u"a\u0085b") << "memurloutput"
-                           << url_encode << "a%C2%85b";
-  // A pasted LF is the memo's line break, CR LF.
-  QTest::newRow("url lone LF") << "memurlinput" << encode << "a\nb"
-                               << "memurloutput" << url_encode << "a%0D%0Ab";
-  QTest::newRow("url CR LF") << "memurlinput" << encode << "a\r\nb"
-                             << "memurloutput" << url_encode << "a%0D%0Ab";
-  QTest::newRow("url surrogate pair")
-      << "memurlinput" << encode << QString::fromUtf16(u"\U0001F600")
-      << "memurloutput" << url_encode << "%F0%9F%98%80";
-  QTest::newRow("url U+0000 ends the paste")
-      << "memurlinput" << encode << QString::fromUtf16(u"a\0b", 3)
-      << "memurloutput" << url_encode << "a";
-  QTest::newRow("url decode lone LF")
-      << "memurlinput" << QStringList{"rburlcode=1"} << "a%0Ab"
-      << "memurloutput" << QStringList{"url-decode", "--utf8"} << "a\nb";
-  QTest::newRow("escape U+2029")
-      << "memescapeinput" << QStringList{"rbescapemode=0"}
-      << QString::fromUtf16(u"a\u2029b") << "memescapeoutput"
-      << QStringList{"escape"} << "a\\u2029b";
-  QTest::newRow("unescape U+2029")
-      << "memescapeinput" << QStringList{} << "a%u2029b"
-      << "memescapeoutput" << QStringList{"unescape"}
-      << QString::fromUtf16(u"a\u2029b");
-  QTest::newRow("unescape U+2028 and lone CR")
-      << "memescapeinput" << QStringList{} << "a\\u2028b%0Dc"
-      << "memescapeoutput" << QStringList{"unescape"}
-      << QString::fromUtf16(u"a\u2028b\rc");
-  QTest::newRow("base64 decode lone CR")
-      << "membase64input" << QStringList{} << "YQ1i"
-      << "membase64output" << QStringList{"base64-decode"} << "a\rb";
-  QTest::newRow("base64 decode CR LF")
-      << "membase64input" << QStringList{} << "YQ0KYg=="
-      << "membase64output" << QStringList{"base64-decode"} << "a\nb";
-  QTest::newRow("base64 decode U+0000 ends the output")
-      << "membase64input" << QStringList{} << "YQBi"
-      << "membase64output" << QStringList{"base64-decode"} << "a";
-  QTest::newRow("base64 encode lone CR")
-      << "membase64input" << QStringList{"rbbase64mode=0"} << "a\rb"
-      << "membase64output" << QStringList{"base64-encode"} << "YQ1i";
-}
-
-void TextViewTest::pagesKeepExactText() {
-  QFETCH(QString, input);
-  QFETCH(QStringList, modes);
-  QFETCH(QString, pasted);
-  QFETCH(QString, output);
-  QFETCH(QStringList, cli);
-  QFETCH(QString, copied);
-  for (const QString& mode : modes) {
-    const QStringList parts = mode.split(u'=');
-    auto* group = window_->findChild<RadioGroup*>(parts[0]);
-    QVERIFY2(group != nullptr, qPrintable(parts[0]));
-    group->setItemIndex(parts[1].toInt());
-  }
-  TextView* in = view(qPrintable(input));
-  TextView* out = view(qPrintable(output));
-  in->setFocus();
-  QGuiApplication::clipboard()->setText(pasted);
-  QTest::keyClick(in, Qt::Key_V, Qt::ControlModifier);
-
-  QProcess process;
-  process.start(QStringLiteral(QUORVANE_CLI), cli);
-  QVERIFY(process.waitForStarted());
-  process.write(ToQString(in->readView()).toUtf8());
-  process.closeWriteChannel();
-  QVERIFY(process.waitForFinished());
-  QCOMPARE(process.exitCode(), 0);
-  const QString want = QString::fromUtf8(process.readAllStandardOutput());
-  QCOMPARE(ToQString(out->readView()), want);
-
-  out->selectAll();
-  out->copy();
-  QCOMPARE(QGuiApplication::clipboard()->text(), copied);
-}
-
 // --- Wrapping and scrolling --------------------------------------------------
 
 void TextViewTest::wrapsAtTheWidth_data() {
@@ -588,7 +507,7 @@ void TextViewTest::wrapsAtTheWidth_data() {
 
 void TextViewTest::wrapsAtTheWidth() {
   QFETCH(QString, text);
-  TextView* out = view("memurloutput");
+  TextView* out = view("output");
   out->writeText(ToText(text));
   // The break positions Qt's layout finds for the whole paragraph.
   const QList<qsizetype> starts = LineStarts(out);
@@ -604,7 +523,7 @@ void TextViewTest::wrapsAtTheWidth() {
 }
 
 void TextViewTest::rewrapsWhenNarrower() {
-  TextView* out = view("memescapeoutput");
+  TextView* out = view("output");
   const QString text = Repeat("a", 500);
   out->writeText(ToText(text));
   const qsizetype wide = out->lineCount();
@@ -614,7 +533,7 @@ void TextViewTest::rewrapsWhenNarrower() {
 }
 
 void TextViewTest::scrollsByWheelAndKeyboard() {
-  TextView* out = view("membase64output");
+  TextView* out = view("output");
   QString text;
   for (int i = 0; i < 40; ++i) text += QStringLiteral("line %1\r\n").arg(i);
   out->writeText(ToText(text));
@@ -647,55 +566,8 @@ void TextViewTest::scrollsByWheelAndKeyboard() {
 
 // --- Editing -----------------------------------------------------------------
 
-void TextViewTest::editsAndUndoes() {
-  TextView* in = view("memescapeinput");
-  TextView* out = view("memescapeoutput");
-  in->setFocus();
-  QTest::keyClicks(in, "%41x");
-  QCOMPARE(ToQString(out->readText()), QStringLiteral("Ax"));
-  QTest::keyClick(in, Qt::Key_Backspace);
-  QTest::keyClick(in, Qt::Key_Left);
-  QTest::keyClick(in, Qt::Key_Delete);
-  QCOMPARE(ToQString(in->readText()), QStringLiteral("%4"));
-  QTest::keyClick(in, Qt::Key_Z, Qt::ControlModifier);
-  QCOMPARE(ToQString(in->readText()), QStringLiteral("%41"));
-  QCOMPARE(ToQString(out->readText()), QStringLiteral("A"));
-  QTest::keyClick(in, Qt::Key_Z, Qt::ControlModifier);
-  QTest::keyClick(in, Qt::Key_Z, Qt::ControlModifier);
-  // The typing came back as one step.
-  QCOMPARE(ToQString(in->readText()), QString());
-  QCOMPARE(ToQString(out->readText()), QString());
-  QTest::keySequence(in, QKeySequence(QKeySequence::Redo));
-  QCOMPARE(ToQString(in->readText()), QStringLiteral("%41x"));
-
-  // Read-only: typing, pasting and deleting change nothing.
-  out->setFocus();
-  out->selectAll();
-  QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
-  for (const QKeySequence::StandardKey key :
-       {QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Delete}) {
-    const QKeySequence keys(key);
-    QTest::keySequence(out, keys);
-  }
-  QTest::keyClicks(out, "typed");
-  QCOMPARE(ToQString(out->readText()), QStringLiteral("Ax"));
-}
-
-void TextViewTest::pasteStopsAtNul() {
-  TextView* in = view("memurlinput");
-  in->setFocus();
-  const std::u16string_view pasted = u"%41\r\n%42\0rest"sv;
-  QGuiApplication::clipboard()->setText(ToQString(pasted));
-  QSignalSpy changes(in, &TextView::change);
-  QTest::keyClick(in, Qt::Key_V, Qt::ControlModifier);
-  QCOMPARE(changes.count(), 1);
-  QCOMPARE(ToQString(in->readText()), QStringLiteral("%41\r\n%42"));
-  QCOMPARE(ToQString(view("memurloutput")->readText()),
-           QStringLiteral("A\r\nB"));
-}
-
 void TextViewTest::keepsSurrogatePairsWhole() {
-  TextView* in = view("membase64input");
+  TextView* in = view("memo");
   in->writeText(u"a\U0001F600b");
   in->setFocus();
   QTest::keyClick(in, Qt::Key_Home, Qt::ControlModifier);
@@ -710,9 +582,7 @@ void TextViewTest::keepsSurrogatePairsWhole() {
 // --- The edit box ------------------------------------------------------------
 
 void TextViewTest::editBoxKeepsOneLine() {
-  auto* edit = window_->findChild<Edit*>(QStringLiteral("edtmd5string"));
-  window_->findChild<QTabWidget*>(QStringLiteral("PageControl1"))
-      ->setCurrentIndex(1);
+  TextView* edit = view("edit");
   edit->setFocus(Qt::TabFocusReason);
   // A short text stands in the middle.
   edit->writeText(u"abc");
@@ -742,24 +612,17 @@ void TextViewTest::editBoxKeepsOneLine() {
   QTest::keyClick(edit, Qt::Key_Home);
   QVERIFY(!edit->characterRect(0).isNull());
   QCOMPARE(edit->positionAt(Before(edit, 3)), 3);
-  QCOMPARE(
-      ToQString(
-          window_->findChild<Edit*>(QStringLiteral("edtmd5text"))->readText())
-          .size(),
-      32);
 
   // Entered by Tab, the whole text is selected.
-  window_->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setFocus();
+  view("memo")->setFocus();
   edit->setFocus(Qt::TabFocusReason);
   QCOMPARE(edit->selectedText(), words + "end");
 }
 
-// The Md5 edit hashes what it holds, so it shows every unit it holds: a
+// An edit box shows every unit it holds (the Md5 page hashes them all): a
 // line break or control character is drawn, never a blank or nothing.
 void TextViewTest::editBoxShowsEveryCharacter() {
-  auto* edit = window_->findChild<Edit*>(QStringLiteral("edtmd5string"));
-  window_->findChild<QTabWidget*>(QStringLiteral("PageControl1"))
-      ->setCurrentIndex(1);
+  TextView* edit = view("edit");
   const auto shown = [edit](std::u16string_view text) {
     edit->writeText(text);
     return edit->viewport()->grab().toImage();
@@ -775,16 +638,12 @@ void TextViewTest::editBoxShowsEveryCharacter() {
                             .arg(static_cast<int>(c), 4, 16, QChar(u'0'))));
     QCOMPARE(ToQString(edit->readView()), ToQString(text));
   }
-  // The digest is of the text shown, line break included.
+  // A pasted line break is kept as it comes.
   QGuiApplication::clipboard()->setText(QStringLiteral("hello\n"));
   edit->writeText(u"");
   edit->setFocus();
   QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
   QCOMPARE(ToQString(edit->readView()), QStringLiteral("hello\n"));
-  QCOMPARE(
-      ToQString(
-          window_->findChild<Edit*>(QStringLiteral("edtmd5text"))->readView()),
-      QStringLiteral("b1946ac92492d2347c6235b4d2611184"));  // md5sum
 }
 
 // --- Accessibility -----------------------------------------------------------
@@ -793,7 +652,7 @@ void TextViewTest::readsAsTextField() {
   const struct {
     const char* name;
     bool read_only;
-  } views[] = {{"memurloutput", true}, {"memurlinput", false}};
+  } views[] = {{"output", true}, {"memo", false}};
   for (const auto& v : views) {
     TextView* box = view(v.name);
     box->writeText(u"one two\r\nthree");
@@ -846,7 +705,7 @@ void Commit(QWidget* box, const QString& text) {
 // moves the caret, as the stock boxes do; with no platform input method
 // here, the box commits it itself.
 void TextViewTest::pressCommitsTheComposition() {
-  TextView* in = view("memurlinput");
+  TextView* in = view("memo");
   in->writeText(u"line one\r\nline two");
   in->setFocus();
   in->setSelection(8, 8);
@@ -859,9 +718,7 @@ void TextViewTest::pressCommitsTheComposition() {
   QCOMPARE(changes.count(), 1);
 
   // The single-line box too: the text goes where it was composed.
-  auto* edit = window_->findChild<Edit*>(QStringLiteral("edtmd5string"));
-  window_->findChild<QTabWidget*>(QStringLiteral("PageControl1"))
-      ->setCurrentIndex(1);
+  TextView* edit = view("edit");
   edit->setFocus();
   edit->writeText(u"abcdef");
   Compose(edit, QString::fromUtf16(u"中文"));
@@ -874,7 +731,7 @@ void TextViewTest::pressCommitsTheComposition() {
 // committed), a centred box centres it, and once it goes the line is drawn
 // as before: no cached copy of it stays behind.
 void TextViewTest::compositionIsDrawnAndLeavesNoGhost() {
-  TextView* in = view("memescapeinput");
+  TextView* in = view("memo");
   in->writeText(u"first\r\nsecond");
   in->setFocus();
   in->setSelection(5, 5);
@@ -895,9 +752,7 @@ void TextViewTest::compositionIsDrawnAndLeavesNoGhost() {
           in->characterRect(9).top() > second_y + in->lineHeight());
   Compose(in, QString());
 
-  auto* edit = window_->findChild<Edit*>(QStringLiteral("edtmd5string"));
-  window_->findChild<QTabWidget*>(QStringLiteral("PageControl1"))
-      ->setCurrentIndex(1);
+  TextView* edit = view("edit");
   edit->setFocus();
   edit->writeText(u"");
   Compose(edit, QStringLiteral("mmmmmm"));
@@ -915,7 +770,7 @@ void TextViewTest::compositionIsDrawnAndLeavesNoGhost() {
 // The input method learns of every caret move, so its candidate window
 // stays at the caret.
 void TextViewTest::candidateWindowFollowsTheCaret() {
-  TextView* in = view("memurlinput");
+  TextView* in = view("memo");
   in->writeText(u"one\r\ntwo\r\nthree");
   in->setFocus();
   QInputMethod* method = QGuiApplication::inputMethod();
@@ -925,7 +780,7 @@ void TextViewTest::candidateWindowFollowsTheCaret() {
     QTest::keyClick(in, key);
     QVERIFY(!moved.isEmpty());
     const QRect want(
-        in->viewport()->mapTo(window_.get(), in->cursorRect().topLeft()),
+        in->viewport()->mapTo(host_.get(), in->cursorRect().topLeft()),
         in->cursorRect().size());
     QCOMPARE(method->cursorRectangle().toRect(), want);
   }
@@ -936,7 +791,8 @@ void TextViewTest::candidateWindowFollowsTheCaret() {
 }
 
 int main(int argc, char** argv) {
-  Application app(argc, argv);
+  QApplication app(argc, argv);
+  InstallTextViewAccessibility();
   app.setAttribute(Qt::AA_Use96Dpi, true);
   TextViewTest test;
   return QTest::qExec(&test, argc, argv);

@@ -128,7 +128,9 @@ TEST(TextBufferTest, UndoRedoGiveWhatTheyRemoved) {
     ASSERT_TRUE(edit.has_value());
     EXPECT_EQ(Show(edit->removed), step.removed);
     EXPECT_EQ(Show(buffer.view()), step.text);
-    if (step.undo) EXPECT_EQ(edit->cursor, step.cursor);
+    if (step.undo) {
+      EXPECT_EQ(edit->cursor, step.cursor);
+    }
   }
   EXPECT_FALSE(buffer.redo(0, 0).has_value());
 
@@ -172,7 +174,7 @@ TEST(TextBufferTest, ExactTextThroughTypingAndCopying) {
     // An edit box keeps breaks as they come.
     TextBuffer edit;
     edit.setMultiLine(false);
-    EXPECT_EQ(Show(edit.typed(Text(c.in))), Show(UpToNul(c.in)))
+    EXPECT_EQ(Show(edit.typed(Text(c.in))), Show(BeforeNul(c.in)))
         << "single-line typed(" << Show(c.in) << ")";
   }
 }

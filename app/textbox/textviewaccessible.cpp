@@ -5,7 +5,7 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 
-#include "controls.h"
+#include "qtext.h"
 #include "textbuffer.h"
 #include "textview.h"
 

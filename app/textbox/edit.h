@@ -1,6 +1,6 @@
 // A single-line text box.
-#ifndef QUORVANE_GUI_EDIT_H
-#define QUORVANE_GUI_EDIT_H
+#ifndef QUORVANE_TEXTBOX_EDIT_H
+#define QUORVANE_TEXTBOX_EDIT_H
 
 #include <QString>
 

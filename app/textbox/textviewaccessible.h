@@ -1,7 +1,7 @@
 // What accessibility tools (screen readers, over AT-SPI on the desktop) see
 // of a TextView: a text field with its text, caret and selection.
-#ifndef QUORVANE_GUI_TEXTVIEWACCESSIBLE_H
-#define QUORVANE_GUI_TEXTVIEWACCESSIBLE_H
+#ifndef QUORVANE_TEXTBOX_TEXTVIEWACCESSIBLE_H
+#define QUORVANE_TEXTBOX_TEXTVIEWACCESSIBLE_H
 
 namespace quorvane {
 

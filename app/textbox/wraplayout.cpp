@@ -12,8 +12,7 @@ namespace {
 constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
 
 constexpr bool IsHardBreak(char16_t c) {
-  return c == u'\r' || c == u'\n' || c == 0x0085 || c == 0x2028 ||
-         c == 0x2029;
+  return c == u'\r' || c == u'\n' || c == 0x0085 || c == 0x2028 || c == 0x2029;
 }
 
 // Blanks a line may break after; U+00A0, U+2007 and U+202F do not break.
@@ -185,9 +184,9 @@ void AdvanceCache::setFont(const QFont& font, const QPaintDevice* device) {
 
 AdvanceCache::Metrics AdvanceCache::measure(char32_t cp) {
   const auto measured = [this](const QString& glyph) {
-    return Metrics{
-        static_cast<float>(metrics_.horizontalAdvance(glyph)),
-        static_cast<float>(std::max<qreal>(0, -metrics_.rightBearing(glyph[0])))};
+    return Metrics{static_cast<float>(metrics_.horizontalAdvance(glyph)),
+                   static_cast<float>(
+                       std::max<qreal>(0, -metrics_.rightBearing(glyph[0])))};
   };
   if (cp < 0x10000) {
     std::unique_ptr<Metrics[]>& page = pages_[cp >> 8];
@@ -329,8 +328,8 @@ VisualLine WrapLayout::breakLine(qsizetype start, qsizetype* next,
       if (i > start && BreakBetween(before, flags)) last_break = i;
     }
     const AdvanceCache::Metrics metrics = advances_.metricsOf(cp);
-    const qreal advance = (flags & kTab) ? kTabStop - std::fmod(x, kTabStop)
-                                         : metrics.advance;
+    const qreal advance =
+        (flags & kTab) ? kTabStop - std::fmod(x, kTabStop) : metrics.advance;
     if (x + advance + metrics.overhang > width_ && i > start &&
         !(flags & kBlank)) {
       // A lone high surrogate looked at the unit after it for a pair.

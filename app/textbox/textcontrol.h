@@ -2,8 +2,8 @@
 // the anchor, keyboard commands, the clipboard and the context menu, input
 // methods, and what it tells accessibility tools. The widget hands its key
 // and input-method events here; its view answers where lines are.
-#ifndef QUORVANE_GUI_TEXTCONTROL_H
-#define QUORVANE_GUI_TEXTCONTROL_H
+#ifndef QUORVANE_TEXTBOX_TEXTCONTROL_H
+#define QUORVANE_TEXTBOX_TEXTCONTROL_H
 
 #include <QObject>
 #include <QRect>
@@ -12,8 +12,8 @@
 #include <QVariant>
 #include <string_view>
 
-#include "quorvane/codepage.h"
 #include "textbuffer.h"
+#include "textunits.h"
 
 class QInputMethodEvent;
 class QKeyEvent;
