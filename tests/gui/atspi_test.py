@@ -172,19 +172,24 @@ try:
                 break
 
     if "caret" in checks:
+        def move_caret(key):
+            """Presses `key` and waits for its text-caret-moved."""
+            start = len(events)
+            xdotool("key", key)
+            if not pump(5, lambda: any(e[0] == "object:text-caret-moved"
+                                       for e in events[start:])):
+                fail("%s sent no text-caret-moved" % key)
+
         type_text("abc")
         since = len(events)
-        xdotool("key", "Left")
-        moved = lambda: any(e[0] == "object:text-caret-moved"
-                            for e in events[since:])
-        if not pump(5, moved):
-            fail("Left sent no text-caret-moved")
-        pump(0.5)
+        move_caret("Left")
+        # A selection change Left sent would come before Right's caret move.
+        move_caret("Right")
         selections = [e for e in events[since:]
                       if e[0] == "object:text-selection-changed"]
         if selections:
-            fail("Left with no selection sent %d text-selection-changed"
-                 % len(selections))
+            fail("Left and Right with no selection sent %d "
+                 "text-selection-changed" % len(selections))
     print("ok: " + " ".join(checks))
 finally:
     program.terminate()

@@ -9,8 +9,7 @@ input='中文 a+b'
 
 source "$(dirname "$0")/x11_window.sh"
 start_quorvane "$quorvane"
-xdotool windowfocus --sync "$id" 2>/dev/null || true
-sleep 0.3
+focus_window "$id"
 
 # The Url input has the focus at start; the page starts in DeCode mode.
 # xdotool types CJK by remapping a spare key, which can race with the
@@ -19,26 +18,23 @@ typed=
 for _ in 1 2 3; do
   xdotool key ctrl+a BackSpace
   xdotool type --delay 120 "$input"
-  xdotool key ctrl+a ctrl+c
-  sleep 0.3
-  typed=$(xclip -o -selection clipboard 2>/dev/null) || true
+  typed=$(copy_all)
   [[ $typed == "$input" ]] && break
 done
 [[ $typed == "$input" ]] || fail "typed '$input' but the input holds '$typed'"
 xdotool key End
 # Tab to the mode group, Up selects "EnCode".
 xdotool key --delay 50 Tab Up
-sleep 0.3
 
-# Select all in the output memo (double-click) and copy it.
-eval "$(xdotool getwindowgeometry --shell "$id")"
-xdotool mousemove --window "$id" 60 150 click --repeat 2 --delay 80 1
-sleep 0.2
-xdotool key ctrl+c
-sleep 0.3
-got=$(xclip -o -selection clipboard 2>/dev/null) || fail "nothing on the clipboard"
+# The output, selected whole by a double-click and copied, until it is
+# quorvane-cli's.
 want=$(printf '%s' "$input" | "$cli" url-encode)
-[[ $got == "$want" ]] || fail "output '$got', want '$want' (quorvane-cli)"
+output_is_wanted() {
+  xdotool mousemove --window "$id" 60 150 click --repeat 2 --delay 80 1
+  got=$(copy_keys ctrl+c)
+  [[ $got == "$want" ]]
+}
+wait_for 5 output_is_wanted || fail "output '$got', want '$want' (quorvane-cli)"
 
 props=$(xprop -id "$id")
 grep -q '_NET_WM_STATE_ABOVE' <<<"$props" || fail "no longer kept above"

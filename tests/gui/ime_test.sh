@@ -55,10 +55,10 @@ no_candidate() { ! candidate >/dev/null; }
 # paste TEXT: over all of the focused box, until its memo shows two lines
 # (the first keys may reach a window before its input context is ready).
 paste() {
-  printf '%s' "$1" | xclip -selection clipboard
+  own_selection clipboard "$1"
   for _ in 1 2 3; do
     xdotool key ctrl+a ctrl+v
-    wait_for 3 memo_has_two_lines && return 0
+    wait_for 3 shows_lines 2 "$x11_pixels" "$id" "${memo[@]}" && return 0
   done
   return 1
 }
@@ -78,7 +78,7 @@ find_lines() {
 # Pastes $text into the memo of window $id (named $name) and sets
 # window_x, window_y, line1, line1_bottom and line2.
 prepare() {
-  xdotool windowfocus --sync "$id" 2>/dev/null || true
+  focus_window "$id"
   paste "$text" || fail "$name: the pasted text is not shown"
   find_lines
   local X Y WIDTH HEIGHT SCREEN WINDOW
@@ -151,10 +151,6 @@ scenario_click() {
   "${after_scenario:-true}"
 }
 
-memo_has_two_lines() {
-  (($(ink_bands "$x11_pixels" "$id" "${memo[@]}" | wc -l) >= 2))
-}
-
 # The stock boxes first, every scenario: if they fail, the desktop under
 # test is at fault.
 name="stock QPlainTextEdit (so the desktop under test does not work)"
@@ -168,11 +164,8 @@ output_check() {
   xdotool key Tab Up # the mode group, then EnCode
   xdotool mousemove --window "$id" "$((output[0] + 44))" \
     "$((output[1] + output[3] / 2))" click 1
-  printf 'none' | xclip -selection clipboard
-  xdotool key ctrl+a ctrl+c
-  wait_for 5 clipboard_changed || fail "$name: nothing copied from the output"
   local got expected
-  got=$(xclip -o -selection clipboard)
+  got=$(copy_all)
   expected=$(printf 'LINE ONE中文\r\nLINE TWO' | "$cli" url-encode)
   [[ $got == "$expected" ]] ||
     fail "$name: output '$got', want '$expected' (quorvane-cli)"
@@ -197,7 +190,7 @@ sample_after_click() { sample_memo "$session_dir/after"; }
 compare_with_fresh() {
   local ime_pid=$pid ime_id=$id
   QT_IM_MODULE=none start_quorvane "$quorvane"
-  xdotool windowfocus --sync "$id" 2>/dev/null || true
+  focus_window "$id"
   paste "$clicked" || fail "fresh window: the pasted text is not shown"
   xdotool mousemove --window "$id" "$((memo[0] + 1))" "$line2" click 1
   sample_memo "$session_dir/fresh"

@@ -43,20 +43,15 @@ read -r functions decorations < <(sed -n \
 # The Escape page (UnEscape): "% s" is no escape, so the text fails from the
 # "s" on, while the user still types.
 # A change of page puts the focus in the new page's input: no click needed.
-xdotool windowfocus --sync "$id" 2>/dev/null || true
+focus_window "$id"
 xdotool key --delay 100 ctrl+Tab ctrl+Tab ctrl+Tab
-sleep 0.3
 
 # The error box: a dialog captioned "Quorvane", mapped.
 boxes() { xdotool search --onlyvisible --name '^Quorvane$' 2>/dev/null || true; }
+box_count() { boxes | grep -c . || true; }
+box_count_is() { [[ $(box_count) == "$1" ]]; }
 wait_box() {  # wait_box COUNT: until COUNT boxes show, at most 10 s
-  local n
-  for _ in $(seq 100); do
-    n=$(boxes | grep -c . || true)
-    [[ $n == "$1" ]] && return 0
-    sleep 0.1
-  done
-  fail "$(boxes | grep -c . || true) error boxes shown, want $1"
+  wait_for 10 box_count_is "$1" || fail "$(box_count) error boxes shown after 10 s, want $1"
 }
 
 typed='100% sure thing'
@@ -79,47 +74,38 @@ eval "$(xdotool getwindowgeometry --shell "$box")"
 # The box is away for only the pause before it comes back, too short to catch
 # by polling on a busy machine: watch its window for the unmap instead.
 events=$(mktemp)
-xev -id "$box" -event structure >"$events" 2>&1 &
+at_exit "rm -f '$events'"
+xev -id "$box" -event structure -event property >"$events" 2>&1 &
 xev_pid=$!
-sleep 0.5
+at_exit "end_job $xev_pid"
+# xev listens once it reports a property the test sets on the box.
+xev_listens() {
+  xprop -id "$box" -f _QUORVANE_TEST_MARK 8s -set _QUORVANE_TEST_MARK watched 2>/dev/null
+  grep -q PropertyNotify "$events"
+}
+wait_for 5 xev_listens || fail "xev reported no event of the error box in 5 s"
+wait_for 5 has_focus "$box" || fail "the error box did not take the keyboard focus in 5 s"
 xdotool type --delay 150 'y'
-for _ in $(seq 100); do
-  grep -q -E 'UnmapNotify|DestroyNotify' "$events" && break
-  sleep 0.1
-done
-kill "$xev_pid" 2>/dev/null || true
-wait "$xev_pid" 2>/dev/null || true
-grep -q -E 'UnmapNotify|DestroyNotify' "$events" || fail "a letter typed into the error box left it open"
-rm -f "$events"
+box_left() { grep -q -E 'UnmapNotify|DestroyNotify' "$events"; }
+wait_for 10 box_left || fail "a letter typed into the error box left it open"
+end_job "$xev_pid"
 wait_box 1
-# Escape only closes it.
+# Escape only closes it: it stays away for four times the pause after
+# which a failing text's box shows.
 xdotool key Escape
 wait_box 0
-sleep 1
-wait_box 0
+holds_for 2 box_count_is 0 || fail "the error box came back after Escape closed it"
 
-copied() {  # copied KEYS...: presses KEYS, then prints the clipboard
-  # xclip stays to serve the selection until the program takes it over;
-  # it must own it before the keys, or it would take it back after them.
-  printf 'unset' | xclip -i -selection clipboard >/dev/null 2>&1
-  for _ in $(seq 30); do
-    [[ $(xclip -o -selection clipboard 2>/dev/null) == unset ]] && break
-    sleep 0.1
-  done
-  xdotool key --delay 50 "$@"
-  sleep 0.3
-  xclip -o -selection clipboard 2>/dev/null || true
-}
-got=$(copied ctrl+a ctrl+c)
+got=$(copy_all)
 [[ $got == "${typed}y" ]] || fail "typed '${typed}y', the input holds '$got'"
 # F6 reaches the output, which kept the last text that converted ("% " is
 # copied as it stands); Shift+F6 goes back and typing lands in the input.
-got=$(copied F6 ctrl+a ctrl+c)
+got=$(copy_keys F6 ctrl+a ctrl+c)
 [[ $got == "100% " ]] || fail "F6, Ctrl+A, Ctrl+C copied '$got', want the output '100% '"
 # End: the input is still all selected from the copy above.
 xdotool key --delay 50 shift+F6 End BackSpace BackSpace BackSpace BackSpace BackSpace \
   BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
-got=$(copied ctrl+a ctrl+c)
+got=$(copy_all)
 [[ $got == "100% " ]] || fail "after Shift+F6 and 11 Backspaces the input holds '$got'"
 wait_box 0
 

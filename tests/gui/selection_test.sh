@@ -23,21 +23,20 @@ text=$'ALPHA BETA GAMMA\nSECOND LINE\nTHIRD'
 # Points in the memo: line n's middle is at y_n; x from the memo's left.
 x_at() { echo $((memo[0] + $1)); }
 
-primary() { xclip -o -selection primary 2>/dev/null || true; }
 # The primary selection once a box has taken it from the marker put there
 # before, and has kept it for 0.3 s (a triple-click offers it at the press
 # and again at the release).
 settled_primary() {
   local last='' now
   for _ in $(seq 25); do
-    now=$(primary)
+    now=$(selection primary)
     [[ $now != marker && $now == "$last" ]] && break
     last=$now
     sleep 0.3
   done
   printf '%s' "$now"
 }
-mark_primary() { printf 'marker' | xclip -selection primary; }
+mark_primary() { own_selection primary marker; }
 # The whole text of the focused box, the caret left at its end.
 box_text() {
   copy_all
@@ -56,10 +55,11 @@ find_lines() {
 # Runs every scenario on window $id; sets <scenario>_$tag.
 scenarios() {
   local tag=$1
-  xdotool windowfocus --sync "$id" 2>/dev/null || true
-  printf '%s' "$text" | xclip -selection clipboard
+  focus_window "$id"
+  own_selection clipboard "$text"
   xdotool key ctrl+a ctrl+v
-  sleep 0.5
+  wait_for 5 shows_lines 3 "$x11_pixels" "$id" "${memo[@]}" ||
+    fail "$name: the pasted text did not show three lines in 5 s"
   find_lines
 
   # drag: from inside "alpha" to inside "gamma".
@@ -83,21 +83,24 @@ scenarios() {
   sleep 0.6
 
   # middle: another program's primary selection, pasted at line 3's end.
-  printf 'ZZ' | xclip -selection primary
+  own_selection primary ZZ
   xdotool mousemove --window "$id" "$(x_at $((memo[2] - 20)))" "$y3" click 2
-  sleep 0.3
-  printf -v "middle_$tag" '%s' "$(box_text)"
+  local middle
+  middle_pasted() { middle=$(box_text); [[ $middle == *ZZ* ]]; }
+  wait_for 5 middle_pasted ||
+    fail "$name: a middle-click did not paste 'ZZ' in 5 s; the memo holds $(printf %q "$middle")"
+  printf -v "middle_$tag" '%s' "$middle"
 }
 
 name="stock QPlainTextEdit"
-printf '' | xclip -selection primary
+own_selection primary ''
 start_window "$stock_peer" 'Stock peer'
 stock_pid=$pid stock_id=$id
 xdotool windowmove --sync "$id" 0 0
 scenarios stock
 
 name="our memo"
-printf '' | xclip -selection primary
+own_selection primary ''
 start_quorvane "$quorvane"
 xdotool windowmove --sync "$id" 0 400
 scenarios ours
@@ -113,11 +116,11 @@ done
 # A real drag between processes: "second" selected in our input, dragged
 # into the stock memo's first line, moves there (an input gives it up).
 xdotool key ctrl+a BackSpace
-printf 'one second' | xclip -selection clipboard
+own_selection clipboard 'one second'
 mark_primary
 xdotool key ctrl+v ctrl+shift+Left
 [[ $(settled_primary) == second ]] ||
-  fail "drag out: the keyboard selection is $(printf %q "$(primary)"), want second"
+  fail "drag out: the keyboard selection is $(printf %q "$(selection primary)"), want second"
 xdotool mousemove --window "$id" "$(x_at 40)" "$y1" mousedown 1
 for step in 1 2 3 4 5 6 7 8; do
   xdotool mousemove --window "$id" "$(x_at 40)" "$((y1 - step * 50))"
@@ -129,11 +132,11 @@ xdotool mousemove --window "$stock_id" "$(x_at 302)" "$y1"
 sleep 0.3
 xdotool mouseup 1
 # The move ends when the stock memo has taken the text: ask until then.
-xdotool windowfocus --sync "$id" 2>/dev/null || true
+focus_window "$id"
 moved_out() { ours_after=$(box_text); [[ $ours_after == 'one ' ]]; }
 wait_for 10 moved_out ||
   fail "drag out: our input holds $(printf %q "$ours_after") after the move, want 'one '"
-xdotool windowfocus --sync "$stock_id" 2>/dev/null || true
+focus_window "$stock_id"
 stock_after=$(box_text)
 [[ $stock_after == *second* ]] ||
   fail "drag out: the stock memo holds $(printf %q "$stock_after"), want 'second' dropped into it"

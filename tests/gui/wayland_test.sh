@@ -8,7 +8,7 @@
 # Usage: wayland_test.sh QUORVANE
 set -euo pipefail
 quorvane=$1
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/x11_window.sh"
 command -v weston >/dev/null || fail "weston is not installed (scripts/dev.sh installs it)"
 
 runtime=$(mktemp -d)
@@ -26,12 +26,11 @@ trap cleanup EXIT
 XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so \
   --socket="$socket" --idle-time=0 >"$runtime/weston.log" 2>&1 &
 weston_pid=$!
-for _ in $(seq 100); do
-  [[ -S $runtime/$socket ]] && break
+weston_listens() {
   kill -0 "$weston_pid" 2>/dev/null || { cat "$runtime/weston.log" >&2; fail "weston ended"; }
-  sleep 0.1
-done
-[[ -S $runtime/$socket ]] || fail "weston made no socket"
+  [[ -S $runtime/$socket ]]
+}
+wait_for 10 weston_listens || fail "weston made no socket in 10 s"
 
 # A Wayland session without XWayland: no DISPLAY, nothing chosen for Qt.
 env -u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" \
@@ -39,19 +38,14 @@ env -u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" \
   "$quorvane" >"$runtime/out" 2>"$runtime/protocol" &
 client_pid=$!
 log=$runtime/protocol
-drawn=
-for _ in $(seq 150); do
-  if grep -q 'wl_surface@[0-9]*\.attach(wl_buffer@' "$log" &&
-     grep -q 'wl_surface@[0-9]*\.commit()' "$log"; then
-    drawn=1
-    break
-  fi
-  kill -0 "$client_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [[ -z $drawn ]]; then
+drawn() {
+  grep -q 'wl_surface@[0-9]*\.attach(wl_buffer@' "$log" &&
+    grep -q 'wl_surface@[0-9]*\.commit()' "$log"
+}
+drawn_or_ended() { drawn || process_gone "$client_pid"; }
+if ! wait_for 15 drawn_or_ended || ! drawn; then
   grep -v '^\[' "$log" >&2 || true
-  fail "no frame drawn under Wayland"
+  fail "no frame drawn under Wayland in 15 s"
 fi
 grep -q 'xdg_toplevel@[0-9]*\.set_title("Quorvane V1.01")' "$log" \
   || fail "no toplevel titled 'Quorvane V1.01'"
