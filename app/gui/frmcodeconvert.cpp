@@ -16,16 +16,12 @@
 #include <QTabWidget>
 
 #include "application.h"
-#include "base64page.h"
 #include "captionfit.h"
 #include "codepagenote.h"
 #include "controls.h"
-#include "escapepage.h"
-#include "md5page.h"
 #include "md5worker.h"
 #include "resources.h"
 #include "textview.h"
-#include "urlpage.h"
 
 namespace quorvane {
 namespace {
@@ -50,11 +46,6 @@ QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& text,
   return label;
 }
 
-struct MemoPair {
-  TextView* input;
-  TextView* output;
-};
-
 // Names a text box for screen readers as its box is captioned, and says
 // which page it is on and where F6 goes from it: the three pages with an
 // input and an output read alike otherwise.
@@ -63,92 +54,29 @@ void Describe(QWidget* box, const QString& name, const QString& description) {
   box->setAccessibleDescription(description);
 }
 
-// The "Input:" and "Output:" boxes of the "Url", "Base64" and "Escape"
-// pages, each with a memo that fills it with a margin of 3. Created before
-// the mode groups so that Tab runs from the input to them.
-MemoPair PlaceMemoPair(QWidget* page, const QString& page_caption,
-                       const char* input_box, const char* input,
-                       const char* output_box, const char* output) {
-  auto* in_box = Place(new QGroupBox(QStringLiteral("Input:"), page), input_box,
-                       9, 8, 398, 81);
-  auto* in = Place(new TextView(in_box), input, 5, 17, 388, 59);
-  auto* out_box = Place(new QGroupBox(QStringLiteral("Output:"), page),
-                        output_box, 9, 99, 398, 81);
-  auto* out = Place(new TextView(out_box), output, 5, 17, 388, 59);
-  out->makeOutput();
-  Describe(
-      in, in_box->title(),
-      QStringLiteral("%1 page, the text to convert. F6 goes to the output.")
-          .arg(page_caption));
-  Describe(out, out_box->title(),
-           QStringLiteral("%1 page, the result, read-only. F6 goes back to "
-                          "the input.")
-               .arg(page_caption));
-  return {in, out};
-}
-
-// A page's mode group at (x, y) with item 1 selected.
-RadioGroup* PlaceModeGroup(QWidget* page, const char* name,
-                           const QString& caption, const QStringList& items,
-                           int x, int y) {
-  auto* group = Place(new RadioGroup(caption, items, page), name, x, y, 76, 79);
-  group->setItemIndex(1);
-  return group;
-}
-
-// A single-line edit filling a 488 x 32 box.
-Edit* PlaceBoxEdit(QWidget* page, const char* box_name, const QString& caption,
-                   int y, const char* name) {
-  auto* box = Place(new QGroupBox(caption, page), box_name, 9, y, 488, 32);
-  auto* edit = Place(new Edit(box), name, 2, 14, 484, 16);
-  edit->setAlignment(Qt::AlignCenter);
-  return edit;
+// A captioned box on `page` at (9, y), `width` x `height`, holding `T`
+// named `name` at `inner` within it.
+template <class T>
+T* PlaceInBox(QWidget* page, const char* box_name, const QString& caption,
+              int y, int width, int height, const char* name,
+              const QRect& inner) {
+  auto* box =
+      Place(new QGroupBox(caption, page), box_name, 9, y, width, height);
+  return Place(new T(box), name, inner.x(), inner.y(), inner.width(),
+               inner.height());
 }
 
 // Room a mode group may take to its left, in the gap before the input and
 // output boxes, when an item would not fit its 76 pixels.
 constexpr int kModeGroupSpare = 12;
 
-// Gives a mode group the room its widest item needs: first from the gap to
-// its left, then, for an item that still would not fit, a smaller font for
-// that item alone.
-void FitModeGroup(RadioGroup* group, const QFont& font) {
-  const auto need = [group] {
-    int widest = 0;
-    for (int i = 0; group->item(i); ++i) {
-      widest = qMax(widest, group->item(i)->sizeHint().width());
-    }
-    return widest + 3 + 2;  // clear of the frame on both sides
-  };
-  const int extra = qBound(0, need() - group->width(), kModeGroupSpare);
-  if (extra > 0) {
-    group->setGeometry(group->x() - extra, group->y(), group->width() + extra,
-                       group->height());
+// The selected item of each of `groups`, -1 for a missing one.
+ModeItems ItemsOf(const std::array<RadioGroup*, 2>& groups) {
+  ModeItems items;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    items[i] = groups[i] != nullptr ? groups[i]->itemIndex() : -1;
   }
-  for (int i = 0; QRadioButton* item = group->item(i); ++i) {
-    QFont small = font;
-    while (item->sizeHint().width() + 5 > group->width() &&
-           small.pixelSize() > 7) {
-      small.setPixelSize(small.pixelSize() - 1);
-      item->setFont(small);
-    }
-  }
-  group->resize(group->size() + QSize(0, 1));  // lays the items out again
-  group->resize(group->size() - QSize(0, 1));
-}
-
-// Runs a page's conversion of `input`'s text: a failure is marked as that
-// input's before it goes on to the error box, a success drops an error box
-// still waiting for an earlier failure of the input.
-template <class Convert>
-void ConvertInput(QWidget* input, Convert&& convert) {
-  try {
-    convert();
-  } catch (...) {
-    ConversionFailed(input);
-    throw;
-  }
-  ConversionSucceeded(input);
+  return items;
 }
 
 }  // namespace
@@ -186,40 +114,50 @@ Tfrmcodeconvert::Tfrmcodeconvert(CodePage cp, const QFont& font,
 
   PageControl1 = Place(new QTabWidget(this), "PageControl1", 0, 0, kClientWidth,
                        kClientHeight);
-  const auto add_page = [this](const char* name, const QString& caption) {
-    auto* page = new QWidget;
-    page->setObjectName(QLatin1String(name));
-    PageControl1->addTab(page, caption);
-    return page;
+  const auto add_page = [this](const char* name, const char* caption) {
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QLatin1String(name));
+    PageControl1->addTab(sheet, QString::fromLatin1(caption));
+    return sheet;
   };
-  TabSheet1 = add_page("TabSheet1", QStringLiteral("Url"));
-  TabSheet2 = add_page("TabSheet2", QStringLiteral("Md5"));
-  TabSheet3 = add_page("TabSheet3", QStringLiteral("Base64"));
-  TabSheet4 = add_page("TabSheet4", QStringLiteral("Escape"));
-  TabSheet5 = add_page("TabSheet5", QStringLiteral("About"));
-  buildUrlPage(TabSheet1);
-  buildMd5Page(TabSheet2);
-  buildBase64Page(TabSheet3);
-  buildEscapePage(TabSheet4);
-  buildAboutPage(TabSheet5);
-  for (RadioGroup* group : {rburlmode, rburlcode, rbbase64mode, rbescapemode}) {
-    FitModeGroup(group, font);
+  const std::array<PageRow, kPageCount>& rows = PageRows();
+  for (std::size_t i = 0; i < kPageCount; ++i) {
+    pages_[i].row = &rows[i];
+    pages_[i].sheet = add_page(rows[i].sheet, rows[i].tab);
   }
-  PageControl1->setCurrentWidget(TabSheet1);
-  memurlinput->setFocus();
+  QWidget* about = add_page("TabSheet5", "About");
+  // Created page by page, in tab order: Tab follows the order of creation.
+  for (Page& built : pages_) {
+    buildPage(built);
+    if (&built == &record(PageId::kMd5)) buildMd5Files(built);
+  }
+  buildAboutPage(about);
+  for (const Page& built : pages_) {
+    for (RadioGroup* group : built.modes) {
+      if (group != nullptr) group->fitItems(font, kModeGroupSpare);
+    }
+  }
+  // Linux has no system ANSI code page; say which one stands for it (the
+  // input's caption names it too while "ANSI" is selected).
+  record(PageId::kUrl)
+      .modes[1]
+      ->item(0)
+      ->setToolTip(QString::fromStdString(CodePageLabel(cp_)));
+  PageControl1->setCurrentIndex(0);
+  record(PageId::kUrl).input->setFocus();
   // Hovering a dragged file over a tab brings its page to the front.
   PageControl1->tabBar()->setChangeCurrentOnDrag(true);
   PageControl1->tabBar()->setAcceptDrops(true);
 
   output_focus_ = new QFocusFrame(this);
   output_focus_->setObjectName(QStringLiteral("outputFocusFrame"));
-  // The pages' start: Url in UTF-8 mode, Md5 and Base64 on the code page.
-  showCodePage(GroupBox1, QStringLiteral("Input"), GroupBox2,
-               QStringLiteral("Output:"), false, 0);
-  showCodePage(GroupBox3, QStringLiteral("String"), GroupBox4,
-               QStringLiteral("Md5:"), true, 0);
-  showCodePage(GroupBox6, QStringLiteral("Input"), GroupBox7,
-               QStringLiteral("Output:"), true, 0);
+  // The captions for the modes the pages start in, nothing typed yet.
+  for (const Page& built : pages_) {
+    if (built.row->through_code_page != nullptr) {
+      showCodePage(built, built.row->through_code_page(ItemsOf(built.modes)),
+                   0);
+    }
+  }
 
   // Connected last: the defaults above convert nothing.
   connectHandlers();
@@ -234,48 +172,72 @@ Tfrmcodeconvert::~Tfrmcodeconvert() {
   disconnect(PageControl1, nullptr, this, nullptr);
 }
 
-void Tfrmcodeconvert::buildUrlPage(QWidget* page) {
-  const MemoPair memos =
-      PlaceMemoPair(page, QStringLiteral("Url"), "GroupBox1", "memurlinput",
-                    "GroupBox2", "memurloutput");
-  memurlinput = memos.input;
-  memurloutput = memos.output;
-  GroupBox1 = qobject_cast<QGroupBox*>(memurlinput->parentWidget());
-  GroupBox2 = qobject_cast<QGroupBox*>(memurloutput->parentWidget());
-  rburlmode = PlaceModeGroup(
-      page, "rburlmode", QStringLiteral("Mode"),
-      {QStringLiteral("EnCode"), QStringLiteral("DeCode")}, 421, 8);
-  rburlcode =
-      PlaceModeGroup(page, "rburlcode", QStringLiteral("Code"),
-                     {QStringLiteral("ANSI"), QStringLiteral("UTF8")}, 421, 99);
-  // Linux has no system ANSI code page; say which one stands for it (the
-  // input's caption names it too while "ANSI" is selected).
-  rburlcode->item(0)->setToolTip(QString::fromStdString(CodePageLabel(cp_)));
+void Tfrmcodeconvert::buildPage(Page& page) {
+  const PageRow& row = *page.row;
+  const QString input_title = QString::fromLatin1(row.input_caption) + u':';
+  const QString output_title = QString::fromLatin1(row.output_caption);
+  if (row.layout == PageLayout::kMemos) {
+    // Each memo fills its box with a margin of 3.
+    const QRect memo(5, 17, 388, 59);
+    page.input = PlaceInBox<TextView>(page.sheet, row.input_box, input_title, 8,
+                                      398, 81, row.input, memo);
+    page.output = PlaceInBox<TextView>(page.sheet, row.output_box, output_title,
+                                       99, 398, 81, row.output, memo);
+    const QString tab = QString::fromLatin1(row.tab);
+    Describe(page.input, input_title,
+             QStringLiteral("%1 page, the text to convert. F6 goes to the "
+                            "output.")
+                 .arg(tab));
+    Describe(page.output, output_title,
+             QStringLiteral("%1 page, the result, read-only. F6 goes back to "
+                            "the input.")
+                 .arg(tab));
+  } else {
+    // A single line across the page, its text centred.
+    const QRect line(2, 14, 484, 16);
+    page.input = PlaceInBox<Edit>(page.sheet, row.input_box, input_title, 8,
+                                  488, 32, row.input, line);
+    page.output = PlaceInBox<Edit>(page.sheet, row.output_box, output_title, 47,
+                                   488, 32, row.output, line);
+    for (TextView* edit : {page.input, page.output}) {
+      static_cast<Edit*>(edit)->setAlignment(Qt::AlignCenter);
+    }
+  }
+  page.output->makeOutput();
+  page.input_box = qobject_cast<QGroupBox*>(page.input->parentWidget());
+  page.output_box = qobject_cast<QGroupBox*>(page.output->parentWidget());
+  if (row.input_hint != nullptr) {
+    page.input->setToolTip(QString::fromUtf8(row.input_hint));
+  }
+  page.text_boxes = {page.input, page.output};
+  // Created after the text boxes, so that Tab runs from the input to them.
+  for (std::size_t i = 0; i < row.modes.size(); ++i) {
+    const ModeGroupRow& mode = row.modes[i];
+    if (mode.name == nullptr) continue;
+    const QStringList items = {QString::fromLatin1(mode.items[0]),
+                               QString::fromLatin1(mode.items[1])};
+    page.modes[i] = Place(
+        new RadioGroup(QString::fromLatin1(mode.caption), items, page.sheet),
+        mode.name, 421, mode.y, 76, 79);
+    page.modes[i]->setItemIndex(1);
+  }
 }
 
-void Tfrmcodeconvert::buildMd5Page(QWidget* page) {
-  edtmd5string = PlaceBoxEdit(page, "GroupBox3", QStringLiteral("String:"), 8,
-                              "edtmd5string");
-  edtmd5text =
-      PlaceBoxEdit(page, "GroupBox4", QStringLiteral("Md5:"), 47, "edtmd5text");
-  GroupBox3 = qobject_cast<QGroupBox*>(edtmd5string->parentWidget());
-  GroupBox4 = qobject_cast<QGroupBox*>(edtmd5text->parentWidget());
-  edtmd5text->setReadOnly(true);
-  edtmd5text->setFocusPolicy(Qt::ClickFocus);
-
-  GroupBox5 = Place(new QGroupBox(QStringLiteral("File:"), page), "GroupBox5",
-                    9, 85, 488, 95);
+void Tfrmcodeconvert::buildMd5Files(Page& md5) {
+  GroupBox5 = Place(new QGroupBox(QStringLiteral("File:"), md5.sheet),
+                    "GroupBox5", 9, 85, 488, 95);
   memmd5file = Place(new FileList(GroupBox5), "memmd5file", 5, 17, 478, 73);
   memmd5file->makeOutput();
   memmd5file->setLineWrapMode(QPlainTextEdit::NoWrap);
   memmd5file->setToolTip(QStringLiteral("Drag file here"));
   memmd5file->setAcceptsFileDrops(true);
   md5worker_ = std::make_unique<Md5Worker>();
+  md5.text_boxes.append(memmd5file);
 
-  Describe(edtmd5string, QStringLiteral("String:"),
+  Describe(md5.input, QStringLiteral("String:"),
            QStringLiteral("Md5 page, the text whose digest is shown. F6 goes "
                           "to the digest and the file list."));
-  Describe(edtmd5text, QStringLiteral("Md5:"),
+  Describe(md5.output, QStringLiteral("Md5:"),
            QStringLiteral("Md5 page, the digest of the string, read-only. F6 "
                           "goes to the file list, Shift+F6 back to the "
                           "string."));
@@ -284,33 +246,8 @@ void Tfrmcodeconvert::buildMd5Page(QWidget* page) {
                           "Ctrl+O adds a file. F6 goes back to the string."));
 }
 
-void Tfrmcodeconvert::buildBase64Page(QWidget* page) {
-  const MemoPair memos =
-      PlaceMemoPair(page, QStringLiteral("Base64"), "GroupBox6",
-                    "membase64input", "GroupBox7", "membase64output");
-  membase64input = memos.input;
-  membase64output = memos.output;
-  GroupBox6 = qobject_cast<QGroupBox*>(membase64input->parentWidget());
-  GroupBox7 = qobject_cast<QGroupBox*>(membase64output->parentWidget());
-  rbbase64mode = PlaceModeGroup(
-      page, "rbbase64mode", QStringLiteral("Mode"),
-      {QStringLiteral("Base64"), QStringLiteral("String")}, 421, 8);
-}
-
-void Tfrmcodeconvert::buildEscapePage(QWidget* page) {
-  const MemoPair memos =
-      PlaceMemoPair(page, QStringLiteral("Escape"), "GroupBox8",
-                    "memescapeinput", "GroupBox9", "memescapeoutput");
-  memescapeinput = memos.input;
-  memescapeoutput = memos.output;
-  memescapeinput->setToolTip(QStringLiteral("UnEscape: %xx %uxxxx \\uxxxx"));
-  rbescapemode = PlaceModeGroup(
-      page, "rbescapemode", QStringLiteral("Mode"),
-      {QStringLiteral("Escape"), QStringLiteral("UnEscape")}, 421, 8);
-}
-
-void Tfrmcodeconvert::buildAboutPage(QWidget* page) {
-  auto* box = Place(new QGroupBox(page), "GroupBox10", 9, 14, 488, 166);
+void Tfrmcodeconvert::buildAboutPage(QWidget* sheet) {
+  auto* box = Place(new QGroupBox(sheet), "GroupBox10", 9, 14, 488, 166);
   PlaceLabel(box, "Label1", QStringLiteral("Quorvane text converter"), 24, 24,
              114, 12);
   PlaceLabel(box, "Label2", QStringLiteral("quorvane@example.org"), 24, 56, 126,
@@ -330,7 +267,7 @@ void Tfrmcodeconvert::buildAboutPage(QWidget* page) {
   Label4->setToolTip(QStringLiteral("赞赏"));
 
   auto* Edit1 = Place(new Edit(box), "Edit1", 24, 120, 121, 20);
-  Edit1->setText(QStringLiteral("Quorvane V1.01"));
+  Edit1->setText(QString::fromLatin1(kWindowCaption));
   Edit1->setReadOnly(true);
   Edit1->setFocusPolicy(Qt::ClickFocus);
   QPalette palette = Edit1->palette();
@@ -340,38 +277,53 @@ void Tfrmcodeconvert::buildAboutPage(QWidget* page) {
 
 void Tfrmcodeconvert::connectHandlers() {
   using F = Tfrmcodeconvert;
+  using Handler = void (F::*)();
+  // Each page's handlers in PageId order; null where it has no such event
+  // (the Md5 page's lines have no double-click handler).
+  struct Handlers {
+    Handler change;
+    std::array<Handler, 2> mode_clicks;
+    Handler input_double_click;
+    Handler output_double_click;
+  };
+  static constexpr std::array<Handlers, kPageCount> kHandlers = {{
+      {&F::memurlinputChange,
+       {&F::rburlmodeClick, &F::rburlcodeClick},
+       &F::memurlinputDblClick,
+       &F::memurloutputDblClick},
+      {&F::edtmd5stringChange, {}, nullptr, nullptr},
+      {&F::membase64inputChange,
+       {&F::rbbase64modeClick, nullptr},
+       &F::membase64inputDblClick,
+       &F::membase64outputDblClick},
+      {&F::memescapeinputChange,
+       {&F::rbescapemodeClick, nullptr},
+       &F::memescapeinputDblClick,
+       &F::memescapeoutputDblClick},
+  }};
   // The text boxes only emit; a handler failing here reaches the error box.
-  const auto guarded = [this](void (F::*handler)()) {
+  // The mode groups run their handlers so themselves.
+  const auto guarded = [this](Handler handler) {
     return [this, handler] {
       RunHandler([this, handler] { (this->*handler)(); });
     };
   };
-  connect(memurlinput, &TextView::change, this, guarded(&F::memurlinputChange));
-  connect(edtmd5string, &Edit::change, this, guarded(&F::edtmd5stringChange));
-  connect(membase64input, &TextView::change, this,
-          guarded(&F::membase64inputChange));
-  connect(memescapeinput, &TextView::change, this,
-          guarded(&F::memescapeinputChange));
-
-  connect(rburlmode, &RadioGroup::selectionChanged, this, &F::rburlmodeClick);
-  connect(rburlcode, &RadioGroup::selectionChanged, this, &F::rburlcodeClick);
-  connect(rbbase64mode, &RadioGroup::selectionChanged, this,
-          &F::rbbase64modeClick);
-  connect(rbescapemode, &RadioGroup::selectionChanged, this,
-          &F::rbescapemodeClick);
-
-  connect(memurlinput, &TextView::doubleClicked, this,
-          guarded(&F::memurlinputDblClick));
-  connect(memurloutput, &TextView::doubleClicked, this,
-          guarded(&F::memurloutputDblClick));
-  connect(membase64input, &TextView::doubleClicked, this,
-          guarded(&F::membase64inputDblClick));
-  connect(membase64output, &TextView::doubleClicked, this,
-          guarded(&F::membase64outputDblClick));
-  connect(memescapeinput, &TextView::doubleClicked, this,
-          guarded(&F::memescapeinputDblClick));
-  connect(memescapeoutput, &TextView::doubleClicked, this,
-          guarded(&F::memescapeoutputDblClick));
+  for (std::size_t i = 0; i < kPageCount; ++i) {
+    const Page& page = pages_[i];
+    const Handlers& on = kHandlers[i];
+    connect(page.input, &TextView::change, this, guarded(on.change));
+    for (std::size_t g = 0; g < page.modes.size(); ++g) {
+      if (page.modes[g] == nullptr) continue;
+      connect(page.modes[g], &RadioGroup::selectionChanged, this,
+              on.mode_clicks[g]);
+    }
+    if (on.input_double_click != nullptr) {
+      connect(page.input, &TextView::doubleClicked, this,
+              guarded(on.input_double_click));
+      connect(page.output, &TextView::doubleClicked, this,
+              guarded(on.output_double_click));
+    }
+  }
 
   connect(Label4, &ClickArea::clicked, this, &F::Label4Click);
 
@@ -408,25 +360,27 @@ void Tfrmcodeconvert::connectKeyboard() {
                                   count);
   });
   shortcut(QKeySequence::Open, [this] {
-    if (PageControl1->currentWidget() == TabSheet2) memmd5fileAddFile();
+    if (PageControl1->currentWidget() == record(PageId::kMd5).sheet) {
+      memmd5fileAddFile();
+    }
   });
   connect(PageControl1, &QTabWidget::currentChanged, this, &F::focusPageInput);
   connect(qApp, &QApplication::focusChanged, this,
           [this](QWidget*, QWidget* now) { showFocusFrame(now); });
 }
 
-QList<QWidget*> Tfrmcodeconvert::focusCycle() const {
-  const QWidget* page = PageControl1->currentWidget();
-  if (page == TabSheet1) return {memurlinput, memurloutput};
-  if (page == TabSheet2) return {edtmd5string, edtmd5text, memmd5file};
-  if (page == TabSheet3) return {membase64input, membase64output};
-  if (page == TabSheet4) return {memescapeinput, memescapeoutput};
-  return {};
+const Tfrmcodeconvert::Page* Tfrmcodeconvert::currentPage() const {
+  const QWidget* sheet = PageControl1->currentWidget();
+  for (const Page& page : pages_) {
+    if (page.sheet == sheet) return &page;
+  }
+  return nullptr;
 }
 
 void Tfrmcodeconvert::cycleFocus(bool forward) {
-  const QList<QWidget*> cycle = focusCycle();
-  if (cycle.isEmpty()) return;
+  const Page* page = currentPage();
+  if (page == nullptr) return;
+  const QList<QWidget*>& cycle = page->text_boxes;
   // From anywhere else on the page (a mode group), as from the input.
   const qsizetype count = cycle.size();
   const qsizetype at = std::max<qsizetype>(0, cycle.indexOf(focusWidget()));
@@ -436,21 +390,23 @@ void Tfrmcodeconvert::cycleFocus(bool forward) {
 }
 
 void Tfrmcodeconvert::focusPageInput() {
-  const QList<QWidget*> cycle = focusCycle();
+  const Page* page = currentPage();
   // "About" has nothing to type into: the tabs keep the keys, so the arrow
   // keys and Ctrl+Tab go on turning pages.
-  QWidget* target = cycle.isEmpty()
+  QWidget* target = page == nullptr
                         ? static_cast<QWidget*>(PageControl1->tabBar())
-                        : cycle.front();
+                        : page->input;
   target->setFocus(Qt::OtherFocusReason);
 }
 
 void Tfrmcodeconvert::showFocusFrame(QWidget* focus) {
   // Outputs are skipped by Tab and show no caret worth the name, so one
   // reached by F6 or a click is framed; inputs show their caret.
-  const QList<QWidget*> outputs = {memurloutput, edtmd5text, memmd5file,
-                                   membase64output, memescapeoutput};
-  output_focus_->setWidget(outputs.contains(focus) ? focus : nullptr);
+  bool output = false;
+  for (const Page& page : pages_) {
+    output = output || (focus != page.input && page.text_boxes.contains(focus));
+  }
+  output_focus_->setWidget(output ? focus : nullptr);
 }
 
 void Tfrmcodeconvert::setFileChooser(FileChooser chooser) {
@@ -482,94 +438,91 @@ void Tfrmcodeconvert::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
 }
 
-void Tfrmcodeconvert::showCodePage(QGroupBox* input_box,
-                                   const QString& input_caption,
-                                   QGroupBox* output_box,
-                                   const QString& output_caption,
-                                   bool through_code_page,
+void Tfrmcodeconvert::showCodePage(const Page& page, bool through_code_page,
                                    std::size_t unmappable) {
   const QString input_title =
-      input_caption +
+      QString::fromLatin1(page.row->input_caption) +
       (through_code_page ? ToQString(CodePageTag(cp_)) : QString()) + u':';
   const QString note = ToQString(UnmappableNote(unmappable, cp_));
-  const QString output_title =
-      note.isEmpty() ? output_caption : output_caption + u' ' + note;
-  if (input_box->title() != input_title) {
-    SetFittedCaption(*input_box, input_title, font());
+  const QString caption = QString::fromLatin1(page.row->output_caption);
+  const QString output_title = note.isEmpty() ? caption : caption + u' ' + note;
+  if (page.input_box->title() != input_title) {
+    SetFittedCaption(*page.input_box, input_title, font());
   }
-  if (output_box->title() != output_title) {
-    SetFittedCaption(*output_box, output_title, font());
+  if (page.output_box->title() != output_title) {
+    SetFittedCaption(*page.output_box, output_title, font());
   }
 }
 
-// --- Conversions: each sets its output only after the conversion returned.
-
-void Tfrmcodeconvert::memurlinputChange() {
-  const std::optional<UrlMode> mode = UrlModeFromIndex(rburlmode->itemIndex());
-  if (!mode) return;
-  const UrlCharset charset = UrlCharsetFromIndex(rburlcode->itemIndex());
-  ConvertInput(memurlinput, [&] {
+void Tfrmcodeconvert::convertPage(const Page& page) {
+  const ModeItems items = ItemsOf(page.modes);
+  const PageRow& row = *page.row;
+  try {
     // The input read in place and the result handed over: megabytes are not
-    // copied on every keystroke.
-    Text output = ConvertUrlPage(memurlinput->readView(), *mode, charset, cp_);
-    memurloutput->adoptText(std::move(output));
-  });
-  showCodePage(GroupBox1, QStringLiteral("Input"), GroupBox2,
-               QStringLiteral("Output:"), charset == UrlCharset::Ansi,
-               UrlPageUnmappable(memurlinput->readView(), charset, cp_));
+    // copied on every keystroke. The output is set only once the conversion
+    // has returned.
+    std::optional<Text> output =
+        row.convert(page.input->readView(), items, cp_);
+    if (!output) return;
+    page.output->adoptText(std::move(*output));
+  } catch (...) {
+    // Marked as this input's before it goes on to the error box.
+    ConversionFailed(page.input);
+    throw;
+  }
+  // Drops an error box still waiting for an earlier failure of the input.
+  ConversionSucceeded(page.input);
+  if (row.through_code_page != nullptr) {
+    showCodePage(page, row.through_code_page(items),
+                 row.unmappable(page.input->readView(), items, cp_));
+  }
 }
 
+// --- The handlers: one shape for every page, driven by its record.
+
+void Tfrmcodeconvert::memurlinputChange() { convertPage(record(PageId::kUrl)); }
 void Tfrmcodeconvert::edtmd5stringChange() {
-  ConvertInput(edtmd5string, [&] {
-    const Text output = ConvertMd5Page(edtmd5string->readView(), cp_);
-    edtmd5text->writeText(output);
-  });
-  showCodePage(GroupBox3, QStringLiteral("String"), GroupBox4,
-               QStringLiteral("Md5:"), true,
-               Md5PageUnmappable(edtmd5string->readView(), cp_));
+  convertPage(record(PageId::kMd5));
 }
-
 void Tfrmcodeconvert::membase64inputChange() {
-  const std::optional<Base64Mode> mode =
-      Base64ModeFromIndex(rbbase64mode->itemIndex());
-  if (!mode) return;
-  ConvertInput(membase64input, [&] {
-    Text output = ConvertBase64Page(membase64input->readView(), *mode, cp_);
-    membase64output->adoptText(std::move(output));
-  });
-  showCodePage(GroupBox6, QStringLiteral("Input"), GroupBox7,
-               QStringLiteral("Output:"), true,
-               Base64PageUnmappable(membase64input->readView(), cp_));
+  convertPage(record(PageId::kBase64));
 }
-
 void Tfrmcodeconvert::memescapeinputChange() {
-  const std::optional<EscapeMode> mode =
-      EscapeModeFromIndex(rbescapemode->itemIndex());
-  if (!mode) return;
-  ConvertInput(memescapeinput, [&] {
-    Text output = ConvertEscapePage(memescapeinput->readView(), *mode);
-    memescapeoutput->adoptText(std::move(output));
-  });
+  convertPage(record(PageId::kEscape));
 }
 
-// --- A new mode converts the current input again, as an edit would.
+// A new mode converts the current input again, as an edit would.
+void Tfrmcodeconvert::rburlmodeClick() {
+  record(PageId::kUrl).input->raiseChange();
+}
+void Tfrmcodeconvert::rburlcodeClick() {
+  record(PageId::kUrl).input->raiseChange();
+}
+void Tfrmcodeconvert::rbbase64modeClick() {
+  record(PageId::kBase64).input->raiseChange();
+}
+void Tfrmcodeconvert::rbescapemodeClick() {
+  record(PageId::kEscape).input->raiseChange();
+}
 
-void Tfrmcodeconvert::rburlmodeClick() { memurlinput->raiseChange(); }
-void Tfrmcodeconvert::rburlcodeClick() { memurlinput->raiseChange(); }
-void Tfrmcodeconvert::rbbase64modeClick() { membase64input->raiseChange(); }
-void Tfrmcodeconvert::rbescapemodeClick() { memescapeinput->raiseChange(); }
-
-// --- Double-click selects the whole text, after the word selection.
-
-void Tfrmcodeconvert::memurlinputDblClick() { memurlinput->selectAll(); }
-void Tfrmcodeconvert::memurloutputDblClick() { memurloutput->selectAll(); }
-void Tfrmcodeconvert::membase64inputDblClick() { membase64input->selectAll(); }
+// Double-click selects the whole text, after the word selection.
+void Tfrmcodeconvert::memurlinputDblClick() {
+  record(PageId::kUrl).input->selectAll();
+}
+void Tfrmcodeconvert::memurloutputDblClick() {
+  record(PageId::kUrl).output->selectAll();
+}
+void Tfrmcodeconvert::membase64inputDblClick() {
+  record(PageId::kBase64).input->selectAll();
+}
 void Tfrmcodeconvert::membase64outputDblClick() {
-  membase64output->selectAll();
+  record(PageId::kBase64).output->selectAll();
 }
-void Tfrmcodeconvert::memescapeinputDblClick() { memescapeinput->selectAll(); }
+void Tfrmcodeconvert::memescapeinputDblClick() {
+  record(PageId::kEscape).input->selectAll();
+}
 void Tfrmcodeconvert::memescapeoutputDblClick() {
-  memescapeoutput->selectAll();
+  record(PageId::kEscape).output->selectAll();
 }
 
 void Tfrmcodeconvert::Label4Click() { imgzs->show(); }

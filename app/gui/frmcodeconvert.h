@@ -3,6 +3,8 @@
 #ifndef QUORVANE_GUI_FRMCODECONVERT_H
 #define QUORVANE_GUI_FRMCODECONVERT_H
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -13,6 +15,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "pagetable.h"
 #include "quorvane/codepage.h"
 
 class QFocusFrame;
@@ -23,14 +26,13 @@ class QTabWidget;
 namespace quorvane {
 
 class ClickArea;
-class Edit;
 class Md5Worker;
 class FileList;
 class RadioGroup;
 class TextView;
 
-// The window's caption.
-inline constexpr char kWindowCaption[] = "Quorvane V1.01";
+// The window's caption, with CMake's project version.
+inline constexpr char kWindowCaption[] = "Quorvane V" QUORVANE_VERSION;
 
 // A fixed 516 x 217 window that stays on top, opens centred with the "Url"
 // page in front, and converts each page's input on every change. Controls
@@ -61,42 +63,6 @@ class Tfrmcodeconvert : public QWidget {
   // Stops a file digest that is still running before the controls go.
   ~Tfrmcodeconvert() override;
 
-  // Input change handlers: convert the page's whole input with its current
-  // mode and set the output; with no mode item selected they do nothing.
-  void memurlinputChange();
-  void edtmd5stringChange();
-  void membase64inputChange();
-  void memescapeinputChange();
-
-  // Mode click handlers: run the page's conversion again through its
-  // input's change event.
-  void rburlmodeClick();
-  void rburlcodeClick();
-  void rbbase64modeClick();
-  void rbescapemodeClick();
-
-  // Double-click handlers: select the memo's whole text.
-  void memurlinputDblClick();
-  void memurloutputDblClick();
-  void membase64inputDblClick();
-  void membase64outputDblClick();
-  void memescapeinputDblClick();
-  void memescapeoutputDblClick();
-
-  // Shows the About picture; later clicks change nothing.
-  void Label4Click();
-
-  // Files dropped on memmd5file: the first of them, when it is a local file
-  // and the "Md5" page is shown, is hashed off the window's thread and gets
-  // its line ("digest  path", or an error text in the digest's place) once
-  // its digest is done. Anything else adds nothing. Files pasted into
-  // memmd5file and a file chosen by memmd5fileAddFile come this way too.
-  void FormDropFiles(const QList<QUrl>& urls);
-
-  // Asks for one file with the file chooser and, on the "Md5" page, takes
-  // it as a drop; nothing when none is chosen.
-  void memmd5fileAddFile();
-
   // Asks the user for one file to open, parented to the window; an empty
   // text when none was chosen. Tests answer it in place of a modal dialog.
   using FileChooser = std::function<QString(QWidget* parent)>;
@@ -107,25 +73,77 @@ class Tfrmcodeconvert : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void buildUrlPage(QWidget* page);
-  void buildMd5Page(QWidget* page);
-  void buildBase64Page(QWidget* page);
-  void buildEscapePage(QWidget* page);
-  void buildAboutPage(QWidget* page);
-  void connectHandlers();
-  void connectKeyboard();
-  // The text boxes of the page in front in F6 order; empty on "About".
-  [[nodiscard]] QList<QWidget*> focusCycle() const;
-  void cycleFocus(bool forward);
-  void focusPageInput();
-  void showFocusFrame(QWidget* focus);
+  // A converting page as built from its row (pagetable.h).
+  struct Page {
+    const PageRow* row = nullptr;
+    QWidget* sheet = nullptr;
+    QGroupBox* input_box = nullptr;
+    TextView* input = nullptr;
+    QGroupBox* output_box = nullptr;
+    TextView* output = nullptr;
+    std::array<RadioGroup*, 2> modes{};  // null where the row has none
+    // The page's text boxes in F6 order: the input, then its outputs.
+    QList<QWidget*> text_boxes;
+  };
 
+  // The record of page `id`.
+  [[nodiscard]] Page& record(PageId id) {
+    return pages_[static_cast<std::size_t>(id)];
+  }
+
+  // The event handlers, named by control and event. Each page converts in
+  // one place, its input's change handler, and all four run convertPage on
+  // their page's record; a mode click re-raises the input's change.
+  void memurlinputChange();
+  void edtmd5stringChange();
+  void membase64inputChange();
+  void memescapeinputChange();
+  void rburlmodeClick();
+  void rburlcodeClick();
+  void rbbase64modeClick();
+  void rbescapemodeClick();
+  // Double-click: select the memo's whole text.
+  void memurlinputDblClick();
+  void memurloutputDblClick();
+  void membase64inputDblClick();
+  void membase64outputDblClick();
+  void memescapeinputDblClick();
+  void memescapeoutputDblClick();
+  // Shows the About picture; later clicks change nothing.
+  void Label4Click();
+  // Files dropped on memmd5file: the first of them, when it is a local file
+  // and the "Md5" page is shown, is hashed off the window's thread and gets
+  // its line ("digest  path", or an error text in the digest's place) once
+  // its digest is done. Anything else adds nothing. Files pasted into
+  // memmd5file and a file chosen by memmd5fileAddFile come this way too.
+  void FormDropFiles(const QList<QUrl>& urls);
+  // Asks for one file with the file chooser and, on the "Md5" page, takes
+  // it as a drop; nothing when none is chosen.
+  void memmd5fileAddFile();
+
+  // Converts `page`'s whole input with its selected modes and sets the
+  // output, then names the code page and what it lacks in the captions;
+  // nothing when a mode group has no item selected. Lets the page
+  // function's exception out, the output keeping its text.
+  void convertPage(const Page& page);
   // Names the code page in the input box's caption when the page converts
   // through it, and in the output box's caption says how many characters of
   // the input it lacks (nothing when all fit).
-  void showCodePage(QGroupBox* input_box, const QString& input_caption,
-                    QGroupBox* output_box, const QString& output_caption,
-                    bool through_code_page, std::size_t unmappable);
+  void showCodePage(const Page& page, bool through_code_page,
+                    std::size_t unmappable);
+
+  // Builds `page`'s controls on its sheet from its row.
+  void buildPage(Page& page);
+  // The Md5 page's file list below its two lines.
+  void buildMd5Files(Page& md5);
+  void buildAboutPage(QWidget* sheet);
+  void connectHandlers();
+  void connectKeyboard();
+  // The page in front; null on "About".
+  [[nodiscard]] const Page* currentPage() const;
+  void cycleFocus(bool forward);
+  void focusPageInput();
+  void showFocusFrame(QWidget* focus);
 
   const CodePage cp_;
   bool centred_ = false;
@@ -133,37 +151,11 @@ class Tfrmcodeconvert : public QWidget {
   QFocusFrame* output_focus_;
 
   QTabWidget* PageControl1;
-  QWidget* TabSheet1;
-  QWidget* TabSheet2;
-  QWidget* TabSheet3;
-  QWidget* TabSheet4;
-  QWidget* TabSheet5;
+  std::array<Page, kPageCount> pages_;
 
-  QGroupBox* GroupBox1;
-  QGroupBox* GroupBox2;
-  QGroupBox* GroupBox3;
-  QGroupBox* GroupBox4;
-  QGroupBox* GroupBox6;
-  QGroupBox* GroupBox7;
-
-  TextView* memurlinput;
-  TextView* memurloutput;
-  RadioGroup* rburlmode;
-  RadioGroup* rburlcode;
-
-  Edit* edtmd5string;
-  Edit* edtmd5text;
   FileList* memmd5file;
   QGroupBox* GroupBox5;
   std::unique_ptr<Md5Worker> md5worker_;
-
-  TextView* membase64input;
-  TextView* membase64output;
-  RadioGroup* rbbase64mode;
-
-  TextView* memescapeinput;
-  TextView* memescapeoutput;
-  RadioGroup* rbescapemode;
 
   QLabel* imgzs;
   ClickArea* Label4;

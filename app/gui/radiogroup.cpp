@@ -53,6 +53,28 @@ QRadioButton* RadioGroup::item(int index) const {
   return qobject_cast<QRadioButton*>(group_->button(index));
 }
 
+void RadioGroup::fitItems(const QFont& font, int spare_left) {
+  // Clear of the frame on both sides.
+  constexpr int kMargins = 3 + 2;
+  int widest = 0;
+  for (const QAbstractButton* button : group_->buttons()) {
+    widest = qMax(widest, button->sizeHint().width());
+  }
+  const int extra = qBound(0, widest + kMargins - width(), spare_left);
+  if (extra > 0) {
+    setGeometry(x() - extra, y(), width() + extra, height());
+  }
+  for (QAbstractButton* button : group_->buttons()) {
+    QFont small = font;
+    while (button->sizeHint().width() + kMargins > width() &&
+           small.pixelSize() > 7) {
+      small.setPixelSize(small.pixelSize() - 1);
+      button->setFont(small);
+    }
+  }
+  arrangeItems();
+}
+
 void RadioGroup::resizeEvent(QResizeEvent* event) {
   QGroupBox::resizeEvent(event);
   arrangeItems();

@@ -2,6 +2,7 @@
 #ifndef QUORVANE_GUI_RADIOGROUP_H
 #define QUORVANE_GUI_RADIOGROUP_H
 
+#include <QFont>
 #include <QGroupBox>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,12 @@ class RadioGroup : public QGroupBox {
   void setItemIndex(int index);
 
   [[nodiscard]] QRadioButton* item(int index) const;
+
+  // Gives the group the room its widest item needs in `font`: first up to
+  // `spare_left` pixels more to its left (its right edge stays), then, for
+  // an item that still would not fit, a smaller font for that item alone,
+  // a pixel at a time down to 7 pixels. The items are laid out again.
+  void fitItems(const QFont& font, int spare_left);
 
  signals:
   // Another item was selected, by mouse, keyboard or setItemIndex. Clicking
