@@ -38,7 +38,8 @@ struct StartOptions {
 // What --help prints.
 [[nodiscard]] std::string StartUsage();
 
-// What --version prints: "quorvane 1.01\n".
+// What --version prints: "quorvane ", QUORVANE_VERSION (CMake's project
+// version) and a newline.
 [[nodiscard]] std::string StartVersion();
 
 }  // namespace quorvane

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # quorvane-cli end to end: the Url page's commands, usage errors, and round
 # trips through another implementation of percent-encoding.
+# PROJECT_VERSION: CMake's project version, which --version prints (ctest
+# sets it).
 cli=$(realpath "${1:?usage: cli_test.sh path/to/quorvane-cli}")
+version=${PROJECT_VERSION:?the project version from CMake, set by ctest}
 source "$(dirname "$0")/cli_lib.sh"
 require node
 
@@ -16,7 +19,7 @@ check decode-nul-ends-text 0 'a' 'a%00b' url-decode
 LANG=zh_CN.UTF-8 LC_ALL= LC_CTYPE= check codepage-from-locale 0 '%D6%D0' '中' url-encode --ansi
 check no-newline-added 0 'a' 'a' url-encode
 check empty 0 '' '' url-decode
-check version 0 $'quorvane-cli 1.01\n' '' --version
+check version 0 "quorvane-cli $version"$'\n' '' --version
 
 # Usage errors: one line on stderr, status 2.
 check unknown-command 2 '' '' frobnicate

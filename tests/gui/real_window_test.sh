@@ -5,9 +5,12 @@
 # the keys, closes the window as a window manager would, and expects the
 # program to end with 0.
 # Usage: real_window_test.sh QUORVANE WM_DELETE
+# PROJECT_VERSION: CMake's project version, which the caption names (ctest
+# sets it).
 set -euo pipefail
 quorvane=$1
 wm_delete=$2
+version=${PROJECT_VERSION:?the project version from CMake, set by ctest}
 
 source "$(dirname "$0")/x11_window.sh"
 start_quorvane "$quorvane"
@@ -16,8 +19,8 @@ eval "$(xdotool getwindowgeometry --shell "$id")"
 [[ $WIDTH == 516 && $HEIGHT == 217 ]] || fail "client area ${WIDTH}x${HEIGHT}, want 516x217"
 
 props=$(xprop -id "$id")
-grep -q '^WM_NAME(STRING) = "Quorvane V1.01"$' <<<"$props" \
-  || fail "caption: $(grep '^WM_NAME' <<<"$props")"
+grep -qxF "WM_NAME(STRING) = \"Quorvane V$version\"" <<<"$props" \
+  || fail "caption: $(grep '^WM_NAME' <<<"$props"), want Quorvane V$version"
 grep -q '_NET_WM_STATE_ABOVE' <<<"$props" || fail "not kept above other windows"
 # Shells group the window with its launcher by the class the desktop entry
 # names.

@@ -5,8 +5,11 @@
 # The code page is read as quorvane-cli reads it: the same forms, order and
 # messages.
 # Usage: start_test.sh QUORVANE QUORVANE_CLI
+# PROJECT_VERSION: CMake's project version, which --version prints (ctest
+# sets it).
 set -uo pipefail
 quorvane=$1 cli=$2
+version=${PROJECT_VERSION:?the project version from CMake, set by ctest}
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
 passed=0 failed=0
@@ -35,7 +38,7 @@ check() {
   fi
 }
 
-check version 0 '^quorvane 1\.01$' '' -- --version
+check version 0 "^quorvane ${version//./\\.}\$" '' -- --version
 check help 0 '--codepage N.*' '' -- --help
 check help-names-variable 0 'QUORVANE_CODEPAGE' '' -- --help
 check help-names-utf8 0 '65001' '' -- -h

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The built program as a native Wayland client, in a headless Weston of its
 # own (its own runtime directory and socket): it connects, its window is a
-# toplevel titled "Quorvane V1.01" with the desktop entry's app id, the
+# toplevel titled "Quorvane V" and the project version (PROJECT_VERSION,
+# set by ctest) with the desktop entry's app id, the
 # compositor configures it and it draws a first frame. The client's side of
 # the protocol (WAYLAND_DEBUG) is the witness. Only our own processes are
 # ended, by pid.
 # Usage: wayland_test.sh QUORVANE
 set -euo pipefail
 quorvane=$1
+version=${PROJECT_VERSION:?the project version from CMake, set by ctest}
 source "$(dirname "$0")/x11_window.sh"
 command -v weston >/dev/null || fail "weston is not installed (scripts/dev.sh installs it)"
 
@@ -47,8 +49,8 @@ if ! wait_for 15 drawn_or_ended || ! drawn; then
   grep -v '^\[' "$log" >&2 || true
   fail "no frame drawn under Wayland in 15 s"
 fi
-grep -q 'xdg_toplevel@[0-9]*\.set_title("Quorvane V1.01")' "$log" \
-  || fail "no toplevel titled 'Quorvane V1.01'"
+grep -qF ".set_title(\"Quorvane V$version\")" "$log" \
+  || fail "no toplevel titled 'Quorvane V$version'"
 grep -q 'xdg_toplevel@[0-9]*\.set_app_id("org.example.Quorvane")' "$log" \
   || fail "app id: $(grep -o 'set_app_id([^)]*)' "$log" || echo none)"
 grep -q 'xdg_surface@[0-9]*\.configure(' "$log" || fail "never configured"

@@ -213,6 +213,8 @@ void WindowTest::controlGeometry() {
 
 void WindowTest::startsWithDefaults() {
   QCOMPARE(window_->windowTitle(), QStringLiteral("Quorvane V1.01"));
+  // The About page names the same version, from the same place.
+  QCOMPARE(TextOf(control(QStringLiteral("Edit1"))), window_->windowTitle());
 
   auto* pages = control<QTabWidget>(QStringLiteral("PageControl1"));
   QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("TabSheet1"));

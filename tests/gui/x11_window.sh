@@ -76,8 +76,9 @@ start_window() {
   wait_for 10 new_window "$1" "$2" || fail "no window titled '$2' in 10 s"
 }
 
-# start_quorvane PROGRAM: start_window for the window titled "Quorvane V1.01".
-start_quorvane() { start_window "$1" 'Quorvane V1\.01'; }
+# start_quorvane PROGRAM: start_window for the window titled "Quorvane V"
+# and a version (real_window_test.sh checks which).
+start_quorvane() { start_window "$1" 'Quorvane V[0-9.]+'; }
 
 # close_quorvane WM_DELETE: sends WM_DELETE_WINDOW to $id and expects $pid
 # to end with status 0.

@@ -6,6 +6,11 @@
 set -euo pipefail
 build=$(cd "${1:?usage: package_test.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
+# CMake's project version, the one place it is written: the package, both
+# programs, the caption, the man pages and the metainfo must all say it.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[[ -n $version ]] || { echo "FAIL no project version in $build/CMakeCache.txt"; exit 1; }
+export PROJECT_VERSION=$version
 
 rm -f "$build"/quorvane_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
@@ -22,7 +27,13 @@ check() {  # name command...
   if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL $name"; fi
 }
 
-check version bash -c '[[ $(/usr/bin/quorvane-cli --version) == "quorvane-cli 1.01" ]]'
+check version bash -c '[[ $(/usr/bin/quorvane-cli --version) == "quorvane-cli $PROJECT_VERSION" ]]'
+check version-window bash -c '[[ $(/usr/bin/quorvane --version) == "quorvane $PROJECT_VERSION" ]]'
+check version-package bash -c '[[ $(dpkg-query -W -f="\${Version}" quorvane) == "$PROJECT_VERSION" ]]'
+check version-man-pages bash -c 'for page in quorvane quorvane-cli; do
+  zcat -f /usr/share/man/man1/$page.1* | head -n1 | grep -qF "\"Quorvane $PROJECT_VERSION\"" || exit 1
+done'
+check version-metainfo grep -qF "<release version=\"$version\"" /usr/share/metainfo/org.example.Quorvane.metainfo.xml
 check converts bash -c '[[ $(printf "a b" | /usr/bin/quorvane-cli url-encode) == "a+b" ]]'
 check man-page test -f /usr/share/man/man1/quorvane-cli.1.gz -o -f /usr/share/man/man1/quorvane-cli.1
 check man-page-window test -f /usr/share/man/man1/quorvane.1.gz -o -f /usr/share/man/man1/quorvane.1
