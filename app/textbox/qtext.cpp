@@ -12,4 +12,9 @@ Text ToText(const QString& text) {
               static_cast<std::size_t>(text.size()));
 }
 
+QString Slice(std::u16string_view text, qsizetype from, qsizetype to) {
+  return ToQString(text.substr(static_cast<std::size_t>(from),
+                               static_cast<std::size_t>(to - from)));
+}
+
 }  // namespace quorvane

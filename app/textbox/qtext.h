@@ -13,6 +13,10 @@ namespace quorvane {
 // UTF-16 text to QString and back, unit for unit.
 [[nodiscard]] QString ToQString(std::u16string_view text);
 [[nodiscard]] Text ToText(const QString& text);
+// Units [from, to) of `text` as a QString; the caller keeps
+// 0 <= from <= to <= size.
+[[nodiscard]] QString Slice(std::u16string_view text, qsizetype from,
+                            qsizetype to);
 
 }  // namespace quorvane
 

@@ -3,8 +3,6 @@
 #include <QChar>
 #include <algorithm>
 
-#include "wraplayout.h"
-
 namespace quorvane {
 namespace {
 
@@ -133,45 +131,23 @@ qsizetype TextBuffer::validPosition(qsizetype position) const {
 
 bool TextBuffer::crLfAt(qsizetype position) const {
   // One line break in a memo; two characters on one line.
-  return multi_line_ && position >= 0 && position + 1 < size() &&
-         at(position) == u'\r' && at(position + 1) == u'\n';
+  return multi_line_ && CrLfAt(text_, position);
 }
 
 char32_t TextBuffer::codePointAt(qsizetype position) const {
-  const char16_t c = at(position);
-  if (QChar::isHighSurrogate(c) && position + 1 < size() &&
-      QChar::isLowSurrogate(at(position + 1))) {
-    return QChar::surrogateToUcs4(c, at(position + 1));
-  }
-  return c;
+  return CodePointAt(text_, position);
 }
 
 qsizetype TextBuffer::nextPosition(qsizetype position) const {
-  if (position >= size()) return size();
-  if (crLfAt(position)) return position + 2;
-  // A whole code point, and the marks that join it.
-  do {
-    position += QChar::requiresSurrogates(codePointAt(position)) ? 2 : 1;
-  } while (position < size() && ExtendsCluster(codePointAt(position)));
-  return position;
+  return NextClusterStart(text_, position, multi_line_);
 }
 
 qsizetype TextBuffer::previousPosition(qsizetype position) const {
-  if (position <= 0) return 0;
-  if (crLfAt(position - 2)) return position - 2;
-  while (position > 0) {
-    position = previousCodePoint(position);
-    if (!ExtendsCluster(codePointAt(position))) break;
-  }
-  return position;
+  return PreviousClusterStart(text_, position, multi_line_);
 }
 
 qsizetype TextBuffer::previousCodePoint(qsizetype position) const {
-  if (position >= 2 && QChar::isLowSurrogate(at(position - 1)) &&
-      QChar::isHighSurrogate(at(position - 2))) {
-    return position - 2;
-  }
-  return std::max<qsizetype>(0, position - 1);
+  return PreviousCodePoint(text_, position);
 }
 
 qsizetype TextBuffer::backspaceFrom(qsizetype position) const {
@@ -218,12 +194,8 @@ std::pair<qsizetype, qsizetype> TextBuffer::wordAt(qsizetype position) const {
 
 std::pair<qsizetype, qsizetype> TextBuffer::lineAt(qsizetype position) const {
   if (!multi_line_) return {0, size()};
-  position = validPosition(position);
-  qsizetype start = position;
-  while (start > 0 && !IsLineBreak(at(start - 1))) --start;
-  qsizetype end = position;
-  while (end < size() && !IsLineBreak(at(end))) ++end;
-  return {start, end < size() ? nextPosition(end) : end};
+  const Span line = ParagraphAt(text_, validPosition(position));
+  return {line.start, line.end};
 }
 
 }  // namespace quorvane

@@ -14,12 +14,6 @@
 
 namespace quorvane {
 
-// Units that end a line in a multi-line box: CR (with the LF after it, when
-// there is one), LF, NEL, U+2028 and U+2029.
-[[nodiscard]] constexpr bool IsLineBreak(char16_t c) {
-  return c == u'\r' || c == u'\n' || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
 // What the clipboard gets for `text`: every CR LF as LF, the desktop's line
 // break; everything else, lone CR, U+2028, U+2029 and NEL included, as it is.
 [[nodiscard]] Text CopiedText(std::u16string_view text);
@@ -80,8 +74,9 @@ class TextBuffer {
   [[nodiscard]] qsizetype validPosition(qsizetype position) const;
   [[nodiscard]] bool crLfAt(qsizetype position) const;
   [[nodiscard]] char32_t codePointAt(qsizetype position) const;
-  // The next or previous cursor stop: a whole code point with the marks
-  // that join it, a CR LF whole.
+  // The next or previous cursor stop (NextClusterStart,
+  // PreviousClusterStart): a whole code point with the marks that join it,
+  // a line break whole.
   [[nodiscard]] qsizetype nextPosition(qsizetype position) const;
   [[nodiscard]] qsizetype previousPosition(qsizetype position) const;
   // One code point back, so Backspace can take a mark off its base.
@@ -94,8 +89,8 @@ class TextBuffer {
   // The word (or run of blanks, or line break) at `position`.
   [[nodiscard]] std::pair<qsizetype, qsizetype> wordAt(
       qsizetype position) const;
-  // The line at `position` from its start to after its line break (the
-  // whole text on one line).
+  // The line at `position` from its start to after its line break
+  // (ParagraphAt; the whole text on one line).
   [[nodiscard]] std::pair<qsizetype, qsizetype> lineAt(
       qsizetype position) const;
 

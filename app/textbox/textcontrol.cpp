@@ -21,12 +21,6 @@ namespace {
 // How far around the cursor an input method sees the text.
 constexpr qsizetype kSurroundingUnits = 1024;
 
-// Units [from, to) of `text` as a QString.
-QString Slice(std::u16string_view text, qsizetype from, qsizetype to) {
-  return ToQString(text.substr(static_cast<std::size_t>(from),
-                               static_cast<std::size_t>(to - from)));
-}
-
 }  // namespace
 
 TextControl::TextControl(QWidget* widget, TextControlView* view)

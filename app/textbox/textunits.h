@@ -1,8 +1,13 @@
-// The units a text box holds and the rules it reads them by, in one place
-// for the buffer, the layout, the view and what accessibility tools see.
+// The units a text box holds and the rules it reads them by: what a line
+// break is, where the unit after one starts, what joins a character to the
+// one before it, and where code points start. The buffer, the layout, the
+// view and what accessibility tools see all ask here, and nowhere else.
 #ifndef QUORVANE_TEXTBOX_TEXTUNITS_H
 #define QUORVANE_TEXTBOX_TEXTUNITS_H
 
+#include <QChar>
+#include <QtGlobal>
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -17,6 +22,108 @@ using Text = std::u16string;
     std::u16string_view text) {
   return text.substr(0, text.find(u'\0'));
 }
+
+// --- Line breaks -------------------------------------------------------------
+
+// Units that end a line in a multi-line box: CR (with the LF after it, when
+// there is one), LF, NEL, U+2028 and U+2029, as Unicode's mandatory breaks.
+[[nodiscard]] constexpr bool IsLineBreak(char16_t c) {
+  return c == u'\r' || c == u'\n' || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// Whether a CR LF, one line break in a multi-line box, starts at `i`; false
+// out of range.
+[[nodiscard]] constexpr bool CrLfAt(std::u16string_view text, qsizetype i) {
+  return i >= 0 && i + 1 < static_cast<qsizetype>(text.size()) &&
+         text[static_cast<std::size_t>(i)] == u'\r' &&
+         text[static_cast<std::size_t>(i) + 1] == u'\n';
+}
+
+// Where the unit after the line break at `i` (IsLineBreak(text[i])) starts:
+// past a CR LF whole, else past the one unit; a lone CR is one unit whatever
+// follows it.
+[[nodiscard]] constexpr qsizetype AfterLineBreak(std::u16string_view text,
+                                                 qsizetype i) {
+  return CrLfAt(text, i) ? i + 2 : i + 1;
+}
+
+// The paragraph holding `i`: from after the line break before it to after
+// the line break that ends it (AfterLineBreak), or to the end of the text.
+// `i` is clamped to the text.
+struct Span {
+  qsizetype start = 0;
+  qsizetype end = 0;
+  friend bool operator==(const Span&, const Span&) = default;
+};
+[[nodiscard]] constexpr Span ParagraphAt(std::u16string_view text,
+                                         qsizetype i) {
+  const auto size = static_cast<qsizetype>(text.size());
+  i = std::clamp<qsizetype>(i, 0, size);
+  // Inside a CR LF: the paragraph the pair ends.
+  if (CrLfAt(text, i - 1)) --i;
+  qsizetype start = i;
+  while (start > 0 && !IsLineBreak(text[static_cast<std::size_t>(start - 1)])) {
+    --start;
+  }
+  qsizetype end = i;
+  while (end < size && !IsLineBreak(text[static_cast<std::size_t>(end)])) {
+    ++end;
+  }
+  return {start, end < size ? AfterLineBreak(text, end) : end};
+}
+
+// --- Code points and clusters ------------------------------------------------
+
+// The code point at `i` (in range) and the units it takes: a surrogate pair
+// whole, a lone surrogate as itself.
+[[nodiscard]] inline char32_t CodePointAt(std::u16string_view text, qsizetype i,
+                                          int* length = nullptr) {
+  const auto at = static_cast<std::size_t>(i);
+  const char16_t c = text[at];
+  if (QChar::isHighSurrogate(c) && at + 1 < text.size() &&
+      QChar::isLowSurrogate(text[at + 1])) {
+    if (length != nullptr) *length = 2;
+    return QChar::surrogateToUcs4(c, text[at + 1]);
+  }
+  if (length != nullptr) *length = 1;
+  return c;
+}
+
+// The units the code point at `i` takes (CodePointAt).
+[[nodiscard]] inline int CodePointLength(std::u16string_view text,
+                                         qsizetype i) {
+  int length = 1;
+  static_cast<void>(CodePointAt(text, i, &length));
+  return length;
+}
+
+// Where the code point before `i` starts (a surrogate pair whole), not
+// before `floor`.
+[[nodiscard]] constexpr qsizetype PreviousCodePoint(std::u16string_view text,
+                                                    qsizetype i,
+                                                    qsizetype floor = 0) {
+  if (i - 2 >= floor &&
+      QChar::isLowSurrogate(text[static_cast<std::size_t>(i - 1)]) &&
+      QChar::isHighSurrogate(text[static_cast<std::size_t>(i - 2)])) {
+    return i - 2;
+  }
+  return std::max(floor, i - 1);
+}
+
+// Whether code point `c` joins the character before it (a combining mark,
+// a joiner or a variation selector), so no line or cursor stops before it.
+// Nothing joins a line break.
+[[nodiscard]] bool ExtendsCluster(char32_t c);
+
+// Where the cursor stop after `i` is: past a whole code point and the marks
+// that join it; past a line break (AfterLineBreak in a multi-line text, where
+// CR LF is one stop; one unit on a single line). `i` at or past the end
+// gives the end.
+[[nodiscard]] qsizetype NextClusterStart(std::u16string_view text, qsizetype i,
+                                         bool multi_line);
+// The cursor stop before `i` (0 at or before the start).
+[[nodiscard]] qsizetype PreviousClusterStart(std::u16string_view text,
+                                             qsizetype i, bool multi_line);
 
 }  // namespace quorvane
 

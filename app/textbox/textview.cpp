@@ -25,12 +25,6 @@ constexpr int kCaretWidth = 1;
 // Shaped lines kept at most; more are dropped all at once.
 constexpr std::size_t kShapedCacheSize = 256;
 
-// Units [from, to) of `text` as a QString.
-QString Slice(std::u16string_view text, qsizetype from, qsizetype to) {
-  return ToQString(text.substr(static_cast<std::size_t>(from),
-                               static_cast<std::size_t>(to - from)));
-}
-
 }  // namespace
 
 TextView::TextView(QWidget* parent)

@@ -6,29 +6,11 @@
 #include <algorithm>
 
 #include "qtext.h"
-#include "textbuffer.h"
+#include "textunits.h"
 #include "textview.h"
 
 namespace quorvane {
 namespace {
-
-// Units [from, to) of `text` as a QString.
-QString Slice(std::u16string_view text, qsizetype from, qsizetype to) {
-  return ToQString(text.substr(static_cast<std::size_t>(from),
-                               static_cast<std::size_t>(to - from)));
-}
-
-// Where the paragraph holding `offset` starts and ends (after its break).
-void ParagraphAt(std::u16string_view text, int offset, int* start, int* end) {
-  int from = offset;
-  while (from > 0 && !IsLineBreak(text[from - 1])) --from;
-  int to = offset;
-  const int size = static_cast<int>(text.size());
-  while (to < size && !IsLineBreak(text[to])) ++to;
-  if (to < size) to += text[to] == u'\r' && to + 1 < size ? 2 : 1;
-  *start = from;
-  *end = to;
-}
 
 // The text segment of `type` around `offset` in the view's text.
 QString SegmentAt(TextView* view, int offset,
@@ -41,11 +23,7 @@ QString SegmentAt(TextView* view, int offset,
     case QAccessible::CharBoundary: {
       if (offset == size) return {};
       *start = offset;
-      *end = offset + 1;
-      if (QChar::isHighSurrogate(text[offset]) && offset + 1 < size &&
-          QChar::isLowSurrogate(text[offset + 1])) {
-        ++*end;
-      }
+      *end = offset + CodePointLength(text, offset);
       break;
     }
     case QAccessible::WordBoundary: {
@@ -72,14 +50,17 @@ QString SegmentAt(TextView* view, int offset,
       *end = static_cast<int>(line.end);
       // The line break goes with its line.
       if (*end < size && IsLineBreak(text[*end])) {
-        *end += text[*end] == u'\r' && *end + 1 < size ? 2 : 1;
+        *end = static_cast<int>(AfterLineBreak(text, *end));
       }
       break;
     }
     case QAccessible::SentenceBoundary:
-    case QAccessible::ParagraphBoundary:
-      ParagraphAt(text, offset, start, end);
+    case QAccessible::ParagraphBoundary: {
+      const Span paragraph = ParagraphAt(text, offset);
+      *start = static_cast<int>(paragraph.start);
+      *end = static_cast<int>(paragraph.end);
       break;
+    }
     case QAccessible::NoBoundary:
       *start = 0;
       *end = size;

@@ -6,14 +6,12 @@
 #include <cstdint>
 #include <limits>
 
+#include "textunits.h"
+
 namespace quorvane {
 namespace {
 
 constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
-
-constexpr bool IsHardBreak(char16_t c) {
-  return c == u'\r' || c == u'\n' || c == 0x0085 || c == 0x2028 || c == 0x2029;
-}
 
 // Blanks a line may break after; U+00A0, U+2007 and U+202F do not break.
 constexpr bool IsBlank(char32_t c) {
@@ -85,36 +83,6 @@ constexpr bool IsOpener(char32_t c) {
   }
 }
 
-// Where the line after a hard break at units[i] starts: CR LF is one break.
-inline qsizetype AfterBreak(const char16_t* units, qsizetype size,
-                            qsizetype i) {
-  return units[i] == u'\r' && i + 1 < size && units[i + 1] == u'\n' ? i + 2
-                                                                    : i + 1;
-}
-
-// The code point at units[i] and how many units it takes.
-inline char32_t CodePointAt(const char16_t* units, qsizetype size, qsizetype i,
-                            int* length) {
-  const char16_t c = units[i];
-  if (QChar::isHighSurrogate(c) && i + 1 < size &&
-      QChar::isLowSurrogate(units[i + 1])) {
-    *length = 2;
-    return QChar::surrogateToUcs4(c, units[i + 1]);
-  }
-  *length = 1;
-  return c;
-}
-
-// Where the code point before units[i] starts, not before `start`.
-inline qsizetype PreviousStart(const char16_t* units, qsizetype start,
-                               qsizetype i) {
-  if (i - 2 >= start && QChar::isLowSurrogate(units[i - 1]) &&
-      QChar::isHighSurrogate(units[i - 2])) {
-    return i - 2;
-  }
-  return i - 1;
-}
-
 // What the line breaker needs to know of a character.
 enum CharFlag : std::uint8_t {
   kBlank = 1,     // a line may break after it
@@ -135,7 +103,7 @@ std::uint8_t FlagsOf(char32_t c) {
   if (IsOpener(c)) flags |= kOpener;
   if (ExtendsCluster(c)) flags |= kExtends;
   if (c == u'\t') flags |= kTab;
-  if (c <= 0xFFFF && IsHardBreak(static_cast<char16_t>(c))) flags |= kHard;
+  if (c <= 0xFFFF && IsLineBreak(static_cast<char16_t>(c))) flags |= kHard;
   if (c <= 0xFFFF && QChar::isSurrogate(c)) flags |= kSurrogate;
   return flags;
 }
@@ -160,17 +128,6 @@ inline bool BreakBetween(std::uint8_t before, std::uint8_t after) {
 }
 
 }  // namespace
-
-bool ExtendsCluster(char32_t c) {
-  if (c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) ||
-      (c >= 0xE0100 && c <= 0xE01EF)) {
-    return true;
-  }
-  const QChar::Category category = QChar::category(c);
-  return category == QChar::Mark_NonSpacing ||
-         category == QChar::Mark_SpacingCombining ||
-         category == QChar::Mark_Enclosing;
-}
 
 // --- AdvanceCache ----------------------------------------------------------
 
@@ -285,12 +242,12 @@ void WrapLayout::layOutOne() {
 
 VisualLine WrapLayout::breakLine(qsizetype start, qsizetype* next,
                                  qsizetype* reach) {
-  const char16_t* units = text_ != nullptr ? text_->data() : nullptr;
-  const qsizetype size =
-      text_ != nullptr ? static_cast<qsizetype>(text_->size()) : 0;
+  const std::u16string_view units =
+      text_ != nullptr ? std::u16string_view(*text_) : std::u16string_view();
+  const auto size = static_cast<qsizetype>(units.size());
   // A hard break at i: CR looks at the unit after it for an LF.
   const auto hard_break = [&](qsizetype i) {
-    *next = AfterBreak(units, size, i);
+    *next = AfterLineBreak(units, i);
     *reach = units[i] == u'\r' ? i + 2 : i + 1;
     return VisualLine{start, i};
   };
@@ -303,7 +260,7 @@ VisualLine WrapLayout::breakLine(qsizetype start, qsizetype* next,
   if (single_line_) return to_end();
   if (width_ <= 0) {
     qsizetype i = start;
-    while (i < size && !IsHardBreak(units[i])) ++i;
+    while (i < size && !IsLineBreak(units[i])) ++i;
     return i < size ? hard_break(i) : to_end();
   }
   const std::uint8_t* bmp_flags = BmpFlags();
@@ -319,7 +276,7 @@ VisualLine WrapLayout::breakLine(qsizetype start, qsizetype* next,
     if (flags != 0) {
       if (flags & kHard) return hard_break(i);
       if (flags & kSurrogate) {
-        cp = CodePointAt(units, size, i, &length);
+        cp = CodePointAt(units, i, &length);
         if (length == 2) flags = FlagsOf(cp);
       }
       if (i > start && BreakBetween(before, flags)) last_break = i;
@@ -350,14 +307,11 @@ VisualLine WrapLayout::breakLine(qsizetype start, qsizetype* next,
 VisualLine WrapLayout::breakInside(qsizetype start, qsizetype i, int length,
                                    qsizetype* next, qsizetype* reach) {
   // No break fits: between two characters, keeping a cluster whole.
-  const char16_t* units = text_->data();
-  const auto size = static_cast<qsizetype>(text_->size());
+  const std::u16string_view units = *text_;
+  const auto size = static_cast<qsizetype>(units.size());
   qsizetype cut = i;
-  int at_length = 1;
-  char32_t at = CodePointAt(units, size, cut, &at_length);
-  while (cut > start && ExtendsCluster(at)) {
-    cut = PreviousStart(units, start, cut);
-    at = CodePointAt(units, size, cut, &at_length);
+  while (cut > start && ExtendsCluster(CodePointAt(units, cut))) {
+    cut = PreviousCodePoint(units, cut, start);
   }
   if (cut <= start) {
     // One cluster wider than the line: it gets the line to itself, and
@@ -365,14 +319,14 @@ VisualLine WrapLayout::breakInside(qsizetype start, qsizetype i, int length,
     cut = i + length;
     while (cut < size) {
       int next_length = 1;
-      if (!ExtendsCluster(CodePointAt(units, size, cut, &next_length))) {
+      if (!ExtendsCluster(CodePointAt(units, cut, &next_length))) {
         break;
       }
       cut += next_length;
     }
     *reach = std::max(*reach, cut + 2);
-    if (cut < size && IsHardBreak(units[cut])) {
-      *next = AfterBreak(units, size, cut);
+    if (cut < size && IsLineBreak(units[cut])) {
+      *next = AfterLineBreak(units, cut);
       return {start, cut};
     }
   }

@@ -18,10 +18,6 @@ class QPaintDevice;
 
 namespace quorvane {
 
-// Whether code point `c` joins the character before it (a combining mark,
-// a joiner or a variation selector), so no line or cursor stops before it.
-[[nodiscard]] bool ExtendsCluster(char32_t c);
-
 // Advances of single characters in one font, each measured once: the basic
 // plane in pages of 256, the other planes in a hash.
 class AdvanceCache {

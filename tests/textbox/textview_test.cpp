@@ -682,6 +682,18 @@ void TextViewTest::readsAsTextField() {
              QStringLiteral("three"));
     QCOMPARE(accessible->editableTextInterface() != nullptr, !v.read_only);
   }
+  // A lone CR ends its line and paragraph as one unit; "cd" is the next.
+  TextView* box = view("memo");
+  box->writeText(u"ab\rcd");
+  QAccessibleTextInterface* text =
+      QAccessible::queryAccessibleInterface(box)->textInterface();
+  int start = 0;
+  int end = 0;
+  for (const auto type :
+       {QAccessible::LineBoundary, QAccessible::ParagraphBoundary}) {
+    QCOMPARE(text->textAtOffset(0, type, &start, &end), QStringLiteral("ab\r"));
+    QCOMPARE(text->textAtOffset(3, type, &start, &end), QStringLiteral("cd"));
+  }
 }
 
 // --- Input methods -----------------------------------------------------------
