@@ -8,7 +8,7 @@
 #include <QPlainTextEdit>
 #include <QUrl>
 
-#include "quorvane/codepage.h"
+#include "quorvane/text.h"
 
 namespace quorvane {
 

@@ -14,7 +14,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "quorvane/codepage.h"
+#include "quorvane/text.h"
 #include "quorvane/md5.h"
 
 namespace quorvane {

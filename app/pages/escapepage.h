@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "quorvane/codepage.h"
+#include "quorvane/text.h"
 
 namespace quorvane {
 

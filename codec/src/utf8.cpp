@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ascii.h"
 #include "quorvane/check.h"
 
 #ifdef __SSE2__
@@ -23,11 +24,16 @@ struct SecondByteRange {
 
 constexpr SecondByteRange SecondRange(std::uint8_t lead) {
   switch (lead) {
-    case 0xE0: return {0xA0, 0xBF};
-    case 0xED: return {0x80, 0x9F};
-    case 0xF0: return {0x90, 0xBF};
-    case 0xF4: return {0x80, 0x8F};
-    default: return {0x80, 0xBF};
+    case 0xE0:
+      return {0xA0, 0xBF};
+    case 0xED:
+      return {0x80, 0x9F};
+    case 0xF0:
+      return {0x90, 0xBF};
+    case 0xF4:
+      return {0x80, 0x8F};
+    default:
+      return {0x80, 0xBF};
   }
 }
 
@@ -52,30 +58,10 @@ std::size_t DecodeUtf8(std::string_view bytes, char16_t* out) {
   std::size_t i = 0;
   // Throughout, p - out <= i: no sequence yields more units than bytes.
   while (i < n) {
-#ifdef __SSE2__
-    // ASCII sixteen bytes at a time. All sixteen are widened and stored
-    // even when a byte from 0x80 on stops the run (they fit, as n - i >= 16
-    // units are left); only the ASCII ones are kept.
-    const __m128i zero = _mm_setzero_si128();
-    for (; n - i >= 16; i += 16, p += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_unpacklo_epi8(v, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8),
-                       _mm_unpackhi_epi8(v, zero));
-      if (const int high = _mm_movemask_epi8(v); high != 0) {
-        const auto ascii = static_cast<std::size_t>(__builtin_ctz(high));
-        i += ascii;
-        p += ascii;
-        break;
-      }
-    }
-#else
-    for (std::uint64_t w; n - i >= 8; i += 8, p += 8) {
-      std::memcpy(&w, s + i, 8);
-      if (w & 0x8080808080808080) break;
-      for (int k = 0; k < 8; ++k) p[k] = s[i + k];
-    }
-#endif
+    // ASCII sixteen bytes at a time (there is room: n - i units are left).
+    const std::size_t ascii = internal::WidenAsciiRun(s + i, n - i, p);
+    i += ascii;
+    p += ascii;
     // Then characters one at a time up to the next ASCII byte.
     while (i < n) {
       const std::uint8_t lead = s[i];
@@ -119,8 +105,8 @@ std::size_t Utf8SizeBound(std::u16string_view text) {
     for (; round_end - i >= 8; i += 8, units += 8) {
       const __m128i v =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
-      small = _mm_add_epi16(
-          small, _mm_cmpeq_epi16(_mm_subs_epu16(v, below_80), zero));
+      small = _mm_add_epi16(small,
+                            _mm_cmpeq_epi16(_mm_subs_epu16(v, below_80), zero));
       small = _mm_add_epi16(
           small, _mm_cmpeq_epi16(_mm_subs_epu16(v, below_800), zero));
     }
@@ -148,24 +134,10 @@ std::size_t EncodeUtf8(std::u16string_view text, char* out) {
   // Throughout, the room left is at least Utf8SizeBound of the units left,
   // which is at least their number.
   while (i < n) {
-#ifdef __SSE2__
-    // ASCII eight units at a time; all eight are narrowed and stored, only
-    // the ASCII ones kept (eight bytes of room are left, as above).
-    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-    const __m128i zero = _mm_setzero_si128();
-    for (; n - i >= 8; i += 8, p += 8) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
-      const int ascii = _mm_movemask_epi8(
-          _mm_cmpeq_epi16(_mm_and_si128(v, high), zero));
-      if (ascii != 0xFFFF) {
-        const auto run = static_cast<std::size_t>(__builtin_ctz(~ascii)) / 2;
-        i += run;
-        p += run;
-        break;
-      }
-    }
-#endif
+    // ASCII eight units at a time (there is room, as above).
+    const std::size_t ascii = internal::NarrowAsciiRun(u + i, n - i, p);
+    i += ascii;
+    p += ascii;
     while (i < n) {
       std::uint32_t c = u[i];
       if (c < 0x80) {
@@ -248,18 +220,8 @@ std::size_t Utf8WholePrefix(std::string_view bytes) {
 }
 
 bool IsAscii(std::string_view bytes) {
-  const char* p = bytes.data();
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  std::uint64_t any = 0;
-  for (; i + 32 <= n; i += 32) {
-    std::uint64_t w[4];
-    std::memcpy(w, p + i, sizeof w);
-    any |= w[0] | w[1] | w[2] | w[3];
-    if (any & 0x8080808080808080) return false;
-  }
-  for (; i < n; ++i) any |= static_cast<std::uint8_t>(p[i]);
-  return (any & 0x8080808080808080) == 0;
+  return internal::AsciiRun(bytes.data(), bytes.size(), internal::NoStore{}) ==
+         bytes.size();
 }
 
 bool IsWellFormedUtf8(std::string_view bytes) {
@@ -267,17 +229,8 @@ bool IsWellFormedUtf8(std::string_view bytes) {
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   while (i < n) {
-#ifdef __SSE2__
     // ASCII sixteen bytes at a time while it lasts.
-    for (; n - i >= 16; i += 16) {
-      const int high = _mm_movemask_epi8(
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
-      if (high != 0) {
-        i += static_cast<std::size_t>(__builtin_ctz(high));
-        break;
-      }
-    }
-#endif
+    i += internal::AsciiRun(s + i, n - i, internal::NoStore{});
     while (i < n) {
       const std::uint8_t lead = s[i];
       if (lead < 0x80) {

@@ -172,13 +172,13 @@ class Mismatches {
   void Bytes(std::u16string_view text, std::string_view got,
              std::string_view want) {
     ++count_;
-    ADD_FAILURE() << "WideToAnsi(" << cp_ << ", units " << Hex(text)
+    ADD_FAILURE() << "TextToAnsi(units " << Hex(text) << ", " << cp_
                   << ") = " << Hex(got) << ", want " << Hex(want);
   }
   void Text(std::string_view bytes, std::u16string_view got,
             std::u16string_view want) {
     ++count_;
-    ADD_FAILURE() << "AnsiToWide(" << cp_ << ", bytes " << Hex(bytes)
+    ADD_FAILURE() << "AnsiToText(bytes " << Hex(bytes) << ", " << cp_
                   << ") = " << Hex(got) << ", want " << Hex(want);
   }
 
@@ -186,19 +186,6 @@ class Mismatches {
   CodePage cp_;
   int count_ = 0;
 };
-
-// WideToAnsi into room for exactly what it must write.
-std::string ToBytes(CodePage cp, std::u16string_view text, std::size_t room) {
-  std::string out(room, '\0');
-  out.resize(WideToAnsi(cp, out.data(), out.size(), text.data(), text.size()));
-  return out;
-}
-
-std::u16string ToText(CodePage cp, std::string_view bytes) {
-  std::u16string out(bytes.size(), u'\0');
-  out.resize(AnsiToWide(cp, out.data(), out.size(), bytes.data(), bytes.size()));
-  return out;
-}
 
 // Every BMP unit alone (lone surrogates included), and after and before
 // ASCII; surrogate pairs for every character ICU's table names beyond the
@@ -232,7 +219,7 @@ TEST(CodePageIcuTest, EveryCharacterToBytes) {
     }
     for (const std::u16string& text : cases) {
       const std::string want = icu.Bytes(text);
-      const std::string got = ToBytes(page.cp, text, want.size());
+      const std::string got = TextToAnsi(text, page.cp);
       if (got != want) bad.Bytes(text, got, want);
       if (bad.Full()) break;
     }
@@ -250,8 +237,9 @@ TEST(CodePageIcuTest, EveryByteAndPairToText) {
     auto check = [&](std::string_view bytes) {
       for (std::string_view tail : {"", "A", "\x40", "\xA4\xA4", "\x7F"}) {
         const std::string input = std::string(bytes) + std::string(tail);
-        const std::u16string want = icu.Text(input);
-        const std::u16string got = ToText(page.cp, input);
+        // AnsiToText reads up to a zero byte, as a C string would.
+        const std::u16string want = icu.Text(input.substr(0, input.find('\0')));
+        const std::u16string got = AnsiToText(input, page.cp);
         if (got != want) bad.Text(input, got, want);
       }
     };

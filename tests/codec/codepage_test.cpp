@@ -106,17 +106,6 @@ TEST(CodePageTest, AnsiToTextStopsAtFirstZeroByte) {
   EXPECT_EQ(AnsiToText(std::string("\0x", 2), 936), u"");
 }
 
-TEST(CodePageTest, StandInsReportShortBuffers) {
-  char16_t unit[1];
-  EXPECT_EQ(AnsiToWide(936, unit, 1, "\xD6\xD0", 2), 1u);
-  EXPECT_EQ(unit[0], u'中');
-  EXPECT_EQ(AnsiToWide(936, unit, 1, "ab", 2), 0u);
-  char bytes[2];
-  EXPECT_EQ(WideToAnsi(936, bytes, 2, u"中", 1), 2u);
-  EXPECT_EQ(WideToAnsi(936, bytes, 1, u"中", 1), 0u);
-  EXPECT_EQ(WideToAnsi(12345, bytes, 2, u"a", 1), 0u);
-}
-
 // ASCII runs are copied and only the rest goes through ICU; the result must
 // be what ICU gives for the whole input. Random mixes of ASCII, lead bytes,
 // trail bytes and characters each code page lacks.
@@ -194,12 +183,6 @@ TEST(CodePageTest, Utf8CodePage) {
   }
   EXPECT_EQ(TextToAnsi(u"a\xD800" u"b", 65001), "a\xEF\xBF\xBD" "b");
   EXPECT_EQ(AnsiToText("a\xC3(\0b", 65001), u"a\xFFFD(");
-  char16_t units[4];
-  EXPECT_EQ(AnsiToWide(65001, units, 4, "\xE4\xB8\xAD", 3), 1u);
-  EXPECT_EQ(units[0], u'中');
-  char bytes[3];
-  EXPECT_EQ(WideToAnsi(65001, bytes, 3, u"中", 1), 3u);
-  EXPECT_EQ(WideToAnsi(65001, bytes, 2, u"中", 1), 0u);
   EXPECT_EQ(CodePageLabel(65001), "Code page 65001 (UTF-8)");
 }
 

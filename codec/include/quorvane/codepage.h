@@ -7,12 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "quorvane/text.h"
+
 namespace quorvane {
 
-// Text as the window's controls hold it: UTF-16 code units.
-using Text = std::u16string;
-// An 8-bit string with an explicit length; may hold zero bytes.
-using ByteString = std::string;
 // A Windows code page number, e.g. 936 (GBK) or 1252.
 using CodePage = unsigned;
 
@@ -56,10 +54,6 @@ inline constexpr CodePage kUtf8CodePage = 65001;
 [[nodiscard]] std::size_t CountUnmappable(std::u16string_view text,
                                           CodePage cp);
 
-// What TextToAnsi puts in place of a character `cp` lacks: "?", or U+FFFD
-// for 65001.
-[[nodiscard]] std::u16string_view ReplacementFor(CodePage cp);
-
 // Converts bytes in `cp` to text, reading only up to the first zero byte.
 // A byte sequence `cp` does not define becomes U+FFFD (in 65001: each
 // maximal ill-formed subpart, as Utf8ToUtf16). Shares TextToAnsi's
@@ -76,24 +70,9 @@ void AppendAnsiAsUtf8(std::string_view bytes, CodePage cp, ByteString& out);
 // byte at its end whose second byte has not come yet. AnsiToText of that
 // much, then of the rest joined to what follows, gives AnsiToText of the
 // whole (bytes without a zero byte). At most one byte is left over; none in
-// a single-byte code page; in 65001 up to three (Utf8WholePrefix). Throws std::invalid_argument for an unsupported
-// code page.
+// a single-byte code page; in 65001 up to three (Utf8WholePrefix). Throws
+// std::invalid_argument for an unsupported code page.
 [[nodiscard]] std::size_t AnsiWholePrefix(std::string_view bytes, CodePage cp);
-
-// Stand-in for MultiByteToWideChar: converts `count` bytes into at most
-// `capacity` units. Returns the number of units written, or 0 when the output
-// does not fit (nothing useful is written then) or `cp` is unsupported.
-std::size_t AnsiToWide(CodePage cp, char16_t* out, std::size_t capacity,
-                       const char* in, std::size_t count);
-
-// Stand-in for WideCharToMultiByte: converts `count` units into at most
-// `capacity` bytes, '?' for what `cp` lacks. Returns the number of bytes
-// written, or 0 when the output does not fit or `cp` is unsupported.
-std::size_t WideToAnsi(CodePage cp, char* out, std::size_t capacity,
-                       const char16_t* in, std::size_t count);
-
-// The text before the first U+0000: what a text control shows.
-[[nodiscard]] std::u16string_view UpToNul(std::u16string_view text);
 
 }  // namespace quorvane
 

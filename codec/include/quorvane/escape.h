@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "quorvane/codepage.h"
+#include "quorvane/text.h"
 
 namespace quorvane {
 
