@@ -4,14 +4,28 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
-#include <QBasicTimer>
-#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 namespace quorvane {
+
+// What times the pause: calls back once a span has passed. The pacer runs
+// on Qt's timers; tests put a clock in its place that they move on by hand,
+// so they wait for no real pause.
+class PauseClock {
+ public:
+  virtual ~PauseClock() = default;
+  // Calls `done` once, `pause` from now, in place of any call still
+  // waiting.
+  virtual void start(std::chrono::milliseconds pause,
+                     std::function<void()> done) = 0;
+  // Drops the waiting call, if any.
+  virtual void stop() = 0;
+  [[nodiscard]] virtual bool waiting() const = 0;
+};
 
 // Paces the error box so that it never takes keys meant for a text box.
 // An error raised by typing waits until the failing text has stood
@@ -20,7 +34,7 @@ namespace quorvane {
 // (a paste, a mode click, a text set by the program) shows at once and
 // drops a waiting one. At most one error waits: one box per pause, never a
 // queue.
-class ErrorPacer : public QObject {
+class ErrorPacer {
  public:
   static constexpr std::chrono::milliseconds kPause{500};
 
@@ -28,6 +42,7 @@ class ErrorPacer : public QObject {
   // text failed (null when not known), gone if it was destroyed meanwhile.
   using Show = std::function<void(const QString& text, QWidget* input)>;
   explicit ErrorPacer(Show show);
+  ~ErrorPacer();
 
   // An error with box text `text` from `input`: shown after the pause when
   // `typing`, at once otherwise.
@@ -36,14 +51,18 @@ class ErrorPacer : public QObject {
   // `input`'s text now converts: its waiting error, if any, is dropped.
   void settle(const QWidget* input);
 
-  [[nodiscard]] bool waiting() const { return timer_.isActive(); }
+  [[nodiscard]] bool waiting() const { return clock_->waiting(); }
 
- protected:
-  void timerEvent(QTimerEvent* event) override;
+  // Times the pause with `clock` from now on, which must outlive its use;
+  // null goes back to Qt's timers. A waiting error is dropped.
+  void useClock(PauseClock* clock);
 
  private:
+  void showWaiting();
+
   Show show_;
-  QBasicTimer timer_;
+  std::unique_ptr<PauseClock> timers_;  // Qt's timers, the default
+  PauseClock* clock_;
   QString text_;
   QPointer<QWidget> input_;
   bool had_input_ = false;

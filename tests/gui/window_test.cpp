@@ -1,8 +1,11 @@
 // The main window on the offscreen platform: layout, defaults, the shared
 // page behaviour and the error box. Every test gets a fresh window with code
 // page 936 (GBK) pinned; errors go to a recording reporter, never to a box.
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include <QAccessible>
 #include <QClipboard>
@@ -27,6 +30,7 @@
 #include "textview.h"
 
 using namespace quorvane;
+using namespace std::chrono_literals;
 using namespace std::string_view_literals;
 
 namespace {
@@ -63,6 +67,35 @@ void ClickItem(RadioGroup* group, int index) {
   QRadioButton* item = group->item(index);
   // On the indicator: the caption may not reach the middle.
   QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(8, item->height() / 2));
+}
+
+// The error pacer's clock, moved on only by the test: no test waits a real
+// pause but pauseRunsOnQtsTimers.
+class SteppedClock : public PauseClock {
+ public:
+  void start(std::chrono::milliseconds pause,
+             std::function<void()> done) override {
+    due_ = now_ + pause;
+    done_ = std::move(done);
+  }
+  void stop() override { done_ = nullptr; }
+  [[nodiscard]] bool waiting() const override {
+    return static_cast<bool>(done_);
+  }
+  // Moves the time on by `span`; a call that falls due within it is made.
+  void advance(std::chrono::milliseconds span) {
+    now_ += span;
+    if (done_ && now_ >= due_) std::exchange(done_, nullptr)();
+  }
+
+ private:
+  std::chrono::milliseconds now_{0};
+  std::chrono::milliseconds due_{0};
+  std::function<void()> done_;
+};
+
+ErrorPacer& Pacer() {
+  return static_cast<Application*>(QCoreApplication::instance())->errorPacer();
 }
 
 // A receiver whose event handling throws, as a handler might.
@@ -129,13 +162,23 @@ class WindowTest : public WindowTestBase {
   void keysTypedIntoTheBoxAreNotLost_data();
   void keysTypedIntoTheBoxAreNotLost();
   void keyIntoTheBoxAfterPageTurnGoesToShownInput();
+  void pauseRunsOnQtsTimers();
 
   void aboutClickShowsPicture();
+
+ private:
+  SteppedClock clock_;
 };
 
-void WindowTest::init() { QVERIFY(openWindow()); }
+void WindowTest::init() {
+  Pacer().useClock(&clock_);
+  QVERIFY(openWindow());
+}
 
-void WindowTest::cleanup() { closeWindow(); }
+void WindowTest::cleanup() {
+  closeWindow();
+  Pacer().useClock(nullptr);
+}
 
 // --- Layout and defaults ---------------------------------------------------
 
@@ -882,7 +925,9 @@ void WindowTest::handlerErrorReachesReporterAndWindowGoesOn() {
   });
   Type(input, QStringLiteral("a"));
   // Typed, so it waits for a pause in typing.
-  QTRY_COMPARE(errors_, QStringList{"handler failed."});
+  QVERIFY(errors_.isEmpty());
+  clock_.advance(ErrorPacer::kPause);
+  QCOMPARE(errors_, QStringList{"handler failed."});
   // The text box took the key and goes on converting.
   Type(input, QStringLiteral("b"));
   QCOMPARE(TextOf(input), QStringLiteral("ab"));
@@ -899,14 +944,21 @@ void WindowTest::failedConversionKeepsOutput() {
   QCOMPARE(TextOf(output), QStringLiteral("A%z"));
   QVERIFY(errors_.isEmpty());
   Type(input, QStringLiteral("z"));
-  QTRY_COMPARE(errors_, QStringList{"''0xzz'' is not a valid integer value."});
+  clock_.advance(ErrorPacer::kPause);
+  QCOMPARE(errors_, QStringList{"''0xzz'' is not a valid integer value."});
   QCOMPARE(TextOf(output), QStringLiteral("A%z"));
   // The window goes on: another mode converts the same input.
   ClickItem(control<RadioGroup>(QStringLiteral("rbescapemode")), 0);
   QCOMPARE(TextOf(output), QStringLiteral("%2541%25zz"));
 }
 
-enum class Failing { kTyped, kTypedThenFixed, kPasted, kModeClicked };
+enum class Failing {
+  kTyped,
+  kTypedOnWithinThePause,
+  kTypedThenFixed,
+  kPasted,
+  kModeClicked
+};
 
 void WindowTest::errorWaitsForAPauseInTyping_data() {
   QTest::addColumn<Failing>("how");
@@ -917,6 +969,9 @@ void WindowTest::errorWaitsForAPauseInTyping_data() {
   // "x%zz" is the first text that fails: "zz" is no hexadecimal number.
   QTest::newRow("typed: one box after the pause")
       << Failing::kTyped << 0 << 1 << "x%zz%z"
+      << "x%z";
+  QTest::newRow("typed on within the pause: it starts again")
+      << Failing::kTypedOnWithinThePause << 0 << 1 << "x%zz%z"
       << "x%z";
   QTest::newRow("fixed within the pause: none")
       << Failing::kTypedThenFixed << 0 << 0 << "x%z"
@@ -942,6 +997,11 @@ void WindowTest::errorWaitsForAPauseInTyping() {
     case Failing::kTyped:
       Type(in, QStringLiteral("x%zz%z"));
       break;
+    case Failing::kTypedOnWithinThePause:
+      Type(in, QStringLiteral("x%zz"));
+      clock_.advance(ErrorPacer::kPause - 1ms);
+      Type(in, QStringLiteral("%z"));
+      break;
     case Failing::kTypedThenFixed:
       Type(in, QStringLiteral("x%zz"));
       QTest::keyClick(in, Qt::Key_Backspace);
@@ -958,9 +1018,13 @@ void WindowTest::errorWaitsForAPauseInTyping() {
       break;
   }
   QCOMPARE(errors_.size(), at_once);
-  // Long enough for any box that would show, and for a second one that
-  // must not.
-  QTest::qWait(static_cast<int>(ErrorPacer::kPause.count()) * 2);
+  // Nothing more just short of the pause after the last key; at its end any
+  // box that would show, and long after it no second one.
+  clock_.advance(ErrorPacer::kPause - 1ms);
+  QCOMPARE(errors_.size(), at_once);
+  clock_.advance(1ms);
+  QCOMPARE(errors_.size(), after_pause);
+  clock_.advance(ErrorPacer::kPause * 4);
   QCOMPARE(errors_.size(), after_pause);
   for (const QString& error : errors_) {
     QCOMPARE(error, QStringLiteral("''0xzz'' is not a valid integer value."));
@@ -986,7 +1050,6 @@ void WindowTest::keysTypedIntoTheBoxAreNotLost() {
   QFETCH(int, key);
   QFETCH(QString, text);
   QFETCH(QString, input);
-  if (text.startsWith(u'\\')) text.clear();
   control<QTabWidget>(QStringLiteral("PageControl1"))->setCurrentIndex(3);
   auto* in = control<TextView>(QStringLiteral("memescapeinput"));
   in->setFocus();
@@ -1007,7 +1070,7 @@ void WindowTest::keysTypedIntoTheBoxAreNotLost() {
   SetErrorReporter(recording);
   // A key that left the text failing brings one box after the pause.
   const bool typed = input != QStringLiteral("%zz");
-  QTest::qWait(static_cast<int>(ErrorPacer::kPause.count()) * 2);
+  clock_.advance(ErrorPacer::kPause * 2);
   QCOMPARE(errors_.size(), typed && input != QStringLiteral("%z") ? 1 : 0);
 }
 
@@ -1030,6 +1093,19 @@ void WindowTest::keyIntoTheBoxAfterPageTurnGoesToShownInput() {
   QCOMPARE(TextOf(shown), QStringLiteral("x"));
   QCOMPARE(TextOf(failing), QStringLiteral("%zz"));
   QCOMPARE(QApplication::focusWidget(), shown);
+}
+
+void WindowTest::pauseRunsOnQtsTimers() {
+  // The product's own clock: the one test that waits a real pause.
+  Pacer().useClock(nullptr);
+  control<QTabWidget>(QStringLiteral("PageControl1"))->setCurrentIndex(3);
+  auto* in = control<TextView>(QStringLiteral("memescapeinput"));
+  in->setFocus();
+  Type(in, QStringLiteral("%zz"));
+  QVERIFY(Pacer().waiting());
+  QVERIFY(errors_.isEmpty());
+  QTRY_COMPARE(errors_, QStringList{"''0xzz'' is not a valid integer value."});
+  QVERIFY(!Pacer().waiting());
 }
 
 // --- About -----------------------------------------------------------------
