@@ -25,6 +25,33 @@ struct NoStore {
   void operator()(std::size_t, AsciiBlock) const {}
 };
 
+#ifdef __SSE2__
+// A bit for each byte of the block's units that are from 0x80 on (two bits
+// a unit for char16_t).
+template <class Unit>
+[[gnu::always_inline]] inline int HighMask(__m128i v) {
+  if constexpr (sizeof(Unit) == 1) {
+    return _mm_movemask_epi8(v);
+  } else {
+    const __m128i above =
+        _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    return ~_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) &
+           0xFFFF;
+  }
+}
+#endif
+
+// The unit as a number: a byte from 0 to 0xFF, or a UTF-16 unit.
+template <class Unit>
+constexpr unsigned ValueOf(Unit u) {
+  static_assert(sizeof(Unit) == 1 || std::is_same_v<Unit, char16_t>);
+  if constexpr (sizeof(Unit) == 1) {
+    return static_cast<unsigned char>(u);
+  } else {
+    return u;
+  }
+}
+
 // The length of the run of units below 0x80 at the start of s[0, n), for
 // bytes (char, unsigned char) or UTF-16 units (char16_t). Sixteen bytes are
 // read at a time with SSE2; each block read whole is passed to
@@ -36,30 +63,37 @@ template <class Unit, class Store>
 [[nodiscard, gnu::always_inline]] inline std::size_t AsciiRun(const Unit* s,
                                                               std::size_t n,
                                                               Store&& store) {
-  static_assert(sizeof(Unit) == 1 || std::is_same_v<Unit, char16_t>);
-  using Value = std::conditional_t<sizeof(Unit) == 1, unsigned char, char16_t>;
   std::size_t i = 0;
 #ifdef __SSE2__
   constexpr std::size_t kBlock = 16 / sizeof(Unit);
   for (; n - i >= kBlock; i += kBlock) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     store(i, v);
-    int high = 0;  // a bit for each byte of a unit from 0x80 on
-    if constexpr (sizeof(Unit) == 1) {
-      high = _mm_movemask_epi8(v);
-    } else {
-      const __m128i above =
-          _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
-      high = ~_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) &
-             0xFFFF;
-    }
-    if (high != 0) {
+    if (const int high = HighMask<Unit>(v); high != 0) {
       return i + static_cast<std::size_t>(__builtin_ctz(high)) / sizeof(Unit);
     }
   }
 #endif
-  for (; i < n && static_cast<Value>(s[i]) < 0x80; ++i) store(i);
+  for (; i < n && ValueOf(s[i]) < 0x80; ++i) store(i);
   return i;
+}
+
+// How many of the units s[0, n) are from 0x80 on, sixteen bytes at a time
+// with SSE2: what sizes a result where such units take more room.
+template <class Unit>
+[[nodiscard]] inline std::size_t CountNonAscii(const Unit* s, std::size_t n) {
+  std::size_t count = 0;
+  std::size_t i = 0;
+#ifdef __SSE2__
+  constexpr std::size_t kBlock = 16 / sizeof(Unit);
+  for (; n - i >= kBlock; i += kBlock) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    count += static_cast<std::size_t>(__builtin_popcount(HighMask<Unit>(v))) /
+             sizeof(Unit);
+  }
+#endif
+  for (; i < n; ++i) count += ValueOf(s[i]) >= 0x80;
+  return count;
 }
 
 // Copies the run of bytes below 0x80 at the start of s[0, n) to `out`,

@@ -14,10 +14,6 @@
 #include "quorvane/check.h"
 #include "quorvane/utf8.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace quorvane {
 namespace {
 
@@ -25,25 +21,6 @@ using internal::kAskIcu;
 using internal::LazyConverter;
 using internal::LeadBytes;
 using internal::Tables;
-
-// Number of units from 0x80 on.
-std::size_t CountNonAscii(std::u16string_view text) {
-  std::size_t count = 0;
-  std::size_t i = 0;
-#ifdef __SSE2__
-  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 8 <= text.size(); i += 8) {
-    const __m128i v =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    const int ascii =
-        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero));
-    count += 8 - static_cast<std::size_t>(__builtin_popcount(ascii)) / 2;
-  }
-#endif
-  for (; i < text.size(); ++i) count += text[i] >= 0x80;
-  return count;
-}
 
 // AnsiToText's walk into `capacity` units; 0 when the output does not fit.
 // ASCII is itself in every Windows ANSI code page, so runs of it are copied
@@ -268,7 +245,9 @@ ByteString TextToAnsi(std::u16string_view text, CodePage cp) {
   // Sized from a count so mostly-ASCII text touches no spare memory.
   const std::size_t max = t.max_bytes;
   const std::size_t size =
-      max == 1 ? text.size() : text.size() + (max - 1) * CountNonAscii(text);
+      max == 1 ? text.size()
+               : text.size() + (max - 1) * internal::CountNonAscii(text.data(),
+                                                                   text.size());
   ByteString out(size, '\0');
   LazyConverter icu(cp);
   out.resize(

@@ -5,10 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
+#include "ascii.h"
 #include "quorvane/check.h"
 #include "quorvane/utf8.h"
 
@@ -33,8 +30,7 @@ struct AsciiForms {
 AsciiForms FormsFor(std::u16string_view kept) {
   AsciiForms t{};
   for (char16_t c = 0; c < 128; ++c) {
-    const bool copied =
-        IsAlnum(c) || kept.find(c) != std::u16string_view::npos;
+    const bool copied = IsAlnum(c) || kept.find(c) != std::u16string_view::npos;
     t.form[c] = copied ? std::array<char16_t, 4>{c, 0, 0, 0}
                        : std::array<char16_t, 4>{u'%', kHexDigits[c >> 4],
                                                  kHexDigits[c & 0xF], 0};
@@ -70,29 +66,6 @@ char* WriteUnitForm(char16_t c, char* p) {
   p[4] = static_cast<char>(kHexDigits[(c >> 4) & 0xF]);
   p[5] = static_cast<char>(kHexDigits[c & 0xF]);
   return p + 6;
-}
-
-// Number of bytes from 0x80 on.
-std::size_t CountHighBytes(std::string_view bytes) {
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t count = 0;
-  std::size_t i = 0;
-#ifdef __SSE2__
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i ones = _mm_set1_epi8(1);
-  for (; n - i >= 16; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    // Each byte's top bit as 0 or 1, summed in two halves.
-    const __m128i sums =
-        _mm_sad_epu8(_mm_and_si128(_mm_srli_epi16(v, 7), ones), zero);
-    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-             static_cast<std::size_t>(
-                 _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
-  }
-#endif
-  for (; i < n; ++i) count += s[i] >> 7;
-  return count;
 }
 
 // Value of a hex digit, or -1; indexed by ASCII unit.
@@ -200,7 +173,8 @@ void AppendEscapedUtf8(std::string_view utf8, std::u16string_view kept,
   // Three bytes a byte, and three more for each byte from 0x80 on: a lone
   // such byte is one U+FFFD, six bytes; longer sequences take less. Three
   // more for the last four-byte store.
-  const std::size_t size = 3 * n + 3 * CountHighBytes(utf8);
+  const std::size_t size =
+      3 * n + 3 * internal::CountNonAscii(utf8.data(), utf8.size());
   const std::size_t at = out.size();
   out.resize(at + size + 3);
   char* const base = out.data() + at;
@@ -219,8 +193,8 @@ void AppendEscapedUtf8(std::string_view utf8, std::u16string_view kept,
     } else {
       p = WriteUnitForm(static_cast<char16_t>(0xD7C0 + (ch.code_point >> 10)),
                         p);
-      p = WriteUnitForm(
-          static_cast<char16_t>(0xDC00 + (ch.code_point & 0x3FF)), p);
+      p = WriteUnitForm(static_cast<char16_t>(0xDC00 + (ch.code_point & 0x3FF)),
+                        p);
     }
   }
   const auto written = static_cast<std::size_t>(p - base);
