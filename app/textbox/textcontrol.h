@@ -5,7 +5,9 @@
 #ifndef QUORVANE_TEXTBOX_TEXTCONTROL_H
 #define QUORVANE_TEXTBOX_TEXTCONTROL_H
 
+#include <QBasicTimer>
 #include <QObject>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QTextLayout>
@@ -15,9 +17,12 @@
 #include "textbuffer.h"
 #include "textunits.h"
 
+class QDropEvent;
 class QInputMethodEvent;
 class QKeyEvent;
 class QMenu;
+class QMimeData;
+class QMouseEvent;
 class QWidget;
 
 namespace quorvane {
@@ -53,11 +58,15 @@ class TextControlView {
   virtual QRect caretRect() = 0;
   // The input method's pre-edit text changed.
   virtual void preeditChanged() = 0;
+  // The text position under `point` (the viewport's coordinates); sets
+  // *after_wrap when it shows at the end of a wrapped line.
+  virtual qsizetype hitTest(const QPointF& point, bool* after_wrap) = 0;
 };
 
 // The editing side of one text box (`widget`, which owns it and shows the
-// text through `view`). Read-only, it still selects and copies. Positions
-// are the buffer's.
+// text through `view`): keys, mouse, input methods, the clipboard and
+// drops, as Qt's own text control is to its widgets. Read-only, it still
+// selects and copies. Positions are the buffer's.
 class TextControl : public QObject {
   Q_OBJECT
 
@@ -116,9 +125,36 @@ class TextControl : public QObject {
   [[nodiscard]] const QList<QTextLayout::FormatRange>& preeditFormats() const {
     return preedit_formats_;
   }
-  // Takes the pre-edit as typed where it stands, as a mouse press does in
-  // the stock text boxes when the input method has not committed it.
+  // Before a mouse press moves the caret, as the stock text boxes do: the
+  // input method commits what it composed, where it was composed; when it
+  // does not, the pre-edit is taken as typed and the input method reset.
   void commitPreedit();
+
+  // Mouse editing, as the stock boxes do it; points are the viewport's and
+  // the view maps them (hitTest). Any press first commits a composition. A
+  // left press places the caret (Shift extends the selection) or, inside
+  // the selection, may start dragging it out to another box or program; a
+  // double-click selects the word and a press soon after it the line;
+  // dragging selects on, by whole lines after a triple-click; a middle
+  // press pastes the X11 selection. A mouse selection goes to the X11
+  // selection.
+  void mousePress(const QMouseEvent* event);
+  void mouseMove(const QMouseEvent* event);
+  void mouseRelease(const QMouseEvent* event);
+  void mouseDoubleClick(const QMouseEvent* event);
+  // Whether a left-button drag is selecting: the view scrolls while it goes
+  // past an edge and hands the position there to dragSelectionTo.
+  [[nodiscard]] bool isMouseSelecting() const { return selecting_; }
+  // Moves the selection's moving end to `position` for a drag: by
+  // characters, or by whole lines after a triple-click.
+  void dragSelectionTo(qsizetype position, bool after_wrap);
+
+  // Whether `data` may be dropped here: text, not files or links, and only
+  // when editable.
+  [[nodiscard]] bool takesDrop(const QMimeData* data) const;
+  // Drops `event`'s text at `position`: a move within the box moves the
+  // selection there, anything else is inserted as typed. Accepts the event.
+  void drop(QDropEvent* event, qsizetype position);
 
   // The clipboard and the history; the editing ones do nothing read-only.
   void copy();
@@ -157,7 +193,13 @@ class TextControl : public QObject {
   void applied(qsizetype position, std::u16string_view removed,
                qsizetype inserted);
   void notifySelection();
+  // Drags the selection out; moved elsewhere, it leaves this box.
+  void startDrag();
 
+ protected:
+  void timerEvent(QTimerEvent* event) override;
+
+ private:
   QWidget* widget_;
   TextControlView* view_;
   TextBuffer buffer_;
@@ -169,6 +211,18 @@ class TextControl : public QObject {
   QString preedit_;
   qsizetype preedit_cursor_ = 0;
   QList<QTextLayout::FormatRange> preedit_formats_;
+  // A left-button drag selecting, by characters or (first_line_end_ >= 0,
+  // after a triple-click) by the lines [first_line_start_, first_line_end_)
+  // and those it reaches.
+  bool selecting_ = false;
+  qsizetype first_line_start_ = 0;
+  qsizetype first_line_end_ = -1;
+  // A press inside the selection may start dragging it out.
+  bool drag_pending_ = false;
+  QPoint press_point_;
+  // A press soon after a double-click, near it, selects the line.
+  QBasicTimer triple_click_;
+  QPoint triple_point_;
   // The selection accessibility tools were last told of.
   qsizetype reported_start_ = 0;
   qsizetype reported_end_ = 0;

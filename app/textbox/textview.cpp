@@ -2,12 +2,10 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QClipboard>
-#include <QDrag>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QStyleHints>
 #include <QTextLayout>
@@ -169,17 +167,6 @@ void TextView::updateCaretForInputMethod() {
     QGuiApplication::inputMethod()->update(
         Qt::ImCursorRectangle | Qt::ImAnchorRectangle | Qt::ImCursorPosition |
         Qt::ImAnchorPosition | Qt::ImSurroundingText);
-  }
-}
-
-void TextView::commitPreedit() {
-  if (control_->preedit().isEmpty()) return;
-  // As the stock boxes do: the input method commits what it composed, where
-  // it was composed, before the press moves the caret.
-  QGuiApplication::inputMethod()->commit();
-  if (!control_->preedit().isEmpty()) {
-    control_->commitPreedit();
-    QGuiApplication::inputMethod()->reset();
   }
 }
 
@@ -518,6 +505,10 @@ qsizetype TextView::positionInLine(qsizetype index, qreal x, bool* after_wrap) {
   return position;
 }
 
+qsizetype TextView::hitTest(const QPointF& point, bool* after_wrap) {
+  return positionAt(point, after_wrap);
+}
+
 qsizetype TextView::positionAt(const QPointF& point) {
   bool after_wrap = false;
   return positionAt(point, &after_wrap);
@@ -638,72 +629,23 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
 // --- Mouse -------------------------------------------------------------------
 
 void TextView::mousePressEvent(QMouseEvent* event) {
-  commitPreedit();
-  if (event->button() == Qt::LeftButton && triple_click_.isActive() &&
-      (event->position().toPoint() - triple_point_).manhattanLength() <
-          QApplication::startDragDistance()) {
-    triple_click_.stop();
-    control_->selectLineAt(positionAt(event->position()));
-    control_->offerPrimary();
-    // Dragging on extends by lines, as stock text boxes do.
-    first_line_start_ = control_->selectionStart();
-    first_line_end_ = control_->selectionEnd();
-    selecting_ = true;
-  } else if (event->button() == Qt::LeftButton) {
-    bool after_wrap = false;
-    const qsizetype position = positionAt(event->position(), &after_wrap);
-    if (!(event->modifiers() & Qt::ShiftModifier) && control_->hasSelection() &&
-        position > control_->selectionStart() &&
-        position < control_->selectionEnd()) {
-      // Maybe the start of dragging the selection out.
-      drag_pending_ = true;
-      press_point_ = event->position().toPoint();
-      event->accept();
-      return;
-    }
-    control_->setCursor(position, event->modifiers() & Qt::ShiftModifier,
-                        after_wrap);
-    first_line_end_ = -1;
-    selecting_ = true;
-  } else if (event->button() == Qt::MiddleButton && !control_->isReadOnly() &&
-             QGuiApplication::clipboard()->supportsSelection()) {
-    // X11 middle-click paste of the selection.
-    control_->setCursor(positionAt(event->position()), false);
-    control_->insertText(
-        QGuiApplication::clipboard()->text(QClipboard::Selection));
-  }
+  control_->mousePress(event);
   event->accept();
 }
 
 void TextView::mouseMoveEvent(QMouseEvent* event) {
-  if (drag_pending_ && (event->buttons() & Qt::LeftButton)) {
-    if ((event->position().toPoint() - press_point_).manhattanLength() >=
-        QApplication::startDragDistance()) {
-      startDrag();
-    }
-    return;
-  }
-  if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
-  drag_point_ = event->position().toPoint();
-  const QRect area = viewport()->rect();
-  if (!single_line_ &&
-      (drag_point_.y() < 0 || drag_point_.y() >= area.height())) {
+  const QPoint point = event->position().toPoint();
+  if (!single_line_ && control_->isMouseSelecting() &&
+      (event->buttons() & Qt::LeftButton) &&
+      (point.y() < 0 || point.y() >= viewport()->height())) {
+    // Past the top or the bottom: scroll on while the button is held.
+    drag_point_ = point;
     if (!drag_scroll_.isActive()) drag_scroll_.start(50, this);
     autoScroll(drag_point_);
     return;
   }
   drag_scroll_.stop();
-  bool after_wrap = false;
-  const qsizetype position = positionAt(drag_point_, &after_wrap);
-  dragSelectionTo(position, after_wrap);
-}
-
-void TextView::dragSelectionTo(qsizetype position, bool after_wrap) {
-  if (first_line_end_ < 0) {
-    control_->setCursor(position, true, after_wrap);
-  } else {
-    control_->extendLinesTo(position, first_line_start_, first_line_end_);
-  }
+  control_->mouseMove(event);
 }
 
 void TextView::autoScroll(const QPoint& at) {
@@ -713,56 +655,17 @@ void TextView::autoScroll(const QPoint& at) {
   if (!layout_.hasLine(index)) index = layout_.lineCount() - 1;
   bool after_wrap = false;
   const qsizetype position = positionInLine(index, at.x(), &after_wrap);
-  dragSelectionTo(position, after_wrap);
-}
-
-void TextView::startDrag() {
-  drag_pending_ = false;
-  auto* data = new QMimeData;
-  data->setText(control_->selectedText());
-  auto* drag = new QDrag(this);
-  drag->setMimeData(data);
-  const Qt::DropActions actions =
-      control_->isReadOnly() ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction;
-  const Qt::DropAction done = drag->exec(
-      actions, control_->isReadOnly() ? Qt::CopyAction : Qt::MoveAction);
-  // Moved elsewhere: the text leaves this box. A move within the box was
-  // done by its own drop.
-  if (done == Qt::MoveAction && drag->target() != viewport() &&
-      drag->target() != this) {
-    control_->deleteSelection();
-  }
+  control_->dragSelectionTo(position, after_wrap);
 }
 
 void TextView::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && drag_pending_) {
-    // A click inside the selection, not a drag: the caret goes there.
-    drag_pending_ = false;
-    bool after_wrap = false;
-    const qsizetype position = positionAt(event->position(), &after_wrap);
-    control_->setCursor(position, false, after_wrap);
-  }
-  if (event->button() == Qt::LeftButton) {
-    selecting_ = false;
-    first_line_end_ = -1;
-    drag_scroll_.stop();
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (control_->hasSelection() && clipboard->supportsSelection()) {
-      clipboard->setText(selectedText(), QClipboard::Selection);
-    }
-  }
+  if (event->button() == Qt::LeftButton) drag_scroll_.stop();
+  control_->mouseRelease(event);
   event->accept();
 }
 
 void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) {
-    selecting_ = false;
-    drag_pending_ = false;
-    control_->selectWordAt(positionAt(event->position()));
-    control_->offerPrimary();
-    triple_point_ = event->position().toPoint();
-    triple_click_.start(QApplication::doubleClickInterval(), this);
-  }
+  control_->mouseDoubleClick(event);
   event->accept();
   emit doubleClicked();
 }
@@ -816,8 +719,6 @@ void TextView::timerEvent(QTimerEvent* event) {
     viewport()->update();
   } else if (event->timerId() == drag_scroll_.timerId()) {
     autoScroll(drag_point_);
-  } else if (event->timerId() == triple_click_.timerId()) {
-    triple_click_.stop();
   } else {
     QAbstractScrollArea::timerEvent(event);
   }
@@ -825,29 +726,13 @@ void TextView::timerEvent(QTimerEvent* event) {
 
 // --- Dropping text -----------------------------------------------------------
 
-namespace {
+// A drop caret of its own shows where the text would go; the caret and the
+// selection stay as they are. What a drop does is the control's.
 
-// Text from another program may be dropped; files and links are no text.
-bool TakesDrop(const QMimeData* data, bool read_only) {
-  return !read_only && data != nullptr && data->hasText() && !data->hasUrls();
-}
-
-}  // namespace
-
-void TextView::dragEnterEvent(QDragEnterEvent* event) {
-  if (TakesDrop(event->mimeData(), control_->isReadOnly())) {
-    drop_position_ = positionAt(event->position());
-    viewport()->update();
-    event->acceptProposedAction();
-  } else {
-    event->ignore();
-  }
-}
+void TextView::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void TextView::dragMoveEvent(QDragMoveEvent* event) {
-  // A drop caret of its own shows where the text would go; the caret and
-  // the selection stay as they are.
-  if (TakesDrop(event->mimeData(), control_->isReadOnly())) {
+  if (control_->takesDrop(event->mimeData())) {
     drop_position_ = positionAt(event->position());
     viewport()->update();
     event->acceptProposedAction();
@@ -865,19 +750,11 @@ void TextView::dragLeaveEvent(QDragLeaveEvent* event) {
 void TextView::dropEvent(QDropEvent* event) {
   drop_position_ = -1;
   viewport()->update();
-  if (!TakesDrop(event->mimeData(), control_->isReadOnly())) {
+  if (control_->takesDrop(event->mimeData())) {
+    control_->drop(event, positionAt(event->position()));
+  } else {
     event->ignore();
-    return;
   }
-  const qsizetype position = positionAt(event->position());
-  if (event->source() == this && event->dropAction() == Qt::MoveAction) {
-    control_->moveSelectionTo(position);
-    event->acceptProposedAction();
-    return;
-  }
-  control_->setCursor(position, false);
-  event->acceptProposedAction();
-  control_->insertText(event->mimeData()->text());
 }
 
 }  // namespace quorvane

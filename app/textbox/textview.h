@@ -164,6 +164,7 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   qreal caretX() override;
   QRect caretRect() override;
   void preeditChanged() override;
+  qsizetype hitTest(const QPointF& point, bool* after_wrap) override;
 
   [[nodiscard]] const TextBuffer& buffer() const { return control_->buffer(); }
   [[nodiscard]] qsizetype size() const { return buffer().size(); }
@@ -182,8 +183,6 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   [[nodiscard]] qreal preeditWidth(qsizetype units) const;
   // Tells the input method where the caret now is.
   void updateCaretForInputMethod();
-  // Commits a pre-edit before a mouse press moves the caret.
-  void commitPreedit();
   [[nodiscard]] QPointF lineOrigin(qsizetype index);
   [[nodiscard]] qsizetype shapeStart(qsizetype index) const;
   [[nodiscard]] qsizetype shapeEnd(qsizetype index) const;
@@ -202,11 +201,9 @@ class TextView : public QAbstractScrollArea, private TextControlView {
                                          bool* after_wrap);
   [[nodiscard]] qsizetype positionAt(const QPointF& point, bool* after_wrap);
   void restartBlink();
+  // A drag selecting past the top or bottom: one line further, the
+  // selection to the edge line under `at`.
   void autoScroll(const QPoint& at);
-  // Moves the selection's moving end to `position` for a drag: by
-  // characters, or by whole lines after a triple-click.
-  void dragSelectionTo(qsizetype position, bool after_wrap);
-  void startDrag();
 
   TextControl* control_;
   WrapLayout layout_;
@@ -223,19 +220,9 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   qsizetype preedit_index_ = -1;
   QBasicTimer blink_;
   bool caret_shown_ = true;
+  // Scrolling on while a drag selects past the top or bottom.
   QBasicTimer drag_scroll_;
-  bool selecting_ = false;
   QPoint drag_point_;
-  // A press inside the selection may start dragging it out.
-  bool drag_pending_ = false;
-  QPoint press_point_;
-  // A press soon after a double-click selects the line.
-  QBasicTimer triple_click_;
-  QPoint triple_point_;
-  // The lines a triple-click selected, kept whole while the drag goes on;
-  // first_line_end_ is -1 when the selection goes by characters.
-  qsizetype first_line_start_ = 0;
-  qsizetype first_line_end_ = -1;
   // Where dragged text would be dropped; -1 when nothing hovers.
   qsizetype drop_position_ = -1;
 };
