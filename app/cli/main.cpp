@@ -137,6 +137,25 @@ void CloseStdout() {
   if (std::fclose(stdout) != 0) throw WriteError{errno};
 }
 
+// `utf8` with each control character (C0 and DEL) written as its picture
+// (U+2400..U+2421): a message quoting a form's digits then prints whole, a
+// U+0000 or a line break in it seen, not acted on by the terminal.
+std::string ShownVisibly(std::string_view utf8) {
+  std::string shown;
+  for (const char c : utf8) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7F) {
+      shown += c;
+      continue;
+    }
+    const unsigned picture = b == 0x7F ? 0x2421 : 0x2400 + b;
+    shown += static_cast<char>(0xE0 | (picture >> 12));
+    shown += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
+    shown += static_cast<char>(0x80 | (picture & 0x3F));
+  }
+  return shown;
+}
+
 // Standard input through `stream` to standard output, a piece at a time,
 // so memory does not grow with the input. Stops reading once the output is
 // complete (the text ends at a U+0000). Output goes out once 1 MiB of it
@@ -166,7 +185,8 @@ int RunStream(PageStream& stream, std::string_view end = {}) {
     }
     stream.Finish(out);
   } catch (const ConvertError& e) {
-    std::fprintf(stderr, "quorvane-cli: %s\n", e.what());
+    const std::string message = "quorvane-cli: " + ShownVisibly(e.message());
+    std::fprintf(stderr, "%s\n", message.c_str());
     return 1;
   }
   out += end;

@@ -30,9 +30,25 @@ constexpr auto kLanguageCodePages = std::to_array<LanguageCodePage>({
     {"el", 1253},  {"tr", 1254},  {"az", 1254},  {"he", 1255},
     {"ar", 1256},  {"fa", 1256},  {"ur", 1256},
     {"et", 1257},  {"lv", 1257},  {"lt", 1257},  {"vi", 1258},
-    {"iw", 1255},  {"ltg", 1257},
+    {"iw", 1255},  {"ltg", 1257},  {"uz", 1254},
 });
 // clang-format on
+
+struct ScriptCodePage {
+  std::string_view language;
+  std::string_view modifier;
+  CodePage cp;
+};
+
+// Locales whose "@" modifier names a script other than the language's own,
+// mapped as Windows maps az-Cyrl, uz-Cyrl and sr-Latn: a Cyrillic-script
+// locale gives 1251, Serbian in Latin script 1250 like the other
+// Latin-script Slavic languages.
+constexpr auto kScriptCodePages = std::to_array<ScriptCodePage>({
+    {"az", "cyrillic", 1251},
+    {"uz", "cyrillic", 1251},
+    {"sr", "latin", 1250},
+});
 
 std::string_view Language(std::string_view locale) {
   return locale.substr(0, locale.find_first_of("_.@"));
@@ -57,8 +73,11 @@ CodePage AnsiCodePageForLocale(std::string_view locale) {
     std::string_view t = Territory(locale);
     return (t == "TW" || t == "HK" || t == "MO") ? 950 : 936;
   }
-  // Serbian in Latin script, like the other Latin-script Slavic languages.
-  if (language == "sr" && modifier == "latin") return 1250;
+  for (const ScriptCodePage& entry : kScriptCodePages) {
+    if (entry.language == language && entry.modifier == modifier) {
+      return entry.cp;
+    }
+  }
   for (const LanguageCodePage& entry : kLanguageCodePages) {
     if (entry.language == language) return entry.cp;
   }

@@ -17,6 +17,11 @@ msg="is not a valid integer value"
 run unescape-bad-percent 1 '' "quorvane-cli: ''0x s'' $msg" '100% sure' unescape
 run unescape-bad-backslash 1 '' "quorvane-cli: ''0xsers'' $msg" 'C:\users' unescape
 run unescape-bad-utf8-message 1 '' "quorvane-cli: ''0x中z'' $msg" 'ok %41 then %中z' unescape
+# A quoted U+0000 or line break is shown as its picture, the message whole.
+same unescape-nul-in-message "$(printf '%%0\0' | "$cli" unescape 2>&1 >/dev/null)" \
+  "quorvane-cli: ''0x0␀'' $msg"
+same unescape-lf-in-message "$(printf '%%\n1' | "$cli" unescape 2>&1 >/dev/null)" \
+  "quorvane-cli: ''0x␊1'' $msg"
 run escape-takes-no-options 2 '' 'quorvane-cli: unknown option for escape: --codepage' 'x' escape --codepage 936
 
 # Base64 page

@@ -15,11 +15,18 @@ namespace quorvane {
 inline constexpr std::u16string_view kEscapeKeptSet =
     u"*+-./@_\\:[] ='\",{}?<>";
 
-// A form whose digits are not hexadecimal. what() is, e.g.,
-// "''0xzz'' is not a valid integer value", in UTF-8.
+// A form whose digits are not hexadecimal. The message is, e.g.,
+// "''0xzz'' is not a valid integer value", in UTF-8; it quotes the digits
+// as they are, so it may hold a zero byte, where what() stops. message()
+// holds all of it.
 class ConvertError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ConvertError(const std::string& message)
+      : std::runtime_error(message), message_(message) {}
+  [[nodiscard]] const std::string& message() const { return message_; }
+
+ private:
+  std::string message_;
 };
 
 // Escapes code unit by code unit: ASCII letters, digits and members of
