@@ -1,6 +1,5 @@
 #include "textcontrol.h"
 
-#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -28,31 +27,14 @@ constexpr qsizetype kSurroundingUnits = 1024;
 }  // namespace
 
 TextControl::TextControl(QWidget* widget, TextControlView* view)
-    : QObject(widget), widget_(widget), view_(view) {}
+    : QObject(widget), widget_(widget), view_(view), accessible_(widget) {}
 
 void TextControl::setText(Text&& text) {
   // Exactly as given, up to the first U+0000.
   Text held = std::move(text);
   held.resize(BeforeNul(held).size());
   if (held == buffer_.text()) return;
-  if (QAccessible::isActive()) {
-    // Only what changed: a page's output mostly keeps its start and end.
-    const std::u16string_view before = buffer_.view();
-    const std::u16string_view after = held;
-    const std::size_t most = std::min(before.size(), after.size());
-    std::size_t head = 0;
-    while (head < most && before[head] == after[head]) ++head;
-    std::size_t tail = 0;
-    while (tail < most - head &&
-           before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) {
-      ++tail;
-    }
-    QAccessibleTextUpdateEvent update(
-        widget_, static_cast<int>(head),
-        ToQString(before.substr(head, before.size() - head - tail)),
-        ToQString(after.substr(head, after.size() - head - tail)));
-    QAccessible::updateAccessibility(&update);
-  }
+  accessible_.textReplaced(buffer_.view(), held);
   buffer_.setText(std::move(held));
   // An edit box puts the cursor after a new text, a memo before it.
   anchor_ = cursor_ = isSingleLine() ? buffer_.size() : 0;
@@ -60,6 +42,11 @@ void TextControl::setText(Text&& text) {
   view_->textReset();
   notifySelection();
   emit changed();
+}
+
+void TextControl::setReadOnly(bool read_only) {
+  read_only_ = read_only;
+  accessible_.readOnlyChanged();
 }
 
 // --- Selection ---------------------------------------------------------------
@@ -154,22 +141,7 @@ void TextControl::offerPrimary() const {
 
 void TextControl::notifySelection() {
   emit selectionChanged();
-  // A caret move without a selection, before or after, selects nothing.
-  const bool selection_moved =
-      (hasSelection() || reported_start_ != reported_end_) &&
-      (selectionStart() != reported_start_ || selectionEnd() != reported_end_);
-  reported_start_ = selectionStart();
-  reported_end_ = selectionEnd();
-  if (QAccessible::isActive()) {
-    QAccessibleTextCursorEvent moved(widget_, static_cast<int>(cursor_));
-    QAccessible::updateAccessibility(&moved);
-    if (selection_moved) {
-      QAccessibleTextSelectionEvent selected(widget_,
-                                             static_cast<int>(selectionStart()),
-                                             static_cast<int>(selectionEnd()));
-      QAccessible::updateAccessibility(&selected);
-    }
-  }
+  accessible_.caretMoved(cursor_, selectionStart(), selectionEnd());
 }
 
 // --- Clipboard and editing ---------------------------------------------------
@@ -228,20 +200,10 @@ void TextControl::applied(qsizetype position, std::u16string_view removed,
   preferred_x_ = -1;
   const auto removed_units = static_cast<qsizetype>(removed.size());
   view_->textReplaced(position, removed_units, inserted);
-  if (QAccessible::isActive()) {
-    // Readers say what went, so the event carries the removed text itself.
-    if (removed_units > 0) {
-      QAccessibleTextRemoveEvent event(widget_, static_cast<int>(position),
-                                       ToQString(removed));
-      QAccessible::updateAccessibility(&event);
-    }
-    if (inserted > 0) {
-      QAccessibleTextInsertEvent event(
-          widget_, static_cast<int>(position),
-          Slice(buffer_.view(), position, position + inserted));
-      QAccessible::updateAccessibility(&event);
-    }
-  }
+  accessible_.textEdited(
+      position, removed,
+      buffer_.view().substr(static_cast<std::size_t>(position),
+                            static_cast<std::size_t>(inserted)));
   view_->caretMoved(true);
   notifySelection();
   emit changed();

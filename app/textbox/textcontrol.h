@@ -16,6 +16,7 @@
 
 #include "textbuffer.h"
 #include "textunits.h"
+#include "textviewaccessible.h"
 
 class QDropEvent;
 class QInputMethodEvent;
@@ -81,7 +82,7 @@ class TextControl : public QObject {
   // end; the history is forgotten.
   void setText(Text&& text);
 
-  void setReadOnly(bool read_only) { read_only_ = read_only; }
+  void setReadOnly(bool read_only);
   [[nodiscard]] bool isReadOnly() const { return read_only_; }
   void setSingleLine(bool single) { buffer_.setMultiLine(!single); }
   [[nodiscard]] bool isSingleLine() const { return !buffer_.isMultiLine(); }
@@ -223,9 +224,7 @@ class TextControl : public QObject {
   // A press soon after a double-click, near it, selects the line.
   QBasicTimer triple_click_;
   QPoint triple_point_;
-  // The selection accessibility tools were last told of.
-  qsizetype reported_start_ = 0;
-  qsizetype reported_end_ = 0;
+  AccessibleTextEvents accessible_;
 };
 
 }  // namespace quorvane

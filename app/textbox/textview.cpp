@@ -1,6 +1,5 @@
 #include "textview.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QDropEvent>
 #include <QInputMethodEvent>
@@ -63,13 +62,6 @@ void TextView::setReadOnly(bool read_only) {
   setFocusPolicy(read_only ? Qt::ClickFocus : Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled, !read_only);
   setAcceptDrops(!read_only);
-  if (QAccessible::isActive()) {
-    QAccessible::State changed;
-    changed.readOnly = true;
-    changed.editable = true;
-    QAccessibleStateChangeEvent event(this, changed);
-    QAccessible::updateAccessibility(&event);
-  }
 }
 
 void TextView::setSelection(qsizetype anchor, qsizetype cursor) {

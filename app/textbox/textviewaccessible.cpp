@@ -224,4 +224,64 @@ void InstallTextViewAccessibility() {
   (void)done;
 }
 
+void AccessibleTextEvents::textReplaced(std::u16string_view before,
+                                        std::u16string_view after) {
+  if (!QAccessible::isActive()) return;
+  const std::size_t most = std::min(before.size(), after.size());
+  std::size_t head = 0;
+  while (head < most && before[head] == after[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < most - head &&
+         before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) {
+    ++tail;
+  }
+  QAccessibleTextUpdateEvent update(
+      box_, static_cast<int>(head),
+      ToQString(before.substr(head, before.size() - head - tail)),
+      ToQString(after.substr(head, after.size() - head - tail)));
+  QAccessible::updateAccessibility(&update);
+}
+
+void AccessibleTextEvents::textEdited(qsizetype position,
+                                      std::u16string_view removed,
+                                      std::u16string_view inserted) {
+  if (!QAccessible::isActive()) return;
+  if (!removed.empty()) {
+    QAccessibleTextRemoveEvent event(box_, static_cast<int>(position),
+                                     ToQString(removed));
+    QAccessible::updateAccessibility(&event);
+  }
+  if (!inserted.empty()) {
+    QAccessibleTextInsertEvent event(box_, static_cast<int>(position),
+                                     ToQString(inserted));
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+void AccessibleTextEvents::caretMoved(qsizetype cursor, qsizetype start,
+                                      qsizetype end) {
+  const bool selection_moved =
+      (start != end || reported_start_ != reported_end_) &&
+      (start != reported_start_ || end != reported_end_);
+  reported_start_ = start;
+  reported_end_ = end;
+  if (!QAccessible::isActive()) return;
+  QAccessibleTextCursorEvent moved(box_, static_cast<int>(cursor));
+  QAccessible::updateAccessibility(&moved);
+  if (selection_moved) {
+    QAccessibleTextSelectionEvent selected(box_, static_cast<int>(start),
+                                           static_cast<int>(end));
+    QAccessible::updateAccessibility(&selected);
+  }
+}
+
+void AccessibleTextEvents::readOnlyChanged() {
+  if (!QAccessible::isActive()) return;
+  QAccessible::State changed;
+  changed.readOnly = true;
+  changed.editable = true;
+  QAccessibleStateChangeEvent event(box_, changed);
+  QAccessible::updateAccessibility(&event);
+}
+
 }  // namespace quorvane
