@@ -46,6 +46,8 @@ if [[ ! $number =~ ^[0-9]+$ ]]; then
   exit 1
 fi
 export DISPLAY=:$number
+# For a benchmark that reads the server's CPU time.
+export WITH_XVFB_PID=$xvfb
 xauth add "$DISPLAY" . "$cookie"
 if ! xdpyinfo >/dev/null 2>&1; then
   echo "with_xvfb: Xvfb on $DISPLAY takes no connection" >&2

@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# The window's big paste through a real X server (Xvfb), against the
+# clipboard's own speed. For each page (in its encoding mode; the Url page
+# on the ANSI bytes) and each code page: a fresh window, SIZE MiB of text
+# put on the clipboard by xclip, pasted into the page's input with Ctrl+V,
+# waited for until the output shows it (its pixels change), then copied out
+# with Ctrl+A Ctrl+C and read whole by xclip. Beside it the floor: xclip to
+# xclip on the same server moving the same input and the same result. The
+# ratio is ours over the floor; the copied result is checked against
+# quorvane-cli's. Beside the wall times, the CPU the window and the X server
+# spent (from /proc, so a busy machine does not inflate them): wall time
+# beyond them is waiting, for the other programs and for the cores.
+#   bash bench/paste_bench.sh [build-dir] [MiB] [runs] [page...]
+# The texts: in 1252 Latin thick with accents, in 936 Chinese amid ASCII,
+# each in lines of about 70 characters.
+# PASTE_BENCH_PERF=DIR records a perf profile of the window's process in
+# each case's last run, from Ctrl+V to the copy read, into DIR/PAGE-CP.data;
+# with PASTE_BENCH_PERF_ALL=1 of the whole machine (the X server and xclip
+# too: perf report --sort comm).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(realpath "${1:-build}")
+mib=${2:-10}
+runs=${3:-3}
+shift $(($# > 3 ? 3 : $#))
+
+if [[ -z ${PASTE_BENCH_INSIDE:-} ]]; then
+  cmake --build "$build" --target quorvane quorvane-cli stock_peer x11_pixels \
+    wm_delete >/dev/null
+  PASTE_BENCH_INSIDE=1 exec bash "$here/../tests/gui/with_xvfb.sh" \
+    bash "$0" "$build" "$mib" "$runs" "$@"
+fi
+pages=("$@")
+((${#pages[@]})) || pages=(url md5 base64 escape)
+
+source "$here/../tests/gui/x11_window.sh"
+quorvane=$build/app/gui/quorvane
+cli=$build/app/quorvane-cli
+pixels=$build/tests/gui/x11_pixels
+export QT_IM_MODULE=none
+work=$(mktemp -d)
+at_exit 'rm -rf "$work"'
+
+# Where the pages' boxes are, from the Url page's (the pages share one
+# frame): memo and output in window pixels.
+places=$("$build/tests/gui/stock_peer" --places) || fail "stock_peer --places failed"
+read -r -a memo < <(awk '$1 == "memo" { print $2, $3, $4, $5 }' <<<"$places")
+read -r -a output < <(awk '$1 == "output" { print $2, $3, $4, $5 }' <<<"$places")
+# The page's origin: the input memo sits at (14, 25) in it.
+ox=$((memo[0] - 14)) oy=$((memo[1] - 25))
+
+# page_setup PAGE: sets tab (Ctrl+Tab presses from the Url page), keys (to
+# pick the encoding mode from the input), to_out (the key from the input to
+# the output), in_box, out_box (x y w h), cmd
+# (quorvane-cli's, ending in the code page's option or none), crlf (1 when
+# the input is a memo, which holds a pasted line break as CR LF; an edit box
+# keeps LF).
+page_setup() {
+  case $1 in
+    url)
+      tab=0 to_out=F6 keys=(Tab Up Tab Up) cmd=(url-encode --ansi --codepage) crlf=1
+      in_box=("${memo[@]}") out_box=("${output[@]}") ;;
+    md5)
+      tab=1 to_out=F6 keys=() cmd=(md5 --codepage) crlf=0
+      in_box=($((ox + 11)) $((oy + 22)) 484 16)
+      out_box=($((ox + 11)) $((oy + 61)) 484 16) ;;
+    base64)
+      tab=2 to_out=F6 keys=(Tab Up) cmd=(base64-encode --codepage) crlf=1
+      in_box=("${memo[@]}") out_box=("${output[@]}") ;;
+    escape)
+      tab=3 to_out=F6 keys=(Tab Up) cmd=(escape) crlf=1
+      in_box=("${memo[@]}") out_box=("${output[@]}") ;;
+    *) fail "no page '$1'" ;;
+  esac
+}
+
+# make_text CP FILE: MiB of text for code page CP.
+make_text() {
+  python3 - "$1" "$mib" "$2" <<'EOF'
+import sys
+cp, mib, path = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+if cp == "1252":
+    line = "Grüße aus Köln: café crème, Œuvre à 5 €, naïve façade, déjà vu — Ça va?\n"
+else:
+    line = "中文测试 text 汉字与 ASCII 混排 12345，标点。编码转换 page 剪贴板 速度。\n"
+data = line.encode("utf-8")
+size = mib * 1024 * 1024
+out = (data * (size // len(data) + 1))[:size]
+# End on a whole character and a line break.
+out = out[:out.rfind(b"\n") + 1]
+open(path, "wb").write(out)
+EOF
+}
+
+now_us() { echo "${EPOCHREALTIME//[.,]/}"; }
+# cpu_ms PID: the user and system CPU time process PID has spent, in ms.
+ticks=$(getconf CLK_TCK)
+cpu_ms() { awk -v t="$ticks" '{ sub(/^.*\) /, ""); print int(($12 + $13) * 1000 / t) }' "/proc/$1/stat"; }
+server=${WITH_XVFB_PID:?run under with_xvfb.sh}
+ms_since() { awk -v a="$1" -v b="$(now_us)" 'BEGIN { printf "%.0f", (b - a) / 1000 }'; }
+median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# serve FILE: xclip serves FILE on the clipboard from the background.
+serve() {
+  xclip -i -selection clipboard "$1" >/dev/null 2>&1
+  wait_for 10 xclip -o -selection clipboard -t TARGETS >/dev/null 2>&1 ||
+    fail "xclip did not serve $1"
+}
+# owned_by_qt: the clipboard's owner offers Qt's own targets.
+owned_by_qt() { xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -q '^text/plain'; }
+
+# floor FILE: sets floor_ms, the ms for xclip to take FILE from another
+# xclip, and floor_server_ms, the X server's CPU meanwhile.
+floor() {
+  serve "$1"
+  local t0 s0
+  s0=$(cpu_ms "$server") t0=$(now_us)
+  xclip -o -selection clipboard >"$work/floor.out"
+  floor_ms=$(ms_since "$t0") floor_server_ms=$(($(cpu_ms "$server") - s0))
+  cmp -s "$1" "$work/floor.out" || fail "xclip to xclip changed $1"
+}
+
+out_digest() { "$pixels" "$id" "${out_box[@]}" dump | md5sum; }
+output_changed() { [[ $(out_digest) != "$before" ]]; }
+
+# ours PAGE CP INPUT RESULT [PERF-FILE]: sets paste_ms (Ctrl+V to the
+# output shown), copy_ms (Ctrl+A Ctrl+C to xclip holding the result whole),
+# window_cpu_ms and server_cpu_ms over both; the result in RESULT.
+ours() {
+  local t0 t1 w0 s0 perf_pid=
+  QUORVANE_CODEPAGE=$2 start_quorvane "$quorvane"
+  focus_window "$id"
+  local i
+  for ((i = 0; i < tab; ++i)); do xdotool key ctrl+Tab; done
+  ((${#keys[@]} == 0)) || xdotool key --delay 30 "${keys[@]}"
+  xdotool mousemove --window "$id" $((in_box[0] + 20)) $((in_box[1] + 8)) click 1
+  serve "$3"
+  before=$(out_digest)
+  if [[ -n ${5:-} ]]; then
+    local scope=(-p "$pid")
+    [[ -z ${PASTE_BENCH_PERF_ALL:-} ]] || scope=(-a)
+    perf record -q -F 2000 --call-graph dwarf,16384 "${scope[@]}" -o "$5" >/dev/null 2>&1 &
+    perf_pid=$!
+    sleep 1 # perf attaches
+  fi
+  w0=$(cpu_ms "$pid") s0=$(cpu_ms "$server") t0=$(now_us)
+  xdotool key --delay 0 ctrl+v
+  until output_changed; do
+    (($(now_us) - t0 < 120000000)) || fail "$1 $2: the output did not change in 120 s"
+    sleep 0.01 # leave the cores to the window and the server
+  done
+  paste_ms=$(ms_since "$t0")
+  t1=$(now_us)
+  xdotool key --delay 0 "$to_out" ctrl+a ctrl+c
+  until owned_by_qt; do
+    (($(now_us) - t1 < 60000000)) || fail "$1 $2: nothing copied in 60 s"
+    sleep 0.01 # leave the cores to the window and the server
+  done
+  xclip -o -selection clipboard >"$4"
+  copy_ms=$(ms_since "$t1")
+  window_cpu_ms=$(($(cpu_ms "$pid") - w0)) server_cpu_ms=$(($(cpu_ms "$server") - s0))
+  if [[ -n $perf_pid ]]; then
+    kill -INT "$perf_pid"
+    wait "$perf_pid" 2>/dev/null || true
+  fi
+  close_quorvane "$build/tests/gui/wm_delete"
+}
+
+row='%-6s %-4s | %7s %7s %7s %7s %7s | %7s %7s %7s %7s | %5s %s\n'
+printf "$row" page cp paste copy ours window server "in" out floor server ratio result
+printf "$row" "" "" ms ms ms cpu-ms cpu-ms ms ms ms cpu-ms "" ""
+for cp in 1252 936; do
+  input=$work/input-$cp.txt
+  make_text "$cp" "$input"
+  for page in "${pages[@]}"; do
+    page_setup "$page"
+    want=$work/want
+    args=("${cmd[@]}")
+    [[ ${cmd[-1]} != --codepage ]] || args+=("$cp")
+    if ((crlf)); then sed 's/$/\r/' "$input"; else cat "$input"; fi |
+      "$cli" "${args[@]}" | sed -z 's/\n$//' >"$want"
+    declare -A got=()
+    for ((r = 0; r < runs; ++r)); do
+      perf_file=
+      if [[ -n ${PASTE_BENCH_PERF:-} ]] && ((r == runs - 1)); then
+        mkdir -p "$PASTE_BENCH_PERF"
+        perf_file=$PASTE_BENCH_PERF/$page-$cp.data
+      fi
+      ours "$page" "$cp" "$input" "$work/got" "$perf_file"
+      floor "$input"
+      in_ms=$floor_ms in_server=$floor_server_ms
+      floor "$work/got"
+      got[paste]+="$paste_ms " got[copy]+="$copy_ms " got[ours]+="$((paste_ms + copy_ms)) "
+      got[window]+="$window_cpu_ms " got[server]+="$server_cpu_ms "
+      got[in]+="$in_ms " got[out]+="$floor_ms " got[floor]+="$((in_ms + floor_ms)) "
+      got[floor_server]+="$((in_server + floor_server_ms)) "
+    done
+    # A copy ends the memo's lines with LF alone.
+    if cmp -s <(tr -d '\r' <"$work/got") <(tr -d '\r' <"$want"); then
+      verdict="as quorvane-cli ($(stat -c %s "$work/got") bytes)"
+    else
+      verdict="DIFFERS from quorvane-cli ($(stat -c %s "$work/got") bytes, want $(stat -c %s "$want"))"
+    fi
+    declare -A m=()
+    for k in "${!got[@]}"; do m[$k]=$(median <<<"${got[$k]}"); done
+    printf "$row" "$page" "$cp" "${m[paste]}" "${m[copy]}" "${m[ours]}" "${m[window]}" \
+      "${m[server]}" "${m[in]}" "${m[out]}" "${m[floor]}" "${m[floor_server]}" \
+      "$(awk -v a="${m[ours]}" -v b="${m[floor]}" 'BEGIN { printf "%.2f", a / b }')" "$verdict"
+  done
+done
+echo "($mib MiB of UTF-8 text; medians of $runs runs; ratio: ours over the floor, wall)"
