@@ -48,7 +48,9 @@ std::string_view PageStream::Utf8Bytes(std::string_view utf8,
 
 std::string_view PageStream::AnsiBytes(std::string_view utf8, CodePage cp,
                                        std::string& scratch) {
-  // ASCII is itself in every code page here.
+  // ASCII is itself in every code page here, and in 65001 the bytes are
+  // the text's own UTF-8: no copy of either.
+  if (cp == kUtf8CodePage) return Utf8Bytes(utf8, scratch);
   if (IsAscii(utf8)) return utf8;
   scratch = Utf8ToAnsi(utf8, cp);
   return scratch;

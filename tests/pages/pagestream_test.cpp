@@ -3,6 +3,7 @@
 // function gives on the whole input.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "base64pagestream.h"
 #include "escapepagestream.h"
 #include "md5pagestream.h"
+#include "quorvane/base64.h"
 #include "quorvane/escape.h"
 #include "quorvane/utf8.h"
 #include "urlpagestream.h"
@@ -152,6 +154,62 @@ TEST(PageStreamTest, EveryPieceSizeGivesTheWholeInputsOutput) {
   };
   for (const Command& c : Commands()) {
     for (std::string_view input : inputs) ExpectEveryPieceSizeGivesWhole(c, input);
+  }
+}
+
+// Every byte from 0x80 on of each double-byte code page (a lead byte or
+// not) followed by every byte, decoded by url-decode --ansi and
+// base64-decode: the streams write the decoded bytes straight as UTF-8,
+// the page functions go through the text. Pieces of 1 to 8 bytes cut each
+// pair at every place, and ASCII now and then moves the pairs along.
+TEST(PageStreamTest, EveryDoubleBytePairAtEveryCut) {
+  for (CodePage cp : {932u, 936u, 949u, 950u}) {
+    const std::string n = " " + std::to_string(cp);
+    const Command commands[] = {
+        {"url-decode --ansi" + n,
+         [=] {
+           return std::make_unique<UrlPageStream>(UrlMode::Decode,
+                                                  UrlCharset::Ansi, cp);
+         },
+         [=](std::u16string_view t) {
+           return ConvertUrlPage(t, UrlMode::Decode, UrlCharset::Ansi, cp);
+         }},
+        {"base64-decode" + n,
+         [=] {
+           return std::make_unique<Base64PageStream>(Base64Mode::Decode, cp);
+         },
+         [=](std::u16string_view t) {
+           return ConvertBase64Page(t, Base64Mode::Decode, cp);
+         }},
+    };
+    for (unsigned first = 0x80; first < 0x100; ++first) {
+      std::string bytes;
+      for (unsigned next = 1; next < 0x100; ++next) {
+        bytes += static_cast<char>(first);
+        bytes += static_cast<char>(next);
+        if (next % 7 == 0) bytes += 'a';
+      }
+      std::string forms;
+      for (unsigned char b : bytes) {
+        char form[4];
+        std::snprintf(form, sizeof form, "%%%02X", b);
+        forms += form;
+      }
+      const std::string inputs[] = {forms, Base64Encode(bytes)};
+      for (std::size_t k = 0; k < std::size(commands); ++k) {
+        const Result want = Whole(commands[k], inputs[k]);
+        for (std::size_t piece = 1; piece <= 8; ++piece) {
+          const Result got = Streamed(commands[k], inputs[k], piece);
+          if (got != want) {
+            ADD_FAILURE() << commands[k].name << ": Streamed(the pairs of "
+                          << first << ", piece " << piece
+                          << ") = " << Quoted(got.out) << ", want "
+                          << Quoted(want.out);
+            return;
+          }
+        }
+      }
+    }
   }
 }
 
