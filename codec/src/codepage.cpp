@@ -22,29 +22,29 @@ using internal::LazyConverter;
 using internal::LeadBytes;
 using internal::Tables;
 
-// AnsiToText's walk into `capacity` units; 0 when the output does not fit.
+// AnsiToText's walk over a code page's bytes, each unit handed to `sink`.
 // ASCII is itself in every Windows ANSI code page, so runs of it are copied
 // and only the rest is looked up. (That also keeps 0x1A, 0x1C and 0x7F
 // themselves in 932, as Windows does, where ICU's IBM table swaps them.)
 // In the stretch up to the next ASCII byte that starts a character, a lead
-// byte takes the byte after it along, whatever that is.
-std::size_t BytesToUnits(const Tables& t, LazyConverter& icu, char16_t* out,
-                         std::size_t capacity, const char* in,
-                         std::size_t count) {
+// byte takes the byte after it along, whatever that is; from an entry that
+// asks ICU, ICU converts the rest of the stretch. The sink:
+//   Ascii(p, n): copies the run of ASCII at p (at most n bytes) and returns
+//     its length, which falls short of the run only when its room does;
+//   Unit(u): writes one unit, false when there is no room;
+//   Icu(c, p, n): n bytes through ICU, false when that fails or does not fit.
+// Returns false when the sink did.
+template <class Sink>
+[[gnu::always_inline]] inline bool WalkBytes(const Tables& t,
+                                             LazyConverter& icu,
+                                             std::string_view bytes,
+                                             Sink& sink) {
   const LeadBytes lead = t.info->lead;
-  const auto* p = reinterpret_cast<const unsigned char*>(in);
-  const auto* const end = p + count;
-  char16_t* q = out;
-  char16_t* const q_end = out + capacity;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
   while (p < end) {
-    const std::size_t ascii =
-        internal::WidenAsciiRun(p,
-                                std::min(static_cast<std::size_t>(end - p),
-                                         static_cast<std::size_t>(q_end - q)),
-                                q);
-    p += ascii;
-    q += ascii;
-    if (p < end && *p < 0x80) return 0;  // no room for the rest of the run
+    p += sink.Ascii(p, static_cast<std::size_t>(end - p));
+    if (p < end && *p < 0x80) return false;  // no room for the rest of the run
     while (p < end && *p >= 0x80) {
       char16_t unit = kAskIcu;
       std::size_t used = 1;
@@ -60,20 +60,101 @@ std::size_t BytesToUnits(const Tables& t, LazyConverter& icu, char16_t* out,
           stop += lead.Contains(*stop) && stop + 1 < end ? 2 : 1;
         }
         UConverter* c = icu.get();
-        if (!c || !internal::IcuToUnicode(c, reinterpret_cast<const char*>(p),
-                                          static_cast<std::size_t>(stop - p), q,
-                                          q_end)) {
-          return 0;
+        if (!c || !sink.Icu(c, reinterpret_cast<const char*>(p),
+                            static_cast<std::size_t>(stop - p))) {
+          return false;
         }
         p = stop;
         break;
       }
-      if (q == q_end) return 0;
-      *q++ = unit;
+      if (!sink.Unit(unit)) return false;
       p += used;
     }
   }
-  return static_cast<std::size_t>(q - out);
+  return true;
+}
+
+// WalkBytes into `capacity` units; the number written, or 0 when the output
+// does not fit.
+std::size_t BytesToUnits(const Tables& t, LazyConverter& icu, char16_t* out,
+                         std::size_t capacity, std::string_view bytes) {
+  struct {
+    char16_t* q;
+    char16_t* const end;
+    std::size_t Ascii(const unsigned char* p, std::size_t n) {
+      const std::size_t run = internal::WidenAsciiRun(
+          p, std::min(n, static_cast<std::size_t>(end - q)), q);
+      q += run;
+      return run;
+    }
+    bool Unit(char16_t u) {
+      if (q == end) return false;
+      *q++ = u;
+      return true;
+    }
+    bool Icu(UConverter* c, const char* p, std::size_t n) {
+      return internal::IcuToUnicode(c, p, n, q, end);
+    }
+  } sink{out, out + capacity};
+  if (!WalkBytes(t, icu, bytes, sink)) return 0;
+  return static_cast<std::size_t>(sink.q - out);
+}
+
+// WalkBytes with each unit written straight as UTF-8 at the end of `out`:
+// Utf16ToUtf8 of what BytesToUnits gives, without the text. Returns false
+// with `out` as it was at a unit that is a surrogate (no table holds one),
+// which Utf16ToUtf8 would pair with its neighbour; the caller then converts
+// through the text.
+bool BytesToUtf8(const Tables& t, LazyConverter& icu, std::string_view bytes,
+                 ByteString& out) {
+  const std::size_t at = out.size();
+  // Each byte gives at most one unit, and a unit at most three bytes (a
+  // surrogate pair, from ICU alone, four for its two units); the sink
+  // writes a few bytes past its last one.
+  out.resize(at + 3 * bytes.size() + 8);
+  struct Sink {
+    char* q;
+    std::size_t Ascii(const unsigned char* p, std::size_t n) {
+      const std::size_t run = internal::CopyAsciiRun(p, n, q);
+      q += run;
+      return run;
+    }
+    bool Unit(char16_t u) {
+      if (u < 0x80) {
+        *q++ = static_cast<char>(u);
+      } else if (u < 0x800) {
+        q[0] = static_cast<char>(0xC0 | (u >> 6));
+        q[1] = static_cast<char>(0x80 | (u & 0x3F));
+        q += 2;
+      } else if (u < 0xD800 || u > 0xDFFF) {
+        q[0] = static_cast<char>(0xE0 | (u >> 12));
+        q[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        q[2] = static_cast<char>(0x80 | (u & 0x3F));
+        q += 3;
+      } else {
+        return false;
+      }
+      return true;
+    }
+    bool Icu(UConverter* c, const char* p, std::size_t n) {
+      // At most a unit a byte; what ICU gives is whole (it ends before
+      // ASCII or at the end), so it is converted on its own.
+      Text units(n, u'\0');
+      char16_t* u = units.data();
+      if (!internal::IcuToUnicode(c, p, n, u, units.data() + n)) return false;
+      units.resize(static_cast<std::size_t>(u - units.data()));
+      const ByteString utf8 = Utf16ToUtf8(units);
+      std::memcpy(q, utf8.data(), utf8.size());
+      q += utf8.size();
+      return true;
+    }
+  } sink{out.data() + at};
+  if (!WalkBytes(t, icu, bytes, sink)) {
+    out.resize(at);
+    return false;
+  }
+  out.resize(static_cast<std::size_t>(sink.q - out.data()));
+  return true;
 }
 
 // TextToAnsi's walk into `capacity` bytes; 0 when the output does not fit.
@@ -132,14 +213,15 @@ std::size_t UnitsToBytes(const Tables& t, LazyConverter& icu, char* out,
   return static_cast<std::size_t>(q - out);
 }
 
-// Utf8ToAnsi for a single-byte code page: UnitsToBytes' walk over the
-// characters as they are decoded, the text never written. ASCII is copied,
-// each other character looked up. `out` holds utf8.size() bytes: a
-// character never takes more bytes here than in UTF-8. Returns the bytes
-// written, or nullopt at a character whose entry is kAskIcu (none in ICU's
-// single-byte tables today), where the caller converts through the text.
-std::optional<std::size_t> Utf8ToSingleBytes(const Tables& t,
-                                             std::string_view utf8, char* out) {
+// Utf8ToAnsi through the tables: UnitsToBytes' walk over the characters as
+// they are decoded, the text never written. ASCII is copied, each other
+// character looked up. `out` holds utf8.size() bytes: a character never
+// takes more bytes here than in UTF-8. Returns the bytes written, or
+// nullopt at a character whose entry is kAskIcu, or that would take more
+// (U+FFFD from one stray byte, where a code page gives it two bytes), where
+// the caller converts through the text.
+std::optional<std::size_t> Utf8ToTableBytes(const Tables& t,
+                                            std::string_view utf8, char* out) {
   const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
   char* q = out;
@@ -157,67 +239,19 @@ std::optional<std::size_t> Utf8ToSingleBytes(const Tables& t,
       } else if (t.AsksForAstral(ch.code_point)) {
         return std::nullopt;
       }
-      if (bytes > 0xFF) return std::nullopt;  // kAskIcu; no pairs here
-      *q++ = static_cast<char>(bytes);
+      if (bytes < 0x100) {
+        *q++ = static_cast<char>(bytes);
+      } else if (bytes != kAskIcu && ch.length >= 2) {
+        q[0] = static_cast<char>(bytes >> 8);
+        q[1] = static_cast<char>(bytes & 0xFF);
+        q += 2;
+      } else {
+        return std::nullopt;
+      }
       i += ch.length;
     }
   }
   return static_cast<std::size_t>(q - out);
-}
-
-// AppendAnsiAsUtf8 for a single-byte code page: each byte's unit from the
-// table BytesToUnits uses, written straight as UTF-8. Appends to `out` and
-// returns true, or returns false with `out` untouched when a byte's entry
-// is kAskIcu or a surrogate (none in ICU's single-byte tables today), where
-// the caller converts through the text. `bytes` holds no zero.
-bool SingleBytesToUtf8(const Tables& t, std::string_view bytes,
-                       ByteString& out) {
-  // The UTF-8 of each byte from 0x80 on: up to three bytes, and how many.
-  struct Form {
-    char bytes[4];
-    std::uint8_t length;
-  };
-  std::array<Form, 0x80> forms;
-  for (unsigned b = 0x80; b < 0x100; ++b) {
-    const char16_t u = t.to_unit[b];
-    if (u == kAskIcu || (u >= 0xD800 && u <= 0xDFFF)) return false;
-    Form& f = forms[b - 0x80];
-    if (u < 0x80) {
-      f = {{static_cast<char>(u)}, 1};
-    } else if (u < 0x800) {
-      f = {{static_cast<char>(0xC0 | (u >> 6)),
-            static_cast<char>(0x80 | (u & 0x3F))},
-           2};
-    } else {
-      f = {{static_cast<char>(0xE0 | (u >> 12)),
-            static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
-            static_cast<char>(0x80 | (u & 0x3F))},
-           3};
-    }
-  }
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  // Three bytes a byte at most, and one more for the last four-byte store.
-  const std::size_t at = out.size();
-  out.resize(at + 3 * n + 1);
-  char* const base = out.data() + at;
-  char* q = base;
-  std::size_t i = 0;
-  // Throughout, q - base <= 3 * i, so 3 * (n - i) + 1 bytes of room are left.
-  while (i < n) {
-    const std::size_t ascii = internal::CopyAsciiRun(s + i, n - i, q);
-    i += ascii;
-    q += ascii;
-    for (; i < n && s[i] >= 0x80; ++i) {
-      const Form& f = forms[s[i] - 0x80];
-      std::memcpy(q, f.bytes, 4);
-      q += f.length;
-    }
-  }
-  const auto written = static_cast<std::size_t>(q - base);
-  QUORVANE_DCHECK(written <= 3 * n);
-  out.resize(at + written);
-  return true;
 }
 
 }  // namespace
@@ -261,12 +295,10 @@ ByteString Utf8ToAnsi(std::string_view utf8, CodePage cp) {
                                   : Utf16ToUtf8(Utf8ToUtf16(utf8));
   }
   const Tables& t = internal::RequireTables(cp);
-  if (!t.info->DoubleByte()) {
-    ByteString out(utf8.size(), '\0');
-    if (const auto size = Utf8ToSingleBytes(t, utf8, out.data())) {
-      out.resize(*size);
-      return out;
-    }
+  ByteString out(utf8.size(), '\0');
+  if (const auto size = Utf8ToTableBytes(t, utf8, out.data())) {
+    out.resize(*size);
+    return out;
   }
   return TextToAnsi(Utf8ToUtf16(utf8), cp);
 }
@@ -274,8 +306,8 @@ ByteString Utf8ToAnsi(std::string_view utf8, CodePage cp) {
 void AppendAnsiAsUtf8(std::string_view bytes, CodePage cp, ByteString& out) {
   bytes = bytes.substr(0, bytes.find('\0'));
   if (cp != kUtf8CodePage) {
-    const Tables& t = internal::RequireTables(cp);
-    if (!t.info->DoubleByte() && SingleBytesToUtf8(t, bytes, out)) return;
+    LazyConverter icu(cp);
+    if (BytesToUtf8(internal::RequireTables(cp), icu, bytes, out)) return;
   }
   AppendUtf16AsUtf8(AnsiToText(bytes, cp), out);
 }
@@ -288,8 +320,7 @@ Text AnsiToText(std::string_view bytes, CodePage cp) {
   // Every code page here yields at most one unit per byte.
   Text out(bytes.size(), u'\0');
   LazyConverter icu(cp);
-  out.resize(
-      BytesToUnits(t, icu, out.data(), out.size(), bytes.data(), bytes.size()));
+  out.resize(BytesToUnits(t, icu, out.data(), out.size(), bytes));
   return out;
 }
 
@@ -299,11 +330,16 @@ std::size_t AnsiWholePrefix(std::string_view bytes, CodePage cp) {
   if (!info) internal::ThrowUnsupported(cp);
   const LeadBytes lead = info->lead;
   if (!lead.Any()) return bytes.size();  // single-byte
-  // The same walk as BytesToUnits: after an ASCII byte a character starts,
-  // and a lead byte takes the byte after it along, whatever that is.
+  // A byte that is not a lead byte ends a character, alone or as a trail
+  // byte, so the walk starts after the last one: on text, a byte or two
+  // before the end.
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
-  std::size_t i = 0;
+  std::size_t i = n;
+  while (i > 0 && lead.Contains(p[i - 1])) --i;
+  // From there, the same walk as BytesToUnits: after an ASCII byte a
+  // character starts, and a lead byte takes the byte after it along,
+  // whatever that is.
   while (i < n) {
     if (p[i] < 0x80) {
       ++i;

@@ -341,11 +341,10 @@ TEST(CodePageIcuTest, Utf8ToAnsi) {
                     << Hex(std::string_view(got).substr(k, 4));
       return false;
     };
-    // The double-byte pages convert through the text; one offset does.
     const std::string want_run = icu.Bytes(Utf8ToUtf16(run));
     for (std::size_t offset : {0, 5, 15}) {
-      check(std::string(offset, '.'), run, want_run, "all code points after " + std::to_string(offset));
-      if (page.DoubleByte()) break;
+      check(std::string(offset, '.'), run, want_run,
+            "all code points after " + std::to_string(offset));
     }
     check("", spaced, icu.Bytes(Utf8ToUtf16(spaced)),
           "every BMP character before an 'a'");
@@ -361,7 +360,8 @@ TEST(CodePageIcuTest, Utf8ToAnsi) {
 // the UTF-8 (Utf16ToUtf8, itself held to ICU) of ICU's text for the bytes
 // before the first zero. Every byte in one run at each offset from a block
 // boundary and each byte between ASCII, random bytes, a zero byte, and
-// appending to what `out` holds.
+// appending to what `out` holds; in the double-byte pages every pair, whole
+// and cut as the streams cut it.
 TEST(CodePageIcuTest, AppendAnsiAsUtf8) {
   std::string run;
   std::string spaced;
@@ -394,6 +394,44 @@ TEST(CodePageIcuTest, AppendAnsiAsUtf8) {
     }
     check(spaced, "every byte before an 'a'");
     check("\xC3\xA9\0\xC3\xA9"sv, "bytes with a zero");
+    if (page.DoubleByte()) {
+      // Every byte from 0x80 on followed by every byte, ASCII now and then
+      // moving the pairs along: after a few offsets, and in pieces of 1 to
+      // 7 bytes, each joined to what AnsiWholePrefix held back of the last.
+      std::string pairs;
+      for (unsigned first = 0x80; first < 0x100; ++first) {
+        for (unsigned next = 1; next < 0x100; ++next) {
+          pairs += static_cast<char>(first);
+          pairs += static_cast<char>(next);
+          if (next % 7 == 0) pairs += 'a';
+        }
+      }
+      for (std::size_t offset : {0, 1, 15}) {
+        check(std::string(offset, '.') + pairs,
+              "every pair after " + std::to_string(offset));
+      }
+      const std::string whole = Utf16ToUtf8(icu.Text(pairs));
+      for (std::size_t piece = 1; piece <= 7; ++piece) {
+        std::string got;
+        std::string held;
+        for (std::size_t at = 0; at < pairs.size(); at += piece) {
+          held += pairs.substr(at, piece);
+          const std::size_t k = AnsiWholePrefix(held, page.cp);
+          AppendAnsiAsUtf8(std::string_view(held).substr(0, k), page.cp, got);
+          held.erase(0, k);
+        }
+        AppendAnsiAsUtf8(held, page.cp, got);
+        if (got != whole) {
+          std::size_t k = 0;
+          while (k < got.size() && k < whole.size() && got[k] == whole[k]) ++k;
+          ADD_FAILURE() << "AppendAnsiAsUtf8(every pair in pieces of " << piece
+                        << ", " << page.cp << ") differs at byte " << k
+                        << ": got " << Hex(std::string_view(got).substr(k, 6))
+                        << ", want "
+                        << Hex(std::string_view(whole).substr(k, 6));
+        }
+      }
+    }
     for (int round = 0; round < 1000; ++round) {
       std::string bytes(rng() % 60, '\0');
       for (char& b : bytes) {

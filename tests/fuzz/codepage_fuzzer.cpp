@@ -1,7 +1,8 @@
-// The code-page conversions for 936, 932, 950 and 1252.
-// Input: one selector byte (bits 0-1 code page), then the bytes to convert;
-// the same bytes read as UTF-16 units are converted the other way, and the
-// bytes go straight from UTF-8 to the code page and back.
+// The code-page conversions for 936, 932, 949, 950 and 1252.
+// Input: one selector byte (its value mod 5 the code page, the bits above
+// a piece size), then the bytes to convert; the same bytes read as UTF-16
+// units are converted the other way, and the bytes go straight from UTF-8
+// to the code page and back, whole and in pieces as the streams cut them.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -40,12 +41,32 @@ void CheckAnsiToText(const fuzz::Bytes& bytes, CodePage cp) {
         "AnsiToText(TextToAnsi(AnsiToText(b))): only U+FFFD changes, to ?");
 }
 
+// Bytes in pieces, each joined to what AnsiWholePrefix held back of the
+// last, give what they give whole (`whole`, after "kept").
+void CheckInPieces(std::string_view bytes, CodePage cp, std::size_t piece,
+                   const std::string& whole) {
+  bytes = UpToZero(bytes);
+  std::string got = "kept";
+  std::string held;
+  for (std::size_t at = 0; at < bytes.size(); at += piece) {
+    held += bytes.substr(at, piece);
+    const std::size_t k = AnsiWholePrefix(held, cp);
+    Check(k + 1 >= held.size(), "AnsiWholePrefix holds at most a byte");
+    AppendAnsiAsUtf8(std::string_view(held).substr(0, k), cp, got);
+    held.erase(0, k);
+  }
+  AppendAnsiAsUtf8(held, cp, got);
+  Check(got == whole, "AppendAnsiAsUtf8 in pieces == AppendAnsiAsUtf8 whole");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   if (size < 1) return 0;
-  const CodePage cp = fuzz::kCodePages[data[0] & 3];
+  constexpr CodePage kPages[] = {936, 932, 949, 950, 1252};
+  const CodePage cp = kPages[data[0] % 5];
+  const std::size_t piece = 1 + data[0] / 5 % 16;
   const fuzz::Bytes bytes(data + 1, size - 1);
   const auto units = fuzz::Units(data + 1, size - 1);
   CheckAnsiToText(bytes, cp);
@@ -56,5 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   AppendAnsiAsUtf8(bytes, cp, shown);
   Check(shown == "kept" + Utf16ToUtf8(AnsiToText(bytes, cp)),
         "AppendAnsiAsUtf8(b) appends Utf16ToUtf8(AnsiToText(b))");
+  CheckInPieces(bytes, cp, piece, shown);
   return 0;
 }
