@@ -6,6 +6,7 @@
 
 #include "ascii.h"
 #include "quorvane/check.h"
+#include "utf8_validate.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -227,6 +228,14 @@ bool IsAscii(std::string_view bytes) {
 bool IsWellFormedUtf8(std::string_view bytes) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const std::size_t n = bytes.size();
+#ifdef __SSE2__
+  // Every stream checks its whole input, so this is worth a table walk in
+  // SIMD lanes: several times the speed of the loop below on text that is
+  // not ASCII.
+  static const bool have_ssse3 =
+      (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+  if (have_ssse3) return internal::IsWellFormedUtf8Ssse3(s, n);
+#endif
   std::size_t i = 0;
   while (i < n) {
     // ASCII sixteen bytes at a time while it lasts.
