@@ -47,29 +47,45 @@ using Text = std::u16string;
   return CrLfAt(text, i) ? i + 2 : i + 1;
 }
 
-// The paragraph holding `i`: from after the line break before it to after
-// the line break that ends it (AfterLineBreak), or to the end of the text.
-// `i` is clamped to the text.
+// Units that end a paragraph: every line break but U+2028, Unicode's line
+// separator, which breaks the line inside its paragraph (the stock memo
+// reads it so too). What screen readers are told a paragraph is.
+[[nodiscard]] constexpr bool IsParagraphBreak(char16_t c) {
+  return IsLineBreak(c) && c != 0x2028;
+}
+
+// The stretch holding `i` between units for which `ends` holds: from after
+// the break before it to after the break that ends it (AfterLineBreak), or
+// to the end of the text. `i` is clamped to the text; inside a CR LF it
+// reads as at the CR.
 struct Span {
   qsizetype start = 0;
   qsizetype end = 0;
   friend bool operator==(const Span&, const Span&) = default;
 };
-[[nodiscard]] constexpr Span ParagraphAt(std::u16string_view text,
-                                         qsizetype i) {
+[[nodiscard]] constexpr Span SpanBetweenBreaks(std::u16string_view text,
+                                               qsizetype i,
+                                               bool (*ends)(char16_t)) {
   const auto size = static_cast<qsizetype>(text.size());
   i = std::clamp<qsizetype>(i, 0, size);
   // Inside a CR LF: the paragraph the pair ends.
   if (CrLfAt(text, i - 1)) --i;
   qsizetype start = i;
-  while (start > 0 && !IsLineBreak(text[static_cast<std::size_t>(start - 1)])) {
+  while (start > 0 && !ends(text[static_cast<std::size_t>(start - 1)])) {
     --start;
   }
   qsizetype end = i;
-  while (end < size && !IsLineBreak(text[static_cast<std::size_t>(end)])) {
+  while (end < size && !ends(text[static_cast<std::size_t>(end)])) {
     ++end;
   }
   return {start, end < size ? AfterLineBreak(text, end) : end};
+}
+
+// The line between hard breaks holding `i` (every IsLineBreak ends it), as
+// SpanBetweenBreaks.
+[[nodiscard]] constexpr Span ParagraphAt(std::u16string_view text,
+                                         qsizetype i) {
+  return SpanBetweenBreaks(text, i, [](char16_t c) { return IsLineBreak(c); });
 }
 
 // --- Code points and clusters ------------------------------------------------

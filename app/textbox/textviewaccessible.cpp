@@ -12,61 +12,160 @@
 namespace quorvane {
 namespace {
 
-// The text segment of `type` around `offset` in the view's text.
-QString SegmentAt(TextView* view, int offset,
-                  QAccessible::TextBoundaryType type, int* start, int* end) {
+// A stretch of the text, [start, end); -1 for none.
+struct Segment {
+  int start = -1;
+  int end = -1;
+  [[nodiscard]] bool none() const { return start < 0; }
+};
+
+// Whether the finder stands where an item starts or ends: Qt's own text
+// interface reads a word as a word or the run between two words, never
+// stopping between two blanks or two signs.
+bool AtItemBoundary(const QTextBoundaryFinder& finder) {
+  return (finder.boundaryReasons() & (QTextBoundaryFinder::StartOfItem |
+                                      QTextBoundaryFinder::EndOfItem)) != 0;
+}
+
+// The item of `type` holding `offset`, looked for in units [from, to) only:
+// words, clusters and sentences are short, and a text may be megabytes.
+// `offset` <= `to`.
+Segment ItemAt(std::u16string_view text, QTextBoundaryFinder::BoundaryType type,
+               int offset, int from, int to) {
+  // Never cut a surrogate pair or a CR LF at the window's edges.
+  const auto splits = [&](int at) {
+    const auto i = static_cast<std::size_t>(at);
+    return at > 0 && i < text.size() &&
+           ((text[i - 1] == u'\r' && text[i] == u'\n') ||
+            (QChar::isHighSurrogate(text[i - 1]) &&
+             QChar::isLowSurrogate(text[i])));
+  };
+  if (splits(from)) --from;
+  if (splits(to)) ++to;
+  QTextBoundaryFinder finder(
+      type, reinterpret_cast<const QChar*>(text.data() + from), to - from);
+  finder.setPosition(offset - from);
+  qsizetype start = offset - from;
+  if (!AtItemBoundary(finder)) {
+    do {
+      start = finder.toPreviousBoundary();
+    } while (start > 0 && !AtItemBoundary(finder));
+    start = std::max<qsizetype>(start, 0);
+  }
+  finder.setPosition(offset - from);
+  qsizetype end = 0;
+  do {
+    end = finder.toNextBoundary();
+  } while (end > 0 && !AtItemBoundary(finder));
+  if (end < 0) end = to - from;
+  return {static_cast<int>(start) + from, static_cast<int>(end) + from};
+}
+
+// How far around an offset words and clusters, and sentences, are looked
+// for.
+constexpr int kWordReach = 256;
+constexpr int kSentenceReach = 4096;
+
+// The paragraph holding `offset`, its break included; at the end of a text
+// that ends with a break, the empty paragraph after it.
+Segment ParagraphOf(std::u16string_view text, int offset) {
+  const Span paragraph = SpanBetweenBreaks(
+      text, offset, [](char16_t c) { return IsParagraphBreak(c); });
+  return {static_cast<int>(paragraph.start), static_cast<int>(paragraph.end)};
+}
+
+// The segment of `type` holding `offset` (never inside a CR LF in a memo).
+// Lines, paragraphs and sentences keep the break that ends them. At the end
+// of the text a character is the empty segment there, a word the run after
+// the last word (empty after a word), a memo's sentence, paragraph or line
+// the last one.
+Segment SegmentAt(TextView* view, int offset,
+                  QAccessible::TextBoundaryType type) {
   const std::u16string_view text = view->readView();
   const int size = static_cast<int>(text.size());
-  *start = *end = -1;
+  const bool memo = !view->isSingleLine();
   if (offset < 0 || offset > size) return {};
   switch (type) {
-    case QAccessible::CharBoundary: {
-      if (offset == size) return {};
-      *start = offset;
-      *end = offset + CodePointLength(text, offset);
-      break;
-    }
-    case QAccessible::WordBoundary: {
-      // Words are short: look only at a window around the offset.
-      const int from = std::max(0, offset - 256);
-      const int to = std::min(size, offset + 256);
-      QTextBoundaryFinder finder(
-          QTextBoundaryFinder::Word,
-          reinterpret_cast<const QChar*>(text.data() + from), to - from);
-      finder.setPosition(offset - from);
-      *start = static_cast<int>(finder.isAtBoundary()
-                                    ? finder.position()
-                                    : finder.toPreviousBoundary()) +
-               from;
-      finder.setPosition(offset - from);
-      const qsizetype next = finder.toNextBoundary();
-      *end = next < 0 ? to : static_cast<int>(next) + from;
-      if (*start < from) *start = from;
-      break;
-    }
-    case QAccessible::LineBoundary: {
-      const VisualLine line = view->visualLineAt(offset);
-      *start = static_cast<int>(line.start);
-      *end = static_cast<int>(line.end);
-      // The line break goes with its line.
-      if (*end < size && IsLineBreak(text[*end])) {
-        *end = static_cast<int>(AfterLineBreak(text, *end));
+    case QAccessible::CharBoundary:
+      return ItemAt(text, QTextBoundaryFinder::Grapheme, offset,
+                    std::max(0, offset - kWordReach),
+                    std::min(size, offset + kWordReach));
+    case QAccessible::WordBoundary:
+      return ItemAt(text, QTextBoundaryFinder::Word, offset,
+                    std::max(0, offset - kWordReach),
+                    std::min(size, offset + kWordReach));
+    case QAccessible::SentenceBoundary: {
+      // At the end, the edit box reads as its stock peer: nothing there.
+      if (!memo && offset == size) return {size, size};
+      // Sentences of a memo stay inside their paragraph, and the last one
+      // takes the paragraph's break; an edit box is one paragraph.
+      const Segment paragraph =
+          memo ? ParagraphOf(text, offset) : Segment{0, size};
+      int body = paragraph.end;
+      if (memo) {
+        body = paragraph.start;
+        while (body < paragraph.end && !IsParagraphBreak(text[body])) ++body;
       }
-      break;
+      if (body == paragraph.start) return paragraph;
+      Segment sentence = ItemAt(
+          text, QTextBoundaryFinder::Sentence, std::min(offset, body - 1),
+          std::max(paragraph.start, offset - kSentenceReach),
+          std::min(body, offset + kSentenceReach));
+      if (sentence.end == body) sentence.end = paragraph.end;
+      return sentence;
     }
-    case QAccessible::SentenceBoundary:
-    case QAccessible::ParagraphBoundary: {
-      const Span paragraph = ParagraphAt(text, offset);
-      *start = static_cast<int>(paragraph.start);
-      *end = static_cast<int>(paragraph.end);
-      break;
+    case QAccessible::ParagraphBoundary:
+      return memo ? ParagraphOf(text, offset) : Segment{0, size};
+    case QAccessible::LineBoundary: {
+      if (!memo) return {0, size};
+      const VisualLine line = view->visualLineAt(offset);
+      Segment segment{static_cast<int>(line.start), static_cast<int>(line.end)};
+      // The line break goes with its line.
+      if (segment.end < size && IsLineBreak(text[segment.end])) {
+        segment.end = static_cast<int>(AfterLineBreak(text, segment.end));
+      }
+      return segment;
     }
     case QAccessible::NoBoundary:
-      *start = 0;
-      *end = size;
-      break;
+      return {0, size};
   }
-  return Slice(text, *start, *end);
+  return {};
+}
+
+// An offset inside a memo's CR LF reads as the offset of its CR: the pair is
+// one line break there.
+int OffPair(TextView* view, int offset) {
+  const std::u16string_view text = view->readView();
+  const auto at = static_cast<std::size_t>(offset);
+  if (!view->isSingleLine() && offset > 0 && at < text.size() &&
+      CrLfAt(text, offset - 1)) {
+    return offset - 1;
+  }
+  return offset;
+}
+
+// Whether the empty segment at the end of the text (after a final line
+// break) is one of its own for `type`: an empty last line or paragraph is.
+bool EmptyEndCounts(TextView* view, QAccessible::TextBoundaryType type) {
+  const std::u16string_view text = view->readView();
+  if (view->isSingleLine() || text.empty()) return false;
+  const char16_t last = text.back();
+  switch (type) {
+    case QAccessible::LineBoundary:
+      return IsLineBreak(last);
+    case QAccessible::SentenceBoundary:
+    case QAccessible::ParagraphBoundary:
+      return IsParagraphBreak(last);
+    default:
+      return false;
+  }
+}
+
+QString Answer(TextView* view, Segment segment, int* start, int* end) {
+  *start = segment.start;
+  *end = segment.end;
+  if (segment.none()) return {};
+  return Slice(view->readView(), segment.start, segment.end);
 }
 
 // The view as a text field: role EditableText, read-only when the view is,
@@ -162,31 +261,31 @@ class TextViewAccessible : public QAccessibleWidget,
     *end = characterCount();
     return {};
   }
+  // Before and after: the segment that ends where the one at `offset`
+  // starts, or starts where it ends. Segments tile the text, so a reader
+  // stepping by them moves on every step.
   QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type,
                            int* start, int* end) const override {
-    int at_start = 0;
-    int at_end = 0;
-    SegmentAt(view(), offset, type, &at_start, &at_end);
-    if (at_start <= 0) {
-      *start = *end = -1;
-      return {};
-    }
-    return SegmentAt(view(), at_start - 1, type, start, end);
+    const Segment at = SegmentAt(view(), OffPair(view(), offset), type);
+    if (at.none() || at.start == 0) return Answer(view(), {}, start, end);
+    return Answer(view(),
+                  SegmentAt(view(), OffPair(view(), at.start - 1), type), start,
+                  end);
   }
   QString textAfterOffset(int offset, QAccessible::TextBoundaryType type,
                           int* start, int* end) const override {
-    int at_start = 0;
-    int at_end = 0;
-    SegmentAt(view(), offset, type, &at_start, &at_end);
-    if (at_end < 0 || at_end >= characterCount()) {
-      *start = *end = -1;
-      return {};
+    const Segment at = SegmentAt(view(), OffPair(view(), offset), type);
+    const int size = characterCount();
+    if (at.none() || at.end > size || at.start == at.end ||
+        (at.end == size && !EmptyEndCounts(view(), type))) {
+      return Answer(view(), {}, start, end);
     }
-    return SegmentAt(view(), at_end, type, start, end);
+    return Answer(view(), SegmentAt(view(), at.end, type), start, end);
   }
   QString textAtOffset(int offset, QAccessible::TextBoundaryType type,
                        int* start, int* end) const override {
-    return SegmentAt(view(), offset, type, start, end);
+    return Answer(view(), SegmentAt(view(), OffPair(view(), offset), type),
+                  start, end);
   }
 
   // QAccessibleEditableTextInterface
