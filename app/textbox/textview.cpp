@@ -11,13 +11,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "linegeometry.h"
 #include "qtext.h"
 
 namespace quorvane {
 namespace {
 
-// As the memos' document margin: the text keeps this far from every edge.
-constexpr int kMargin = 2;
 constexpr int kCaretWidth = 1;
 // Shaped lines kept at most; more are dropped all at once.
 constexpr std::size_t kShapedCacheSize = 256;
@@ -27,7 +26,7 @@ constexpr std::size_t kShapedCacheSize = 256;
 TextView::TextView(QWidget* parent)
     : QAbstractScrollArea(parent),
       control_(new TextControl(this, this)),
-      single_(control_->buffer(), layout_) {
+      geometry_(std::make_unique<MemoGeometry>(*this)) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -84,7 +83,7 @@ QMenu* TextView::createStandardContextMenu() {
 
 void TextView::textReplaced(qsizetype position, qsizetype, qsizetype) {
   layout_.invalidateFrom(position);
-  single_.forgetFrom(position);
+  geometry_->forgetFrom(position);
   shaped_.clear();
   preedit_line_.reset();
   preedit_index_ = control_->preedit().isEmpty() ? -1 : caretLine();
@@ -94,11 +93,11 @@ void TextView::textReset() {
   top_ = 0;
   h_offset_ = 0;
   layout_.reset();
-  single_.forgetFrom(0);
+  geometry_->forgetFrom(0);
   shaped_.clear();
   preedit_line_.reset();
   preedit_index_ = -1;
-  if (single_line_) ensureCursorVisible();
+  if (!geometry_->wraps()) ensureCursorVisible();
   viewport()->update();
   updateCaretForInputMethod();
 }
@@ -223,13 +222,11 @@ std::unique_ptr<QTextLayout> TextView::shape(qsizetype index,
                                              bool with_preedit) {
   const qsizetype start = shapeStart(index);
   QString shown = Slice(readView(), start, shapeEnd(index));
-  if (single_line_) {
-    for (QChar& c : shown) c = QChar(ShownUnit(c.unicode()));
-  }
+  geometry_->showUnits(shown);
   auto shaped = std::make_unique<QTextLayout>(shown, font(), viewport());
   QTextOption option;
   // A memo's line with a long pre-edit wraps; otherwise one line each.
-  option.setWrapMode(with_preedit && !single_line_
+  option.setWrapMode(with_preedit && geometry_->wraps()
                          ? QTextOption::WrapAtWordBoundaryOrAnywhere
                          : QTextOption::NoWrap);
   option.setTabStopDistance(WrapLayout::kTabStop);
@@ -267,17 +264,10 @@ void TextView::paintEvent(QPaintEvent* event) {
   const qsizetype sel_end = control_->selectionEnd();
   // A read-only single line shows no caret, as an edit box does.
   const bool caret =
-      hasFocus() && caret_shown_ && !(single_line_ && control_->isReadOnly());
+      hasFocus() && caret_shown_ && !(isSingleLine() && control_->isReadOnly());
 
-  qsizetype first = 0;
-  qsizetype last = 0;
-  if (single_line_) {
-    updateWindow();
-  } else {
-    first = top_ + std::max(0, (clip.top() - kMargin) / line_height_);
-    last = top_ + std::max(0, (clip.bottom() - kMargin)) / line_height_ -
-           preeditExtraRows();
-  }
+  updateWindow();
+  const auto [first, last] = geometry_->linesIn(clip);
   for (qsizetype index = first; index <= last && layout_.hasLine(index);
        ++index) {
     const VisualLine line = layout_.line(index);
@@ -302,7 +292,7 @@ void TextView::paintEvent(QPaintEvent* event) {
                        selected.format.background());
     }
     if (drop_position_ >= start && drop_position_ <= end &&
-        (single_line_ || layout_.lineOf(drop_position_) == index)) {
+        layout_.lineOf(drop_position_) == index) {
       shaped->drawCursor(&painter, origin,
                          static_cast<int>(drop_position_ - start), kCaretWidth);
     }
@@ -325,11 +315,14 @@ void TextView::changeEvent(QEvent* event) {
 // --- A single line -----------------------------------------------------------
 
 void TextView::setSingleLine(bool single) {
-  single_line_ = single;
+  if (single) {
+    geometry_ = std::make_unique<EditGeometry>(*this);
+  } else {
+    geometry_ = std::make_unique<MemoGeometry>(*this);
+  }
   layout_.setSingleLine(single);
   h_offset_ = 0;
   control_->setSingleLine(single);
-  single_.forgetFrom(0);
   relayout();
 }
 
@@ -338,22 +331,8 @@ void TextView::setAlignment(Qt::Alignment alignment) {
   viewport()->update();
 }
 
-qreal TextView::alignOffset() {
-  const Qt::Alignment horizontal = alignment_ & Qt::AlignHorizontal_Mask;
-  if (horizontal == Qt::AlignLeft || horizontal == 0) return 0;
-  // Only a text that fits is aligned; a longer one scrolls.
-  const qreal width = wrapWidth();
-  if (!single_.fits(width)) return 0;
-  // A pre-edit stands in the line as typed text would.
-  const qreal room = width - single_.xOf(size()) - preeditWidth(-1);
-  if (room <= 0) return 0;
-  return horizontal == Qt::AlignRight ? room : room / 2;
-}
-
 void TextView::updateWindow() {
-  // The shaped part covers a width on each side of what is shown, so that
-  // small moves need no new shaping.
-  if (single_.coverView(h_offset_, wrapWidth())) {
+  if (geometry_->cover()) {
     shaped_.clear();
     preedit_line_.reset();
   }
@@ -379,20 +358,7 @@ qsizetype TextView::caretLine() {
 }
 
 QPointF TextView::lineOrigin(qsizetype index) {
-  if (single_line_) {
-    // Centred in the height; across, where the shaped window starts.
-    return QPointF(kMargin + alignOffset() + single_.windowX() - h_offset_,
-                   (viewport()->height() - line_height_) / 2);
-  }
-  // Lines below a wrapped pre-edit move down by its extra rows.
-  const qsizetype rows =
-      index - top_ + (index > preedit_index_ ? preeditExtraRows() : 0);
-  return QPointF(kMargin, kMargin + rows * line_height_);
-}
-
-int TextView::preeditExtraRows() {
-  if (preedit_index_ < 0 || single_line_) return 0;
-  return std::max(0, shapedLine(preedit_index_)->lineCount() - 1);
+  return geometry_->lineOrigin(index);
 }
 
 int TextView::caretColumn(qsizetype index) const {
@@ -402,11 +368,11 @@ int TextView::caretColumn(qsizetype index) const {
 }
 
 qsizetype TextView::shapeStart(qsizetype index) const {
-  return single_line_ ? single_.windowStart() : layout_.line(index).start;
+  return geometry_->shapeStart(index);
 }
 
 qsizetype TextView::shapeEnd(qsizetype index) const {
-  return single_line_ ? single_.windowEnd() : layout_.line(index).end;
+  return geometry_->shapeEnd(index);
 }
 
 qreal TextView::xInLine(qsizetype index, qsizetype position) {
@@ -415,8 +381,7 @@ qreal TextView::xInLine(qsizetype index, qsizetype position) {
     return shapedLine(index)->lineAt(0).cursorToX(
         static_cast<int>(position - start));
   }
-  // Off the shaped part of a single line.
-  return single_.xOf(position) - single_.windowX();
+  return geometry_->xOffShape(position);
 }
 
 bool TextView::caretOnLine(qsizetype index) {
@@ -433,13 +398,13 @@ bool TextView::caretOnLine(qsizetype index) {
 }
 
 qreal TextView::caretX() {
-  if (single_line_) updateWindow();
+  updateWindow();
   const qsizetype index = caretLine();
   return lineOrigin(index).x() + xInLine(index, control_->cursor());
 }
 
 QRect TextView::cursorRect() {
-  if (single_line_) updateWindow();
+  updateWindow();
   const qsizetype index = caretLine();
   const QPointF origin = lineOrigin(index);
   if (index == preedit_index_) {
@@ -459,11 +424,9 @@ QRect TextView::cursorRect() {
 
 QRect TextView::characterRect(qsizetype position) {
   if (position < 0 || position >= size()) return {};
-  if (single_line_) updateWindow();
+  updateWindow();
   const qsizetype index = layout_.lineOf(position);
-  if (!single_line_ && (index < top_ || index >= top_ + viewportLines())) {
-    return {};
-  }
+  if (!geometry_->showsLine(index)) return {};
   const QPointF origin = lineOrigin(index);
   const qreal left = xInLine(index, position);
   const qreal right = position < layout_.line(index).end
@@ -478,21 +441,16 @@ QRect TextView::characterRect(qsizetype position) {
 qsizetype TextView::positionInLine(qsizetype index, qreal x, bool* after_wrap) {
   *after_wrap = false;
   if (!layout_.hasLine(index)) return size();
-  if (single_line_) {
-    updateWindow();
-    const qreal local = x - lineOrigin(index).x();
-    const qreal shaped_width =
-        single_.xOf(single_.windowEnd()) - single_.windowX();
-    if (local < 0 || local > shaped_width) {
-      return single_.positionAtX(single_.windowX() + local, true);
-    }
-  }
+  updateWindow();
+  const qsizetype off_shape =
+      geometry_->positionOffShape(x - lineOrigin(index).x());
+  if (off_shape >= 0) return off_shape;
   const VisualLine& line = layout_.line(index);
   const qsizetype start = shapeStart(index);
   const int column = shapedLine(index)->lineAt(0).xToCursor(
       x - lineOrigin(index).x(), QTextLine::CursorBetweenCharacters);
   const qsizetype position = buffer().validPosition(start + column);
-  *after_wrap = !single_line_ && position == line.end &&
+  *after_wrap = geometry_->wraps() && position == line.end &&
                 line.end > line.start && layout_.wrapsAtEnd(index);
   return position;
 }
@@ -507,11 +465,7 @@ qsizetype TextView::positionAt(const QPointF& point) {
 }
 
 qsizetype TextView::positionAt(const QPointF& point, bool* after_wrap) {
-  if (single_line_) return positionInLine(0, point.x(), after_wrap);
-  qsizetype index =
-      top_ +
-      static_cast<qsizetype>(std::floor((point.y() - kMargin) / line_height_));
-  index = std::max<qsizetype>(0, index);
+  const qsizetype index = geometry_->lineAtY(point.y());
   if (!layout_.hasLine(index)) {
     // Below the text: its end.
     *after_wrap = false;
@@ -520,38 +474,7 @@ qsizetype TextView::positionAt(const QPointF& point, bool* after_wrap) {
   return positionInLine(index, point.x(), after_wrap);
 }
 
-void TextView::ensureCursorVisible() {
-  if (single_line_) {
-    // Sideways, as little as needed; no room left after the end.
-    // A pre-edit counts up to its own cursor, so a long one scrolls into view.
-    const qreal width = wrapWidth();
-    const qreal x = single_.xOf(control_->cursor()) +
-                    preeditWidth(control_->preeditCursor());
-    if (x < h_offset_) {
-      h_offset_ = x;
-    } else if (x > h_offset_ + width) {
-      h_offset_ = x - width;
-    }
-    if (h_offset_ > 0) {
-      h_offset_ = std::clamp<qreal>(
-          single_.xOf(size()) + preeditWidth(-1) - width, 0, h_offset_);
-    }
-    updateWindow();
-    viewport()->update();
-    return;
-  }
-  const qsizetype index = caretLine();
-  // A wrapped pre-edit shows whole when it can.
-  const qsizetype last =
-      index + (index == preedit_index_ ? preeditExtraRows() : 0);
-  const int rows = visibleLines();
-  if (index < top_) {
-    top_ = index;
-  } else if (last >= top_ + rows) {
-    top_ = std::min(index, last - rows + 1);
-  }
-  viewport()->update();
-}
+void TextView::ensureCursorVisible() { geometry_->showCaret(); }
 
 void TextView::scrollToLine(qsizetype line) {
   line = std::max<qsizetype>(0, line);
@@ -627,7 +550,7 @@ void TextView::mousePressEvent(QMouseEvent* event) {
 
 void TextView::mouseMoveEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
-  if (!single_line_ && control_->isMouseSelecting() &&
+  if (geometry_->wraps() && control_->isMouseSelecting() &&
       (event->buttons() & Qt::LeftButton) &&
       (point.y() < 0 || point.y() >= viewport()->height())) {
     // Past the top or the bottom: scroll on while the button is held.
@@ -663,7 +586,7 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TextView::wheelEvent(QWheelEvent* event) {
-  if (single_line_) {
+  if (!geometry_->wraps()) {
     event->ignore();
     return;
   }
@@ -688,7 +611,7 @@ void TextView::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
   // An edit box entered by the keyboard has its text selected.
   const Qt::FocusReason reason = event->reason();
-  if (single_line_ && !control_->hasSelection() &&
+  if (isSingleLine() && !control_->hasSelection() &&
       (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
        reason == Qt::ShortcutFocusReason)) {
     selectAll();

@@ -14,7 +14,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "singlelinepositions.h"
 #include "textcontrol.h"
 #include "textunits.h"
 #include "wraplayout.h"
@@ -69,7 +68,7 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   // kept in the text, scrolling sideways; Enter, Up and Down are not taken,
   // and entering by Tab selects the whole text.
   void setSingleLine(bool single);
-  [[nodiscard]] bool isSingleLine() const { return single_line_; }
+  [[nodiscard]] bool isSingleLine() const { return control_->isSingleLine(); }
   // Where a single line stands when it fits (left by default).
   void setAlignment(Qt::Alignment alignment);
   void setReadOnly(bool read_only);
@@ -175,8 +174,6 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   QTextLayout* shapedLine(qsizetype index);
   [[nodiscard]] std::unique_ptr<QTextLayout> shape(qsizetype index,
                                                    bool with_preedit);
-  // Rows a wrapped pre-edit adds below its line.
-  [[nodiscard]] int preeditExtraRows();
   // The caret's place in the shaped line `index`, pre-edit included.
   [[nodiscard]] int caretColumn(qsizetype index) const;
   // The width of the pre-edit's first `units` (all of it when negative).
@@ -189,7 +186,6 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   [[nodiscard]] qreal xInLine(qsizetype index, qsizetype position);
   [[nodiscard]] int visibleLines() const;   // lines wholly shown
   [[nodiscard]] int viewportLines() const;  // lines at least partly shown
-  [[nodiscard]] qreal alignOffset();
   void updateWindow();
 
   // Caret and scrolling.
@@ -205,10 +201,17 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   // selection to the edge line under `at`.
   void autoScroll(const QPoint& at);
 
+  class Geometry;
+  class MemoGeometry;
+  class EditGeometry;
+
+  // As the memos' document margin: the text keeps this far from every edge.
+  static constexpr int kMargin = 2;
+
   TextControl* control_;
   WrapLayout layout_;
-  SingleLinePositions single_;
-  bool single_line_ = false;
+  // Where lines stand: the memo's wrapped lines or the edit box's one line.
+  std::unique_ptr<Geometry> geometry_;
   Qt::Alignment alignment_ = Qt::AlignLeft;
   qreal h_offset_ = 0;  // a single line scrolled this far
   qsizetype top_ = 0;
