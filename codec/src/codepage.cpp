@@ -18,6 +18,7 @@ namespace quorvane {
 namespace {
 
 using internal::kAskIcu;
+using internal::kLeadAlone;
 using internal::LazyConverter;
 using internal::LeadBytes;
 using internal::Tables;
@@ -26,9 +27,11 @@ using internal::Tables;
 // ASCII is itself in every Windows ANSI code page, so runs of it are copied
 // and only the rest is looked up. (That also keeps 0x1A, 0x1C and 0x7F
 // themselves in 932, as Windows does, where ICU's IBM table swaps them.)
-// In the stretch up to the next ASCII byte that starts a character, a lead
-// byte takes the byte after it along, whatever that is; from an entry that
-// asks ICU, ICU converts the rest of the stretch. The sink:
+// A lead byte takes the byte after it along when the two make a character
+// the code page defines; otherwise, and at the end of the input, the lead
+// byte alone is U+FFFD and the byte after it starts the next character.
+// From an entry that asks ICU, ICU converts the rest of the stretch up to
+// the next ASCII byte or lead byte. The sink:
 //   Ascii(p, n): copies the run of ASCII at p (at most n bytes) and returns
 //     its length, which falls short of the run only when its room does;
 //   Unit(u): writes one unit, false when there is no room;
@@ -46,19 +49,22 @@ template <class Sink>
     p += sink.Ascii(p, static_cast<std::size_t>(end - p));
     if (p < end && *p < 0x80) return false;  // no room for the rest of the run
     while (p < end && *p >= 0x80) {
-      char16_t unit = kAskIcu;
+      char16_t unit = kLeadAlone;  // a lead byte at the end
       std::size_t used = 1;
       if (!lead.Contains(*p)) {
         unit = t.to_unit[*p];
       } else if (p + 1 < end) {
         unit = (*t.pair_to_unit)[std::size_t{*p} << 8 | p[1]];
         used = 2;
-      }  // else a lead byte at the end: ICU says what it is
-      if (unit == kAskIcu) {
-        const unsigned char* stop = p;
-        while (stop < end && *stop >= 0x80) {
-          stop += lead.Contains(*stop) && stop + 1 < end ? 2 : 1;
-        }
+      }
+      if (unit == kLeadAlone) {
+        unit = 0xFFFD;
+        used = 1;
+      } else if (unit == kAskIcu) {
+        // Up to the next ASCII byte or lead byte: ICU's reading of a lead
+        // byte is not the one above.
+        const unsigned char* stop = p + used;
+        while (stop < end && *stop >= 0x80 && !lead.Contains(*stop)) ++stop;
         UConverter* c = icu.get();
         if (!c || !sink.Icu(c, reinterpret_cast<const char*>(p),
                             static_cast<std::size_t>(stop - p))) {
@@ -138,7 +144,7 @@ bool BytesToUtf8(const Tables& t, LazyConverter& icu, std::string_view bytes,
     }
     bool Icu(UConverter* c, const char* p, std::size_t n) {
       // At most a unit a byte; what ICU gives is whole (it ends before
-      // ASCII or at the end), so it is converted on its own.
+      // ASCII, a lead byte or at the end), so it is converted on its own.
       Text units(n, u'\0');
       char16_t* u = units.data();
       if (!internal::IcuToUnicode(c, p, n, u, units.data() + n)) return false;
@@ -333,21 +339,20 @@ std::size_t AnsiWholePrefix(std::string_view bytes, CodePage cp) {
   // A byte that is not a lead byte ends a character, alone or as a trail
   // byte, so the walk starts after the last one: on text, a byte or two
   // before the end.
+  const auto& pairs = *internal::RequireTables(cp).pair_to_unit;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   std::size_t i = n;
   while (i > 0 && lead.Contains(p[i - 1])) --i;
-  // From there, the same walk as BytesToUnits: after an ASCII byte a
-  // character starts, and a lead byte takes the byte after it along,
-  // whatever that is.
+  // From there, the same walk as BytesToUnits: a lead byte takes the byte
+  // after it along only when the two make a character.
   while (i < n) {
-    if (p[i] < 0x80) {
+    if (!lead.Contains(p[i])) {
       ++i;
-    } else if (lead.Contains(p[i])) {
-      if (i + 1 == n) return i;
-      i += 2;
+    } else if (i + 1 == n) {
+      return i;
     } else {
-      ++i;
+      i += pairs[std::size_t{p[i]} << 8 | p[i + 1]] == kLeadAlone ? 1 : 2;
     }
   }
   return n;

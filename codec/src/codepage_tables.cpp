@@ -102,6 +102,59 @@ bool NamedAstral(UConverter* c, std::vector<char32_t>& astral) {
   return sequences;
 }
 
+struct WindowsEntry {
+  CodePage cp;
+  unsigned char byte;
+  char16_t unit;
+};
+
+// Round-trip entries of Windows' tables that ICU's lack, put on top of
+// ICU's: 932 is IBM's 943 in ICU, without Windows' 0x80, 0xA0 and
+// 0xFD-0xFF; in 1253, 1255 and 1257 ICU has IBM's tables, where a byte
+// Microsoft's table leaves undefined reads as U+FFFD (or, for 1253's 0xAA,
+// as IBM's U+00AA), while Windows reads it as a private-use character (and
+// 1255's 0xCA as U+05BA) and writes that character back as the byte. Any
+// other character ICU writes as one of these bytes becomes '?'.
+// clang-format off
+constexpr auto kWindowsEntries = std::to_array<WindowsEntry>({
+    {932, 0x80, 0x0080}, {932, 0xA0, 0xF8F0}, {932, 0xFD, 0xF8F1},
+    {932, 0xFE, 0xF8F2}, {932, 0xFF, 0xF8F3},
+    {1253, 0xAA, 0xF8F9}, {1253, 0xD2, 0xF8FA}, {1253, 0xFF, 0xF8FB},
+    {1255, 0xCA, 0x05BA}, {1255, 0xD9, 0xF88D}, {1255, 0xDA, 0xF88E},
+    {1255, 0xDB, 0xF88F}, {1255, 0xDC, 0xF890}, {1255, 0xDD, 0xF891},
+    {1255, 0xDE, 0xF892}, {1255, 0xDF, 0xF893}, {1255, 0xFB, 0xF894},
+    {1255, 0xFC, 0xF895}, {1255, 0xFF, 0xF896},
+    {1257, 0xA1, 0xF8FC}, {1257, 0xA5, 0xF8FD},
+});
+// clang-format on
+
+void PutWindowsEntries(Tables& t) {
+  for (const WindowsEntry& e : kWindowsEntries) {
+    if (e.cp != t.info->cp) continue;
+    for (std::size_t u = 0x80; u < 0x10000; ++u) {
+      if (t.to_bytes[u] == e.byte) {
+        t.to_bytes[u] = '?';
+        t.lacks.set(u);
+      }
+    }
+    t.to_unit[e.byte] = e.unit;
+    t.to_bytes[e.unit] = e.byte;
+    t.lacks.reset(e.unit);
+  }
+}
+
+// A lead byte's pair entry: the unit ICU gives when it reads the two bytes
+// as one character it defines; kLeadAlone otherwise, so that the lead byte
+// alone is U+FFFD and the byte after it is read again: ICU would take an
+// ASCII byte from 0x40 on along with the lead byte (losing it), and in 932
+// reads a byte below 0x40 or 0x7F after it through IBM's table, where 0x1A,
+// 0x1C and 0x7F are swapped.
+char16_t PairEntry(UConverter* c, char lead, char next) {
+  const char pair[2] = {lead, next};
+  const char16_t unit = UnitEntry(c, {pair, 2});
+  return unit == kAskIcu || unit == 0xFFFD ? kLeadAlone : unit;
+}
+
 // The one walk over the code page through ICU: every BMP character, the
 // characters beyond it the table names, every byte and every lead byte's
 // pair. Null when ICU cannot open the code page.
@@ -151,10 +204,11 @@ std::unique_ptr<Tables> BuildTables(const CodePageInfo& info) {
       continue;
     }
     for (unsigned next = 0; next < 0x100; ++next) {
-      const char pair[2] = {byte, static_cast<char>(next)};
-      (*t->pair_to_unit)[b << 8 | next] = UnitEntry(c.get(), {pair, 2});
+      (*t->pair_to_unit)[b << 8 | next] =
+          PairEntry(c.get(), byte, static_cast<char>(next));
     }
   }
+  PutWindowsEntries(*t);
   return t;
 }
 

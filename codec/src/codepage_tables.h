@@ -19,6 +19,11 @@ namespace quorvane::internal {
 // it gives there depends on what follows, or does not fit an entry.
 inline constexpr std::uint16_t kAskIcu = 0xFFFF;
 
+// A lead byte and a byte that does not make a character with it: the lead
+// byte alone is U+FFFD, and the byte after it starts the next character
+// (ASCII is itself). So no byte is lost to a lead byte before it.
+inline constexpr char16_t kLeadAlone = 0xFFFE;
+
 // What a code page's converter gives, character by character, so the
 // conversions look characters up instead of calling ICU for each. Found once
 // by converting every character (and every byte and byte pair) alone with
@@ -39,7 +44,8 @@ struct Tables {
   // For each byte from 0x80 on that is not a lead byte: its unit.
   std::array<char16_t, 0x100> to_unit;
   // Double-byte code pages only: for a lead byte and the byte after it,
-  // at (lead << 8) | next, their unit.
+  // at (lead << 8) | next, their unit, or kLeadAlone where the code page
+  // does not define the pair.
   std::unique_ptr<std::array<char16_t, 0x10000>> pair_to_unit;
   // The BMP characters the code page lacks, where ICU writes '?' in their
   // place (surrogates are not set), and the characters of `astral` it maps.

@@ -1,9 +1,12 @@
 // The code-page conversions against ICU called directly: every character,
 // every byte and byte pair, in each supported code page. The conversions look
 // characters up in tables built from ICU; these tests hold them to what ICU
-// itself gives, the way the conversions first called it: ASCII is itself,
-// and each stretch of the rest goes through ICU whole, '?' for a character
-// the code page lacks and U+FFFD for bytes it does not define.
+// itself gives, with Windows' entries on top where ICU's table is not
+// Windows': ASCII is itself, each stretch of other characters goes through
+// ICU whole ('?' for a character the code page lacks), each byte is read as
+// ICU reads it alone (U+FFFD for bytes the code page does not define), and a
+// lead byte takes the byte after it along only when ICU reads the two as
+// one character.
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
@@ -68,7 +71,28 @@ void WriteReplacement(const void*, UConverterToUnicodeArgs* args, const char*,
   ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, err);
 }
 
-// ICU's converter for one code page, giving what the conversions must give.
+struct WindowsEntry {
+  CodePage cp;
+  unsigned char byte;
+  char16_t unit;
+};
+
+// Windows' round-trip entries where ICU's table is not Windows': 932 as
+// Microsoft's table (and Python's cp932) has it; in 1253, 1255 and 1257 the
+// bytes Microsoft's table leaves undefined, which Windows reads as
+// private-use characters (1255's 0xCA as U+05BA).
+constexpr WindowsEntry kWindowsEntries[] = {
+    {932, 0x80, 0x0080},  {932, 0xA0, 0xF8F0},  {932, 0xFD, 0xF8F1},
+    {932, 0xFE, 0xF8F2},  {932, 0xFF, 0xF8F3},  {1253, 0xAA, 0xF8F9},
+    {1253, 0xD2, 0xF8FA}, {1253, 0xFF, 0xF8FB}, {1255, 0xCA, 0x05BA},
+    {1255, 0xD9, 0xF88D}, {1255, 0xDA, 0xF88E}, {1255, 0xDB, 0xF88F},
+    {1255, 0xDC, 0xF890}, {1255, 0xDD, 0xF891}, {1255, 0xDE, 0xF892},
+    {1255, 0xDF, 0xF893}, {1255, 0xFB, 0xF894}, {1255, 0xFC, 0xF895},
+    {1255, 0xFF, 0xF896}, {1257, 0xA1, 0xF8FC}, {1257, 0xA5, 0xF8FD},
+};
+
+// ICU's converter for one code page, with Windows' entries on top, giving
+// what the conversions must give.
 class Oracle {
  public:
   explicit Oracle(const Page& page) : page_(page) {
@@ -85,7 +109,9 @@ class Oracle {
 
   bool ok() const { return ok_; }
 
-  // Text to bytes: ASCII units themselves, each run of the rest through ICU.
+  // Text to bytes: ASCII units themselves, a character of Windows' entries
+  // its byte, each run of the rest through ICU, where a byte of Windows'
+  // entries ICU gives another character becomes '?'.
   std::string Bytes(std::u16string_view text) {
     std::string out;
     std::size_t i = 0;
@@ -94,8 +120,13 @@ class Oracle {
         out += static_cast<char>(text[i++]);
         continue;
       }
+      if (const WindowsEntry* e = EntryForUnit(text[i])) {
+        out += static_cast<char>(e->byte);
+        ++i;
+        continue;
+      }
       std::size_t j = i;
-      while (j < text.size() && text[j] >= 0x80) ++j;
+      while (j < text.size() && text[j] >= 0x80 && !EntryForUnit(text[j])) ++j;
       std::string piece(4 * (j - i) + 4, '\0');
       UErrorCode err = U_ZERO_ERROR;
       piece.resize(static_cast<std::size_t>(ucnv_fromUChars(
@@ -103,35 +134,41 @@ class Oracle {
           reinterpret_cast<const UChar*>(text.data() + i),
           static_cast<int32_t>(j - i), &err)));
       EXPECT_TRUE(U_SUCCESS(err)) << u_errorName(err);
+      if (!page_.DoubleByte()) {
+        for (char& b : piece) {
+          if (EntryForByte(static_cast<unsigned char>(b))) b = '?';
+        }
+      }
       out += piece;
       i = j;
     }
     return out;
   }
 
-  // Bytes to text: ASCII bytes themselves; each stretch of the rest, where a
-  // lead byte takes the byte after it along, through ICU.
+  // Bytes to text as Windows reads them: ASCII bytes themselves; a lead
+  // byte and the byte after it one character where ICU reads the two as one
+  // it defines, else the lead byte alone U+FFFD (at the end too) and the
+  // next byte read afresh; any other byte its Windows entry, or as ICU
+  // reads it alone.
   std::u16string Text(std::string_view bytes) {
     std::u16string out;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
+    for (std::size_t i = 0; i < n;) {
       if (p[i] < 0x80) {
         out += static_cast<char16_t>(p[i++]);
-        continue;
+      } else if (page_.IsLead(p[i])) {
+        const std::u16string pair =
+            i + 1 < n ? Icu(bytes.substr(i, 2)) : std::u16string(u"\xFFFD");
+        const bool defined = pair.size() == 1 && pair[0] != 0xFFFD;
+        out += defined ? pair : u"\xFFFD";
+        i += defined ? 2 : 1;
+      } else if (const WindowsEntry* e = EntryForByte(p[i])) {
+        out += e->unit;
+        ++i;
+      } else {
+        out += Icu(bytes.substr(i++, 1));
       }
-      std::size_t j = i;
-      while (j < n && p[j] >= 0x80) j += page_.IsLead(p[j]) && j + 1 < n ? 2 : 1;
-      std::u16string piece(2 * (j - i) + 2, u'\0');
-      UErrorCode err = U_ZERO_ERROR;
-      piece.resize(static_cast<std::size_t>(ucnv_toUChars(
-          c_, reinterpret_cast<UChar*>(piece.data()),
-          static_cast<int32_t>(piece.size()), bytes.data() + i,
-          static_cast<int32_t>(j - i), &err)));
-      EXPECT_TRUE(U_SUCCESS(err)) << u_errorName(err);
-      out += piece;
-      i = j;
     }
     return out;
   }
@@ -157,6 +194,29 @@ class Oracle {
   }
 
  private:
+  std::u16string Icu(std::string_view bytes) {
+    std::u16string out(2 * bytes.size() + 2, u'\0');
+    UErrorCode err = U_ZERO_ERROR;
+    out.resize(static_cast<std::size_t>(ucnv_toUChars(
+        c_, reinterpret_cast<UChar*>(out.data()),
+        static_cast<int32_t>(out.size()), bytes.data(),
+        static_cast<int32_t>(bytes.size()), &err)));
+    EXPECT_TRUE(U_SUCCESS(err)) << u_errorName(err);
+    return out;
+  }
+  const WindowsEntry* EntryForUnit(char16_t u) const {
+    for (const WindowsEntry& e : kWindowsEntries) {
+      if (e.cp == page_.cp && e.unit == u) return &e;
+    }
+    return nullptr;
+  }
+  const WindowsEntry* EntryForByte(unsigned char b) const {
+    for (const WindowsEntry& e : kWindowsEntries) {
+      if (e.cp == page_.cp && e.byte == b) return &e;
+    }
+    return nullptr;
+  }
+
   const Page& page_;
   UConverter* c_ = nullptr;
   bool ok_ = false;

@@ -99,7 +99,7 @@ TEST(CodePageTest, CharacterTheCodePageLacksBecomesQuestionMark) {
 
 TEST(CodePageTest, UndefinedBytesBecomeReplacementCharacter) {
   EXPECT_EQ(AnsiToText("\x81 ", 936), u"\xFFFD ");   // lead byte, bad trail
-  EXPECT_EQ(AnsiToText("a\xA0", 932), u"a\xFFFD");   // undefined single byte
+  EXPECT_EQ(AnsiToText("a\x85\x40", 932), u"a\xFFFD@");  // undefined pair
   EXPECT_EQ(AnsiToText("\xD6", 936), u"\xFFFD");     // lead byte at the end
 }
 
@@ -108,10 +108,13 @@ TEST(CodePageTest, AnsiToTextStopsAtFirstZeroByte) {
   EXPECT_EQ(AnsiToText(std::string("\0x", 2), 936), u"");
 }
 
-// ASCII runs are copied and only the rest goes through ICU; the result must
-// be what ICU gives for the whole input. Random mixes of ASCII, lead bytes,
-// trail bytes and characters each code page lacks.
-TEST(CodePageTest, AsciiRunsConvertAsTheWholeInputWould) {
+// ASCII runs are copied and only the rest goes through ICU; the bytes must
+// be what ICU gives for the whole text. Random mixes of ASCII and
+// characters each code page has and lacks. (Bytes to text: a lead byte
+// before a byte it makes no character with is read as Windows reads it,
+// not as ICU does; CodePageIcuTest holds that to ICU character by
+// character.)
+TEST(CodePageTest, AsciiRunsConvertAsTheWholeTextWould) {
   const struct {
     CodePage cp;
     const char* icu_name;
@@ -126,19 +129,6 @@ TEST(CodePageTest, AsciiRunsConvertAsTheWholeInputWould) {
     ASSERT_TRUE(U_SUCCESS(err)) << page.icu_name;
     ucnv_setSubstChars(icu, "?", 1, &err);
     for (int round = 0; round < 300; ++round) {
-      std::string bytes(rng() % 24 + 1, '\0');
-      for (char& b : bytes) {
-        b = static_cast<char>(rng() % 2 ? 0x20 + rng() % 0x5F : 0x80 + rng() % 0x80);
-      }
-      std::u16string want(bytes.size() + 1, u'\0');
-      err = U_ZERO_ERROR;
-      want.resize(ucnv_toUChars(icu, reinterpret_cast<UChar*>(want.data()),
-                                static_cast<int32_t>(want.size()), bytes.data(),
-                                static_cast<int32_t>(bytes.size()), &err));
-      EXPECT_EQ(AnsiToText(bytes, page.cp), want)
-          << "AnsiToText(" << testing::PrintToString(bytes) << ", " << page.cp
-          << ")";
-
       std::u16string text(rng() % 12 + 1, u'\0');
       for (char16_t& u : text) u = pool[rng() % pool.size()];
       std::string bytes_want(text.size() * 4 + 1, '\0');
@@ -158,6 +148,116 @@ TEST(CodePageTest, AsciiIsItselfInShiftJis) {
   // As Windows' 932; ICU's IBM table would swap 0x1A, 0x1C and 0x7F.
   EXPECT_EQ(AnsiToText("\x1A\x1C\x7F\\", 932), u"\x1A\x1C\x7F\\");
   EXPECT_EQ(TextToAnsi(u"\x1A\x1C\x7F\\", 932), "\x1A\x1C\x7F\\");
+}
+
+// Where ICU's table is not Windows' table, Windows wins: each row as
+// Windows' table has it (932 as Microsoft's table and Python's cp932 have
+// it; the bytes 1253, 1255 and 1257 leave undefined as Windows reads them,
+// to private-use characters), both ways, and counted as kept.
+TEST(CodePageTest, WindowsEntriesWhereIcuDiffers) {
+  const struct {
+    CodePage cp;
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {
+      {932, "\x80\xA0\xFD\xFE\xFF", u"\u0080\uF8F0\uF8F1\uF8F2\uF8F3"},
+      {932, "a\x80" "b\xA0" "c", u"a\u0080b\uF8F0c"},
+      {1253, "\xAA\xD2\xFF", u"\uF8F9\uF8FA\uF8FB"},
+      {1255, "\xCA\xD9\xDA\xDB\xDC\xDD\xDE\xDF\xFB\xFC\xFF",
+       u"\u05BA\uF88D\uF88E\uF88F\uF890\uF891\uF892\uF893\uF894\uF895\uF896"},
+      {1257, "\xA1\xA5", u"\uF8FC\uF8FD"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AnsiToText(c.bytes, c.cp), c.text)
+        << "AnsiToText(" << testing::PrintToString(c.bytes) << ", " << c.cp
+        << ")";
+    EXPECT_EQ(TextToAnsi(c.text, c.cp), c.bytes)
+        << "TextToAnsi(" << testing::PrintToString(c.bytes) << " read back, "
+        << c.cp << ")";
+    EXPECT_EQ(Utf8ToAnsi(Utf16ToUtf8(c.text), c.cp), c.bytes) << c.cp;
+    std::string shown;
+    AppendAnsiAsUtf8(c.bytes, c.cp, shown);
+    EXPECT_EQ(shown, Utf16ToUtf8(c.text)) << c.cp;
+    EXPECT_EQ(CountUnmappable(c.text, c.cp), 0u) << c.cp;
+  }
+  // IBM's U+00AA in 1253 is not Windows': it is a character 1253 lacks.
+  EXPECT_EQ(TextToAnsi(u"\u00AA", 1253), "?");
+  EXPECT_EQ(CountUnmappable(u"\u00AA", 1253), 1u);
+}
+
+// A lead byte and a byte that makes no character with it: the lead byte
+// alone is U+FFFD and the byte is read again, ASCII as itself (ICU had
+// taken "@" along in 949, and read 0x1A, 0x1C and 0x7F through IBM's swap
+// in 932); the same in all four double-byte code pages.
+TEST(CodePageTest, LeadByteBeforeAByteItMakesNoCharacterWith) {
+  const struct {
+    CodePage cp;
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {
+      {932, "\x81\x7F", u"\xFFFD\x7F"},
+      {932, "\x81\x1A", u"\xFFFD\x1A"},
+      {932, "\x81\x1C", u"\xFFFD\x1C"},
+      {932, "\x81\x20", u"\xFFFD "},
+      {932, "\x85\x40", u"\xFFFD@"},          // a pair 932 leaves undefined
+      {932, "\x81\xFD", u"\xFFFD\uF8F1"},     // 0xFD is no trail byte
+      {932, "\x88\x80\x82\xA0", u"\xFFFD\u0080\u3042"},
+      {936, "\xD6\x0A", u"\xFFFD\n"},
+      {936, "\xD6\x7F\xD0", u"\xFFFD\x7F\xFFFD"},
+      {936, "\xD6\xFF", u"\xFFFD\uF8F5"},
+      {949, "\x81\x40", u"\xFFFD@"},
+      {949, "\xC8\x41", u"\xFFFD" "A"},       // 0x41 trails only 0x81-0xC6
+      {949, "\x81\x0A", u"\xFFFD\n"},
+      {950, "\xA4\x0A", u"\xFFFD\n"},
+      {950, "\xA4\x80", u"\xFFFD\u0080"},
+      {950, "\xA4\x7F", u"\xFFFD\x7F"},
+      {950, "\xA4", u"\xFFFD"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AnsiToText(c.bytes, c.cp), c.text)
+        << "AnsiToText(" << testing::PrintToString(c.bytes) << ", " << c.cp
+        << ")";
+    std::string shown;
+    AppendAnsiAsUtf8(c.bytes, c.cp, shown);
+    EXPECT_EQ(shown, Utf16ToUtf8(c.text))
+        << "AppendAnsiAsUtf8(" << testing::PrintToString(c.bytes) << ", "
+        << c.cp << ")";
+  }
+}
+
+// Bytes that arrive in pieces: converting up to AnsiWholePrefix and then
+// the rest gives the whole's text, at every cut of random mixes of lead
+// bytes, trail bytes and ASCII in the double-byte code pages.
+TEST(CodePageTest, AnsiWholePrefixCutsWhereTheWholeWould) {
+  std::mt19937 rng(1218);
+  for (const CodePage cp : {932u, 936u, 949u, 950u}) {
+    for (int round = 0; round < 300; ++round) {
+      std::string bytes(rng() % 12 + 1, '\0');
+      for (char& b : bytes) {
+        switch (rng() % 3) {
+          case 0: b = static_cast<char>(1 + rng() % 0x7F); break;
+          case 1: b = static_cast<char>(0x81 + rng() % 0x1F); break;
+          default: b = static_cast<char>(0x80 + rng() % 0x80); break;
+        }
+      }
+      const std::u16string whole = AnsiToText(bytes, cp);
+      for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        const std::size_t p =
+            AnsiWholePrefix(std::string_view(bytes).substr(0, cut), cp);
+        ASSERT_LE(cut - p, 1u);
+        const std::u16string got = AnsiToText(bytes.substr(0, p), cp) +
+                                   AnsiToText(bytes.substr(p), cp);
+        if (got != whole) {
+          ADD_FAILURE() << "AnsiWholePrefix(" << testing::PrintToString(
+                               bytes.substr(0, cut))
+                        << ", " << cp << ") = " << p
+                        << ": the two parts read differently from the whole "
+                        << testing::PrintToString(bytes);
+          return;
+        }
+      }
+    }
+  }
 }
 
 TEST(CodePageTest, UnsupportedCodePageThrows) {
