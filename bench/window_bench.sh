@@ -10,6 +10,9 @@
 # shows as "> N s".
 #   bash bench/window_bench.sh [build-dir] [cap-seconds] [page...]
 #   WINDOW_BENCH=/path/to/window_bench bash bench/window_bench.sh ...
+#   WINDOW_BENCH_BASE=/path/to/old/window_bench bash bench/window_bench.sh ...
+# With WINDOW_BENCH_BASE the peer is that build's window (say, one kept from
+# before a change) instead of Qt's boxes, run side by side with ours.
 set -euo pipefail
 build=${1:-build}
 cap=${2:-60}
@@ -19,6 +22,7 @@ pages=("$@")
 # WINDOW_BENCH names a window_bench binary to run instead of building one,
 # e.g. a copy kept from an earlier build to compare against.
 bench=${WINDOW_BENCH:-}
+base=${WINDOW_BENCH_BASE:-}
 if [[ -z $bench ]]; then
   cmake --build "$build" --target window_bench >/dev/null
   bench=$build/bench/window_bench
@@ -35,8 +39,12 @@ label() {
 # run [--peer] page size shape: sets paste, paste_ok, key, key_ok, rss
 # (milliseconds, painted flags, KiB; empty when not reached).
 run() {
-  local out
-  out=$(timeout -s KILL "$cap" "$bench" "$@" 2>/dev/null || true)
+  local out binary=$bench
+  if [[ $1 == --peer && -n $base ]]; then
+    binary=$base
+    shift
+  fi
+  out=$(timeout -s KILL "$cap" "$binary" "$@" 2>/dev/null || true)
   paste='' paste_ok='' key='' key_ok=''
   read -r paste paste_ok < <(awk '$1 == "paste" {print $2, $3}' <<<"$out") || true
   read -r key key_ok < <(awk '$1 == "key" {print $2, $3}' <<<"$out") || true
