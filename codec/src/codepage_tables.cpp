@@ -36,8 +36,8 @@ void FromUnicodeRecord(const void* context, UConverterFromUnicodeArgs* args,
 
 // The bytes ICU gives for the one character `units` holds, as a to_bytes
 // entry; kAskIcu when ICU holds any of it back or the bytes do not fit.
-// ICU is flushed afterwards, so a character it held back is still found
-// lacking or not.
+// A character ICU held back is flushed, so it is still found lacking or
+// not.
 std::uint16_t BytesEntry(UConverter* c, std::u16string_view units) {
   char out[8];
   char* q = out;
@@ -48,11 +48,13 @@ std::uint16_t BytesEntry(UConverter* c, std::u16string_view units) {
                    nullptr, /*flush=*/false, &err);
   const bool held =
       U_FAILURE(err) || ucnv_fromUCountPending(c, &err) != 0 || U_FAILURE(err);
+  if (held) {
+    err = U_ZERO_ERROR;
+    ucnv_fromUnicode(c, &q, out + sizeof out, &source, source, nullptr,
+                     /*flush=*/true, &err);
+    return kAskIcu;
+  }
   const auto written = q - out;
-  err = U_ZERO_ERROR;
-  ucnv_fromUnicode(c, &q, out + sizeof out, &source, source, nullptr,
-                   /*flush=*/true, &err);
-  if (held) return kAskIcu;
   const auto* b = reinterpret_cast<const unsigned char*>(out);
   if (written == 1) return b[0];
   if (written == 2 && b[0] != 0) {
