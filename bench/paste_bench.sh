@@ -7,9 +7,11 @@
 # with Ctrl+A Ctrl+C and read whole by xclip. Beside it the floor: xclip to
 # xclip on the same server moving the same input and the same result. The
 # ratio is ours over the floor; the copied result is checked against
-# quorvane-cli's. Beside the wall times, the CPU the window and the X server
-# spent (from /proc, so a busy machine does not inflate them): wall time
-# beyond them is waiting, for the other programs and for the cores.
+# quorvane-cli's. Beside the wall times, the CPU spent (from /proc's
+# schedstat and perf stat, so a busy machine does not inflate it): ours is the window's,
+# the X server's and both xclips'; the floor's the server's and both
+# xclips'. Wall time beyond the CPU is waiting, for the other programs and
+# for the cores; on a shared machine the CPU ratio is the one to read.
 #   bash bench/paste_bench.sh [build-dir] [MiB] [runs] [page...]
 # The texts: in 1252 Latin thick with accents, in 936 Chinese amid ASCII,
 # each in lines of about 70 characters.
@@ -93,30 +95,43 @@ EOF
 }
 
 now_us() { echo "${EPOCHREALTIME//[.,]/}"; }
-# cpu_ms PID: the user and system CPU time process PID has spent, in ms.
-ticks=$(getconf CLK_TCK)
-cpu_ms() { awk -v t="$ticks" '{ sub(/^.*\) /, ""); print int(($12 + $13) * 1000 / t) }' "/proc/$1/stat"; }
+# cpu_ms PID: the CPU time the threads of process PID have spent, in ms.
+cpu_ms() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ ns += $1 } END { printf "%.0f", ns / 1e6 }'; }
 server=${WITH_XVFB_PID:?run under with_xvfb.sh}
 ms_since() { awk -v a="$1" -v b="$(now_us)" 'BEGIN { printf "%.0f", (b - a) / 1000 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# serve FILE: xclip serves FILE on the clipboard from the background.
+# serve FILE: an xclip, a job of this script, serves FILE on the clipboard;
+# sets $serving to its pid. A small xclip holds the clipboard first: once
+# it has gone, FILE's owns the clipboard.
 serve() {
-  xclip -i -selection clipboard "$1" >/dev/null 2>&1
-  wait_for 10 xclip -o -selection clipboard -t TARGETS >/dev/null 2>&1 ||
-    fail "xclip did not serve $1"
+  xclip -i -quiet -selection clipboard <<<marker >/dev/null 2>&1 &
+  local marker=$!
+  wait_for 10 selection_is clipboard marker || fail "xclip did not serve a marker"
+  xclip -i -quiet -selection clipboard "$1" >/dev/null 2>&1 &
+  serving=$!
+  at_exit "end_job $serving"
+  wait_for 10 process_gone "$marker" || fail "xclip did not take the clipboard for $1"
+}
+# read_clipboard FILE: xclip reads the clipboard into FILE; sets read_cpu_ms
+# to its CPU.
+read_clipboard() {
+  perf stat -x, -e task-clock -o "$work/stat" xclip -o -selection clipboard >"$1"
+  read_cpu_ms=$(awk -F, '$3 == "task-clock" { printf "%.0f", $1 }' "$work/stat")
 }
 # owned_by_qt: the clipboard's owner offers Qt's own targets.
 owned_by_qt() { xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -q '^text/plain'; }
 
 # floor FILE: sets floor_ms, the ms for xclip to take FILE from another
-# xclip, and floor_server_ms, the X server's CPU meanwhile.
+# xclip, and floor_cpu_ms, the CPU of both and of the X server meanwhile.
 floor() {
   serve "$1"
-  local t0 s0
-  s0=$(cpu_ms "$server") t0=$(now_us)
-  xclip -o -selection clipboard >"$work/floor.out"
-  floor_ms=$(ms_since "$t0") floor_server_ms=$(($(cpu_ms "$server") - s0))
+  local t0 s0 x0
+  s0=$(cpu_ms "$server") x0=$(cpu_ms "$serving") t0=$(now_us)
+  read_clipboard "$work/floor.out"
+  floor_ms=$(ms_since "$t0")
+  floor_cpu_ms=$(($(cpu_ms "$server") - s0 + $(cpu_ms "$serving") - x0 + read_cpu_ms))
   cmp -s "$1" "$work/floor.out" || fail "xclip to xclip changed $1"
 }
 
@@ -125,9 +140,10 @@ output_changed() { [[ $(out_digest) != "$before" ]]; }
 
 # ours PAGE CP INPUT RESULT [PERF-FILE]: sets paste_ms (Ctrl+V to the
 # output shown), copy_ms (Ctrl+A Ctrl+C to xclip holding the result whole),
-# window_cpu_ms and server_cpu_ms over both; the result in RESULT.
+# window_cpu_ms and cpu_ms (the window's, the server's and both xclips')
+# over both; the result in RESULT.
 ours() {
-  local t0 t1 w0 s0 perf_pid=
+  local t0 t1 w0 s0 x0 xclip_ms perf_pid=
   QUORVANE_CODEPAGE=$2 start_quorvane "$quorvane"
   focus_window "$id"
   local i
@@ -143,22 +159,24 @@ ours() {
     perf_pid=$!
     sleep 1 # perf attaches
   fi
-  w0=$(cpu_ms "$pid") s0=$(cpu_ms "$server") t0=$(now_us)
+  w0=$(cpu_ms "$pid") s0=$(cpu_ms "$server") x0=$(cpu_ms "$serving") t0=$(now_us)
   xdotool key --delay 0 ctrl+v
   until output_changed; do
     (($(now_us) - t0 < 120000000)) || fail "$1 $2: the output did not change in 120 s"
     sleep 0.01 # leave the cores to the window and the server
   done
   paste_ms=$(ms_since "$t0")
+  xclip_ms=$(($(cpu_ms "$serving") - x0))
   t1=$(now_us)
   xdotool key --delay 0 "$to_out" ctrl+a ctrl+c
   until owned_by_qt; do
     (($(now_us) - t1 < 60000000)) || fail "$1 $2: nothing copied in 60 s"
     sleep 0.01 # leave the cores to the window and the server
   done
-  xclip -o -selection clipboard >"$4"
+  read_clipboard "$4"
   copy_ms=$(ms_since "$t1")
-  window_cpu_ms=$(($(cpu_ms "$pid") - w0)) server_cpu_ms=$(($(cpu_ms "$server") - s0))
+  window_cpu_ms=$(($(cpu_ms "$pid") - w0))
+  cpu_ms=$((window_cpu_ms + $(cpu_ms "$server") - s0 + xclip_ms + read_cpu_ms))
   if [[ -n $perf_pid ]]; then
     kill -INT "$perf_pid"
     wait "$perf_pid" 2>/dev/null || true
@@ -166,9 +184,9 @@ ours() {
   close_quorvane "$build/tests/gui/wm_delete"
 }
 
-row='%-6s %-4s | %7s %7s %7s %7s %7s | %7s %7s %7s %7s | %5s %s\n'
-printf "$row" page cp paste copy ours window server "in" out floor server ratio result
-printf "$row" "" "" ms ms ms cpu-ms cpu-ms ms ms ms cpu-ms "" ""
+row='%-6s %-4s | %6s %6s %6s %6s %6s | %6s %6s %6s %6s | %5s %5s | %s\n'
+printf "$row" page cp paste copy ours window all "in" out floor all wall cpu result
+printf "$row" "" "" ms ms ms cpu-ms cpu-ms ms ms ms cpu-ms ratio ratio ""
 for cp in 1252 936; do
   input=$work/input-$cp.txt
   make_text "$cp" "$input"
@@ -188,12 +206,12 @@ for cp in 1252 936; do
       fi
       ours "$page" "$cp" "$input" "$work/got" "$perf_file"
       floor "$input"
-      in_ms=$floor_ms in_server=$floor_server_ms
+      in_ms=$floor_ms in_cpu=$floor_cpu_ms
       floor "$work/got"
       got[paste]+="$paste_ms " got[copy]+="$copy_ms " got[ours]+="$((paste_ms + copy_ms)) "
-      got[window]+="$window_cpu_ms " got[server]+="$server_cpu_ms "
+      got[window]+="$window_cpu_ms " got[cpu]+="$cpu_ms "
       got[in]+="$in_ms " got[out]+="$floor_ms " got[floor]+="$((in_ms + floor_ms)) "
-      got[floor_server]+="$((in_server + floor_server_ms)) "
+      got[floor_cpu]+="$((in_cpu + floor_cpu_ms)) "
     done
     # A copy ends the memo's lines with LF alone.
     if cmp -s <(tr -d '\r' <"$work/got") <(tr -d '\r' <"$want"); then
@@ -204,8 +222,8 @@ for cp in 1252 936; do
     declare -A m=()
     for k in "${!got[@]}"; do m[$k]=$(median <<<"${got[$k]}"); done
     printf "$row" "$page" "$cp" "${m[paste]}" "${m[copy]}" "${m[ours]}" "${m[window]}" \
-      "${m[server]}" "${m[in]}" "${m[out]}" "${m[floor]}" "${m[floor_server]}" \
-      "$(awk -v a="${m[ours]}" -v b="${m[floor]}" 'BEGIN { printf "%.2f", a / b }')" "$verdict"
+      "${m[cpu]}" "${m[in]}" "${m[out]}" "${m[floor]}" "${m[floor_cpu]}" \
+      "$(ratio "${m[ours]}" "${m[floor]}")" "$(ratio "${m[cpu]}" "${m[floor_cpu]}")" "$verdict"
   done
 done
-echo "($mib MiB of UTF-8 text; medians of $runs runs; ratio: ours over the floor, wall)"
+echo "($mib MiB of UTF-8 text; medians of $runs runs; ratios: ours over the floor)"
