@@ -53,6 +53,11 @@ void TextView::MemoGeometry::showCaret() {
   } else if (last >= view_.top_ + rows) {
     view_.top_ = std::min(index, last - rows + 1);
   }
+  // A text grown shorter leaves no empty rows below while lines hide above,
+  // as the stock memo's scroll range shrinks with it.
+  if (view_.top_ > 0 && !view_.layout_.hasLine(view_.top_ + rows - 1)) {
+    view_.top_ = std::max<qsizetype>(0, view_.layout_.lineCount() - rows);
+  }
   view_.viewport()->update();
 }
 

@@ -6,15 +6,23 @@
 namespace quorvane {
 namespace {
 
-// Word classes for moving and double-clicking by words.
-enum class CharClass { Blank, Word, Break, Other };
+// Word classes for moving and double-clicking by words, as the stock boxes
+// have them: blanks, the ASCII punctuation Qt's layout counts as word
+// separators, and everything else (letters, CJK, emoji, other punctuation)
+// as words.
+enum class CharClass { Blank, Word, Break, Separator };
+
+constexpr bool IsWordSeparator(char16_t c) {
+  constexpr std::u16string_view kSeparators =
+      u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\";
+  return kSeparators.find(c) != std::u16string_view::npos;
+}
 
 CharClass ClassOf(char16_t unit) {
-  const QChar c(unit);
   if (IsLineBreak(unit)) return CharClass::Break;
-  if (c == u' ' || c == u'\t' || c == QChar(0x3000)) return CharClass::Blank;
-  if (c.isLetterOrNumber() || c == u'_' || c.isMark()) return CharClass::Word;
-  return CharClass::Other;
+  if (QChar::isSpace(unit)) return CharClass::Blank;
+  if (IsWordSeparator(unit)) return CharClass::Separator;
+  return CharClass::Word;
 }
 
 // `text` with every LF that does not follow a CR made CR LF; copied run by
@@ -65,29 +73,49 @@ void TextBuffer::setText(Text&& text) {
 }
 
 std::u16string_view TextBuffer::replace(qsizetype position, qsizetype length,
-                                        Text&& with, bool typing,
+                                        Text&& with, EditKind kind,
                                         qsizetype cursor, qsizetype anchor) {
   const auto at = static_cast<std::size_t>(position);
   const auto count = static_cast<std::size_t>(length);
   const qsizetype inserted = static_cast<qsizetype>(with.size());
-  const bool joins = typing && length == 0 && !undo_.empty() &&
-                     undo_.back().typing && undo_.back().restore.empty() &&
-                     undo_.back().position + undo_.back().remove == position;
+  UndoStep* last = undo_.empty() ? nullptr : &undo_.back();
   redo_.clear();
-  if (joins) {
-    undo_.back().remove += inserted;
-  } else if (position == 0 && length == size()) {
+  if (kind == EditKind::Typing && length == 0 && last != nullptr &&
+      last->kind == EditKind::Typing &&
+      last->position + last->remove == position) {
+    last->remove += inserted;
+    text_.replace(at, count, with);
+    return {};
+  }
+  if (kind == EditKind::Deleting && inserted == 0 && last != nullptr &&
+      last->kind == EditKind::Deleting && last->remove == 0 &&
+      (position == last->position || position + length == last->position)) {
+    // Delete again at the same place adds to the end of what goes back;
+    // Backspace again, to its start.
+    const bool forward = position == last->position;
+    const std::size_t old_size = last->restore.size();
+    const Text removed = text_.substr(at, count);
+    if (forward) {
+      last->restore += removed;
+    } else {
+      last->restore.insert(0, removed);
+      last->position = position;
+    }
+    text_.erase(at, count);
+    return std::u16string_view(last->restore)
+        .substr(forward ? old_size : 0, count);
+  }
+  if (position == 0 && length == size()) {
     // A paste over everything: the old text moves into the history whole.
     undo_.push_back(
-        {position, std::move(text_), inserted, cursor, anchor, typing});
+        {position, std::move(text_), inserted, cursor, anchor, kind});
     text_ = std::move(with);
     return undo_.back().restore;
-  } else {
-    undo_.push_back(
-        {position, text_.substr(at, count), inserted, cursor, anchor, typing});
   }
+  undo_.push_back(
+      {position, text_.substr(at, count), inserted, cursor, anchor, kind});
   text_.replace(at, count, with);
-  return joins ? std::u16string_view() : undo_.back().restore;
+  return undo_.back().restore;
 }
 
 std::optional<TextEdit> TextBuffer::undo(qsizetype cursor, qsizetype anchor) {
@@ -110,7 +138,7 @@ std::optional<TextEdit> TextBuffer::applyStep(std::vector<UndoStep>& from,
   // The opposite step puts back what this one replaces.
   to.push_back({step.position,
                 text_.substr(at, static_cast<std::size_t>(step.remove)),
-                inserted, cursor, anchor, false});
+                inserted, cursor, anchor, EditKind::Other});
   text_.replace(at, static_cast<std::size_t>(step.remove), step.restore);
   return TextEdit{step.position, to.back().restore, inserted,
                   step.cursor_before, step.anchor_before};

@@ -18,6 +18,12 @@ namespace quorvane {
 // break; everything else, lone CR, U+2028, U+2029 and NEL included, as it is.
 [[nodiscard]] Text CopiedText(std::u16string_view text);
 
+// What an edit is, for joining it to the one before in the undo history:
+// typed characters join the typing before them, and a deletion with the
+// Delete or Backspace keys (or their Ctrl forms) joins a deletion that
+// ends or starts where it does, as in the stock boxes.
+enum class EditKind { Other, Typing, Deleting };
+
 // One replacement of the text, as undo and redo make it.
 struct TextEdit {
   qsizetype position = 0;
@@ -56,11 +62,12 @@ class TextBuffer {
   void setText(Text&& text);
 
   // Puts `with` in the place of the `length` units at `position` and keeps
-  // the step for undo, with the cursor and anchor as they were. A `typing`
-  // step right after another joins it. Returns the removed units, valid
-  // until the next change.
+  // the step for undo, with the cursor and anchor as they were. A typing or
+  // deleting step right after one of its kind that it touches joins it.
+  // Returns the removed units, valid until the next change.
   std::u16string_view replace(qsizetype position, qsizetype length, Text&& with,
-                              bool typing, qsizetype cursor, qsizetype anchor);
+                              EditKind kind, qsizetype cursor,
+                              qsizetype anchor);
 
   [[nodiscard]] bool canUndo() const { return !undo_.empty(); }
   [[nodiscard]] bool canRedo() const { return !redo_.empty(); }
@@ -102,7 +109,7 @@ class TextBuffer {
     qsizetype remove;
     qsizetype cursor_before;
     qsizetype anchor_before;
-    bool typing;  // undoes typed characters; following ones join it
+    EditKind kind;  // following typing or deleting may join it
   };
 
   std::optional<TextEdit> applyStep(std::vector<UndoStep>& from,

@@ -24,6 +24,19 @@ namespace {
 // How far around the cursor an input method sees the text.
 constexpr qsizetype kSurroundingUnits = 1024;
 
+// Whether a key's text is typed, as the stock boxes judge it: printable
+// characters, format characters such as ZWNJ (which Persian keyboards
+// type), private-use characters and whole surrogate pairs. Tab moves the
+// focus and is never typed.
+bool IsTyped(const QString& text) {
+  if (text.isEmpty()) return false;
+  const QChar first = text.front();
+  return first.isPrint() || first.category() == QChar::Other_Format ||
+         first.category() == QChar::Other_PrivateUse ||
+         (first.isHighSurrogate() && text.size() > 1 &&
+          text.at(1).isLowSurrogate());
+}
+
 }  // namespace
 
 TextControl::TextControl(QWidget* widget, TextControlView* view)
@@ -127,7 +140,7 @@ void TextControl::moveSelectionTo(qsizetype position) {
   setCursor(position, false);
   const qsizetype at = cursor_;
   const auto length = static_cast<qsizetype>(moved.size());
-  replace(at, 0, std::move(moved), false);
+  replace(at, 0, std::move(moved), EditKind::Other);
   // The moved text stays selected, as in the stock boxes.
   setSelection(at, at + length);
 }
@@ -168,7 +181,19 @@ void TextControl::paste() {
 
 void TextControl::deleteSelection() {
   if (read_only_ || !hasSelection()) return;
-  replace(selectionStart(), selectionEnd() - selectionStart(), Text(), false);
+  replace(selectionStart(), selectionEnd() - selectionStart(), Text(),
+          EditKind::Other);
+}
+
+void TextControl::deleteTo(qsizetype other_end) {
+  if (read_only_) return;
+  if (hasSelection()) {
+    deleteSelection();
+  } else if (other_end != cursor_) {
+    const qsizetype from = std::min(cursor_, other_end);
+    replace(from, std::max(cursor_, other_end) - from, Text(),
+            EditKind::Deleting);
+  }
 }
 
 void TextControl::insertText(const QString& text) {
@@ -178,17 +203,18 @@ void TextControl::insertText(const QString& text) {
 
 void TextControl::insertTyped(Text&& text) {
   if (text.empty() && !hasSelection()) return;
-  // One typed character joins the typing before it in the undo history.
-  const bool typing = !hasSelection() && text.size() <= 2 && text != u"\r\n";
+  // One typed character joins the typing before it in the undo history;
+  // one typed over a selection starts a run that the next ones join.
+  const bool typing = text.size() <= 2 && text != u"\r\n";
   replace(selectionStart(), selectionEnd() - selectionStart(), std::move(text),
-          typing);
+          typing ? EditKind::Typing : EditKind::Other);
 }
 
 void TextControl::replace(qsizetype position, qsizetype length, Text&& with,
-                          bool typing) {
+                          EditKind kind) {
   const qsizetype inserted = static_cast<qsizetype>(with.size());
   const std::u16string_view removed = buffer_.replace(
-      position, length, std::move(with), typing, cursor_, anchor_);
+      position, length, std::move(with), kind, cursor_, anchor_);
   anchor_ = cursor_ = position + inserted;
   applied(position, removed.empty() ? std::u16string_view() : removed,
           inserted);
@@ -209,11 +235,16 @@ void TextControl::applied(qsizetype position, std::u16string_view removed,
   emit changed();
 }
 
+void TextControl::moveWith(const TextEdit& step) {
+  // As the stock boxes: the caret after what the step put back, nothing
+  // selected.
+  anchor_ = cursor_ = step.position + step.inserted;
+}
+
 void TextControl::undo() {
   if (read_only_) return;
   if (const auto step = buffer_.undo(cursor_, anchor_)) {
-    anchor_ = step->anchor;
-    cursor_ = step->cursor;
+    moveWith(*step);
     applied(step->position, step->removed, step->inserted);
   }
 }
@@ -221,8 +252,7 @@ void TextControl::undo() {
 void TextControl::redo() {
   if (read_only_) return;
   if (const auto step = buffer_.redo(cursor_, anchor_)) {
-    anchor_ = step->anchor;
-    cursor_ = step->cursor;
+    moveWith(*step);
     applied(step->position, step->removed, step->inserted);
   }
 }
@@ -271,13 +301,12 @@ QMenu* TextControl::createStandardContextMenu(QWidget* parent) {
 bool TextControl::takesShortcut(const QKeyEvent* key) const {
   return key->matches(QKeySequence::Copy) ||
          key->matches(QKeySequence::SelectAll) ||
-         (!read_only_ &&
-          (key->matches(QKeySequence::Paste) ||
-           key->matches(QKeySequence::Cut) ||
-           key->matches(QKeySequence::Undo) ||
-           key->matches(QKeySequence::Redo) ||
-           (!key->text().isEmpty() && key->text().front().isPrint() &&
-            !(key->modifiers() & Qt::ControlModifier))));
+         (!read_only_ && (key->matches(QKeySequence::Paste) ||
+                          key->matches(QKeySequence::Cut) ||
+                          key->matches(QKeySequence::Undo) ||
+                          key->matches(QKeySequence::Redo) ||
+                          (IsTyped(key->text()) &&
+                           !(key->modifiers() & Qt::ControlModifier))));
 }
 
 bool TextControl::keyPress(QKeyEvent* event) {
@@ -366,11 +395,11 @@ bool TextControl::navigate(QKeyEvent* event) {
   const auto by_line = [this, select](LineStep step) {
     const qreal x = preferred_x_ >= 0 ? preferred_x_ : view_->caretX();
     const CaretStop stop = view_->lineStop(step, x);
-    if (select && stop.no_line &&
-        (step == LineStep::Up || step == LineStep::Down)) {
+    if (stop.no_line && (step == LineStep::Up || step == LineStep::Down)) {
       // Selecting past the first or last line takes the rest of the text,
-      // as the stock boxes do; a plain move stays put.
-      setCursor(step == LineStep::Up ? 0 : buffer_.size(), true);
+      // as the stock boxes do; a plain move changes nothing, the selection
+      // included.
+      if (select) setCursor(step == LineStep::Up ? 0 : buffer_.size(), true);
       return;
     }
     setCursor(stop.position, select, stop.after_wrap);
@@ -440,28 +469,21 @@ bool TextControl::edit(QKeyEvent* event) {
     if (isSingleLine()) return false;  // Enter is not typed into an edit box
     insertText(QStringLiteral("\r\n"));
   } else if (event->matches(QKeySequence::Delete)) {
-    if (!hasSelection()) anchor_ = buffer_.nextPosition(cursor_);
-    deleteSelection();
+    deleteTo(buffer_.nextPosition(cursor_));
   } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-    if (!hasSelection()) anchor_ = buffer_.nextWord(cursor_);
-    deleteSelection();
+    deleteTo(buffer_.nextWord(cursor_));
   } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-    if (!hasSelection()) anchor_ = buffer_.previousWord(cursor_);
-    deleteSelection();
+    deleteTo(buffer_.previousWord(cursor_));
   } else if (event->key() == Qt::Key_Backspace &&
              !(event->modifiers() & ~Qt::ShiftModifier)) {
-    if (!hasSelection()) anchor_ = buffer_.backspaceFrom(cursor_);
-    deleteSelection();
+    deleteTo(buffer_.backspaceFrom(cursor_));
   } else {
     const QString typed = event->text();
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     const bool command =
         (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) &&
         !(modifiers & Qt::AltModifier);  // Ctrl+Alt is AltGr
-    if (typed.isEmpty() || command) return false;
-    const QChar first = typed.front();
-    // Tab moves the focus and is never typed.
-    if (!first.isPrint() && !first.isHighSurrogate()) return false;
+    if (command || !IsTyped(typed)) return false;
     insertText(typed);
   }
   return true;
@@ -470,13 +492,36 @@ bool TextControl::edit(QKeyEvent* event) {
 // --- Input methods -----------------------------------------------------------
 
 void TextControl::inputMethodEvent(QInputMethodEvent* event) {
-  if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-    if (event->replacementLength() > 0) {
-      const qsizetype from = cursor_ + event->replacementStart();
-      setSelection(from, from + event->replacementLength());
-    }
+  const bool commits =
+      !event->commitString().isEmpty() || event->replacementLength() > 0;
+  // Input of any kind, a composition starting included, takes the place of
+  // the selection, as in the stock boxes.
+  if ((commits || event->preeditString() != preedit_) && hasSelection()) {
     preedit_.clear();
-    insertText(event->commitString());
+    deleteSelection();
+  }
+  if (commits) {
+    preedit_.clear();
+    // The replaced units are counted from the caret; in a memo the caret
+    // moves with the text around them as a stock text cursor does, staying
+    // before a replacement that starts after it.
+    const qsizetype start =
+        buffer_.validPosition(cursor_ + event->replacementStart());
+    const qsizetype end =
+        buffer_.validPosition(start + std::max(0, event->replacementLength()));
+    Text commit = buffer_.typed(ToText(event->commitString()));
+    if (start != end || !commit.empty()) {
+      const auto inserted = static_cast<qsizetype>(commit.size());
+      qsizetype caret =
+          cursor_ >= end ? cursor_ - (end - start) : std::min(cursor_, start);
+      if (caret >= start) caret += inserted;
+      // An edit box, as a QLineEdit, puts the caret after the commit.
+      if (isSingleLine()) caret = start + inserted;
+      // A commit is a step of its own in the history, as in the stock
+      // boxes, never joined to typing.
+      replace(start, end - start, std::move(commit), EditKind::Other);
+      setCursor(caret, false);
+    }
   }
   preedit_ = event->preeditString();
   preedit_cursor_ = preedit_.size();

@@ -190,12 +190,19 @@ class TextControl : public QObject {
   bool navigate(QKeyEvent* event);
   bool edit(QKeyEvent* event);
   void insertTyped(Text&& text);
-  void replace(qsizetype position, qsizetype length, Text&& with, bool typing);
+  void replace(qsizetype position, qsizetype length, Text&& with,
+               EditKind kind);
+  // Deletes the selection, or with none the units between the caret and
+  // `other_end` as one step of a run of deletions.
+  void deleteTo(qsizetype other_end);
   void applied(qsizetype position, std::u16string_view removed,
                qsizetype inserted);
   void notifySelection();
   // Drags the selection out; moved elsewhere, it leaves this box.
   void startDrag();
+  // Puts the caret after what an undo or redo step put back, nothing
+  // selected.
+  void moveWith(const TextEdit& step);
 
  protected:
   void timerEvent(QTimerEvent* event) override;

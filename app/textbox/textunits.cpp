@@ -1,5 +1,8 @@
 #include "textunits.h"
 
+#include <QTextBoundaryFinder>
+#include <algorithm>
+
 namespace quorvane {
 
 bool ExtendsCluster(char32_t c) {
@@ -13,6 +16,34 @@ bool ExtendsCluster(char32_t c) {
          category == QChar::Mark_Enclosing;
 }
 
+namespace {
+
+// How far around a position grapheme clusters are worked out; a longer
+// cluster is cut.
+constexpr qsizetype kClusterReach = 64;
+
+// The grapheme cluster boundary after (`forward`) or before `i`, by
+// Unicode's extended grapheme clusters as the stock boxes move their caret:
+// a flag, a skin tone or a ZWJ sequence is one stop.
+qsizetype ClusterBoundary(std::u16string_view text, qsizetype i, bool forward) {
+  const auto size = static_cast<qsizetype>(text.size());
+  qsizetype from = std::max<qsizetype>(0, i - kClusterReach);
+  if (from > 0 && QChar::isLowSurrogate(text[static_cast<std::size_t>(from)])) {
+    --from;
+  }
+  const qsizetype to = std::min(size, i + kClusterReach);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme,
+                             reinterpret_cast<const QChar*>(text.data() + from),
+                             to - from);
+  finder.setPosition(i - from);
+  const qsizetype found =
+      forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
+  if (found < 0) return forward ? to : from;
+  return from + found;
+}
+
+}  // namespace
+
 qsizetype NextClusterStart(std::u16string_view text, qsizetype i,
                            bool multi_line) {
   const auto size = static_cast<qsizetype>(text.size());
@@ -20,27 +51,28 @@ qsizetype NextClusterStart(std::u16string_view text, qsizetype i,
   if (IsLineBreak(text[static_cast<std::size_t>(i)])) {
     return multi_line ? AfterLineBreak(text, i) : i + 1;
   }
-  i += CodePointLength(text, i);
-  int length = 1;
-  while (i < size && ExtendsCluster(CodePointAt(text, i, &length))) {
-    i += length;
+  // A whole grapheme cluster, never past a line break or into a pair.
+  const qsizetype next = ClusterBoundary(text, i, true);
+  qsizetype end = i + CodePointLength(text, i);
+  while (end < next && !IsLineBreak(text[static_cast<std::size_t>(end)])) {
+    end += CodePointLength(text, end);
   }
-  return i;
+  return std::min(end, size);
 }
 
 qsizetype PreviousClusterStart(std::u16string_view text, qsizetype i,
                                bool multi_line) {
   if (i <= 0) return 0;
   if (multi_line && CrLfAt(text, i - 2)) return i - 2;
-  while (i > 0) {
-    i = PreviousCodePoint(text, i);
-    // A mark right after a line break starts a cluster of its own.
-    if (!ExtendsCluster(CodePointAt(text, i)) ||
-        (i > 0 && IsLineBreak(text[static_cast<std::size_t>(i - 1)]))) {
-      break;
-    }
+  qsizetype start = PreviousCodePoint(text, i);
+  if (IsLineBreak(text[static_cast<std::size_t>(start)])) return start;
+  // A mark right after a line break starts a cluster of its own.
+  const qsizetype previous = ClusterBoundary(text, i, false);
+  while (start > previous &&
+         !IsLineBreak(text[static_cast<std::size_t>(start - 1)])) {
+    start = PreviousCodePoint(text, start);
   }
-  return i;
+  return start;
 }
 
 }  // namespace quorvane

@@ -131,10 +131,11 @@ struct Span {
 // Nothing joins a line break.
 [[nodiscard]] bool ExtendsCluster(char32_t c);
 
-// Where the cursor stop after `i` is: past a whole code point and the marks
-// that join it; past a line break (AfterLineBreak in a multi-line text, where
-// CR LF is one stop; one unit on a single line). `i` at or past the end
-// gives the end.
+// Where the cursor stop after `i` is: past a whole extended grapheme
+// cluster (a base and its marks, a flag, a ZWJ sequence), as the stock
+// boxes stop, but never past a line break; past a line break (AfterLineBreak in
+// a multi-line text, where CR LF is one stop; one unit on a single line). `i`
+// at or past the end gives the end.
 [[nodiscard]] qsizetype NextClusterStart(std::u16string_view text, qsizetype i,
                                          bool multi_line);
 // The cursor stop before `i` (0 at or before the start).

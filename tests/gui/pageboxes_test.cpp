@@ -158,10 +158,10 @@ void PageBoxesTest::editsAndUndoes() {
   QTest::keyClick(in, Qt::Key_Left);
   QTest::keyClick(in, Qt::Key_Delete);
   QCOMPARE(ToQString(in->readText()), QStringLiteral("%4"));
+  // The two deletions come back as one step, as in the stock memo.
   QTest::keyClick(in, Qt::Key_Z, Qt::ControlModifier);
-  QCOMPARE(ToQString(in->readText()), QStringLiteral("%41"));
-  QCOMPARE(ToQString(out->readText()), QStringLiteral("A"));
-  QTest::keyClick(in, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(ToQString(in->readText()), QStringLiteral("%41x"));
+  QCOMPARE(ToQString(out->readText()), QStringLiteral("Ax"));
   QTest::keyClick(in, Qt::Key_Z, Qt::ControlModifier);
   // The typing came back as one step.
   QCOMPARE(ToQString(in->readText()), QString());

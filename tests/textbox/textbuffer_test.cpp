@@ -107,9 +107,9 @@ TEST(TextBufferTest, BackspaceTakesMarksOneByOneAndBreaksWhole) {
 TEST(TextBufferTest, UndoRedoGiveWhatTheyRemoved) {
   TextBuffer buffer = Holding(u"hello");
   // Typing joins; a deletion is a step of its own.
-  buffer.replace(5, 0, Text(u" "), true, 5, 5);
-  buffer.replace(6, 0, Text(u"w"), true, 6, 6);
-  EXPECT_EQ(Show(buffer.replace(0, 2, Text(), false, 7, 0)), "he");
+  buffer.replace(5, 0, Text(u" "), EditKind::Typing, 5, 5);
+  buffer.replace(6, 0, Text(u"w"), EditKind::Typing, 6, 6);
+  EXPECT_EQ(Show(buffer.replace(0, 2, Text(), EditKind::Other, 7, 0)), "he");
   EXPECT_EQ(Show(buffer.view()), "llo w");
 
   const struct {
@@ -135,7 +135,7 @@ TEST(TextBufferTest, UndoRedoGiveWhatTheyRemoved) {
   EXPECT_FALSE(buffer.redo(0, 0).has_value());
 
   // Replacing everything keeps the old text for undo.
-  EXPECT_EQ(Show(buffer.replace(0, buffer.size(), Text(u"new"), false, 0, 0)),
+  EXPECT_EQ(Show(buffer.replace(0, buffer.size(), Text(u"new"), EditKind::Other, 0, 0)),
             "llo w");
   ASSERT_TRUE(buffer.undo(0, 0).has_value());
   EXPECT_EQ(Show(buffer.view()), "llo w");

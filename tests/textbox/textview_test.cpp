@@ -20,6 +20,7 @@
 
 #include "edit.h"
 #include "qtext.h"
+#include "stock_box.h"
 #include "textviewaccessible.h"
 
 using namespace quorvane;
@@ -118,6 +119,8 @@ class TextViewTest : public QObject {
   void editBoxShowsEveryCharacter();
   void readsAsTextField();
   void pressCommitsTheComposition();
+  void inputMatchesStock_data();
+  void inputMatchesStock();
   void compositionIsDrawnAndLeavesNoGhost();
   void candidateWindowFollowsTheCaret();
 
@@ -164,18 +167,6 @@ struct Stroke {
   Qt::KeyboardModifiers modifiers = Qt::NoModifier;
 };
 using Strokes = QList<Stroke>;
-
-// What a box shows after keys: its text, the text before the caret, the
-// selected text, line breaks as LF.
-QString EditState(const QString& text, qsizetype caret, const QString& selected) {
-  return QStringLiteral("text \"%1\" before caret \"%2\" selected \"%3\"")
-      .arg(text, text.left(caret), selected);
-}
-
-QString Plain(std::u16string_view text) {
-  return QString::fromStdU16String(std::u16string(text))
-      .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
 
 // Editing and moving keys give in a memo what they give in a stock
 // QPlainTextEdit, and in an edit box what they give in a QLineEdit, holding
@@ -229,6 +220,18 @@ void TextViewTest::editingKeysMatchStock_data() {
       {"Shift+Up past the first line", lines, 22, {{Qt::Key_Up, shift}, {Qt::Key_Up, shift}}},
       {"Shift+Down past the last line", lines, 22, {{Qt::Key_Down, shift}, {Qt::Key_Down, shift}}},
       {"Shift+Down past the last, then Up", lines, 25, {{Qt::Key_Down, shift}, {Qt::Key_Up, shift}}},
+      // Consecutive deletions undo as one step (memo only: a QLineEdit
+      // undoes in steps of its own).
+      {"Backspace, Left, Delete, undo", QStringLiteral("%41x\nend"), 4, {{Qt::Key_Backspace}, {Qt::Key_Left}, {Qt::Key_Delete}, {Qt::Key_Z, ctrl}}},
+      // Faults the random sessions found (parity_test).
+      {"Up on the first line keeps the selection", lines, 3, {{Qt::Key_Right, shift}, {Qt::Key_Up}}},
+      {"Down on the last line keeps the selection", lines, 30, {{Qt::Key_Right, shift}, {Qt::Key_Down}}},
+      {"Delete takes a whole flag", QStringLiteral("\U0001F1E9\U0001F1EAx"), 0, {{Qt::Key_Delete}}},
+      {"Right passes a whole ZWJ sequence", QStringLiteral("\U0001F468\u200D\U0001F469x"), 0, {{Qt::Key_Right, shift}}},
+      {"Backspace, undo, type", QStringLiteral("hello"), 5, {{Qt::Key_Backspace}, {Qt::Key_Z, ctrl}, {Qt::Key_Exclam}}},
+      {"Delete twice, undo", QStringLiteral("_i\nx"), 0, {{Qt::Key_Delete}, {Qt::Key_Delete}, {Qt::Key_Z, ctrl}}},
+      {"type over a selection, type, undo", words + QStringLiteral("\nz"), 0, {{Qt::Key_Right, shift}, {Qt::Key_X}, {Qt::Key_Y}, {Qt::Key_Z, ctrl}}},
+      {"Ctrl+Right over CJK punctuation", QStringLiteral("试）。abc"), 0, {{Qt::Key_Right, ctrl}}},
       {"Ctrl+Right in CJK", QStringLiteral("中文 输入 abc"), 0, {{Qt::Key_Right, ctrl}, {Qt::Key_Right, ctrl}}},
   };
   for (const auto& row : rows) {
@@ -248,47 +251,24 @@ void TextViewTest::editingKeysMatchStock() {
   QFETCH(Strokes, keys);
   TextView* ours = view(qPrintable(box));
   // Written, not typed: no step to undo, as in the stock box.
-  QString written = text;
-  ours->writeText(written.replace(u'\n', QStringLiteral("\r\n")).toStdU16String());
-  // The caret's place in the memo's own units (each LF became CR LF).
-  const qsizetype our_caret = caret + text.left(caret).count(u'\n');
-  ours->setSelection(our_caret, our_caret);
-
-  QPlainTextEdit memo;
-  QLineEdit edit;
-  QWidget* stock = ours->isSingleLine() ? static_cast<QWidget*>(&edit) : &memo;
-  stock->setFont(ours->font());
-  stock->resize(ours->width(), ours->height());
-  memo.setPlainText(text);
-  QTextCursor cursor = memo.textCursor();
-  cursor.setPosition(caret);
-  memo.setTextCursor(cursor);
-  edit.setText(text);
-  edit.setCursorPosition(caret);
+  WriteOurs(*ours, text, caret, caret);
+  const std::unique_ptr<QWidget> stock = MakeStockBox(*ours, text, caret, caret);
   stock->show();
-  QVERIFY(QTest::qWaitForWindowExposed(stock));
+  QVERIFY(QTest::qWaitForWindowExposed(stock.get()));
 
   QString typed;
   for (const Stroke& stroke : keys) {
     QTest::keyClick(ours, stroke.key, stroke.modifiers);
-    QTest::keyClick(stock, stroke.key, stroke.modifiers);
+    QTest::keyClick(stock.get(), stroke.key, stroke.modifiers);
     typed += QKeySequence(stroke.key | stroke.modifiers).toString() + u' ';
   }
-  const QString ours_state =
-      EditState(Plain(ours->readView()),
-                Plain(ours->readView().substr(0, ours->cursorPosition())).size(),
-                ours->selectedText());
-  const QString stock_state =
-      stock == &edit
-          ? EditState(edit.text(), edit.cursorPosition(), edit.selectedText())
-          : EditState(memo.toPlainText(), memo.textCursor().position(),
-                      memo.textCursor().selectedText().replace(
-                          QChar::ParagraphSeparator, u'\n'));
+  const BoxState ours_state = OurState(*ours);
+  const BoxState stock_state = StockState(*stock);
   QVERIFY2(ours_state == stock_state,
            qPrintable(QStringLiteral("keys %1on \"%2\" at %3: ours %4, want %5 (%6)")
-                          .arg(typed, text)
+                          .arg(typed, Escaped(text))
                           .arg(caret)
-                          .arg(ours_state, stock_state,
+                          .arg(ours_state.describe(), stock_state.describe(),
                                QLatin1String(stock->metaObject()->className()))));
 }
 
@@ -712,6 +692,66 @@ void Commit(QWidget* box, const QString& text) {
 }
 
 }  // namespace
+
+// Input-method events and typed format characters give what they give in
+// the stock boxes: a commit replacing units around the caret, a composition
+// starting over a selection, a typed ZWNJ.
+void TextViewTest::inputMatchesStock_data() {
+  QTest::addColumn<QString>("box");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("anchor");
+  QTest::addColumn<int>("caret");
+  QTest::addColumn<QString>("preedit");
+  QTest::addColumn<QString>("commit");
+  QTest::addColumn<int>("from");
+  QTest::addColumn<int>("length");
+  const QString zwnj = QStringLiteral("\u200C");
+  for (const char* box : {"memo", "edit"}) {
+    QTest::addRow("%s: commit before the caret", box)
+        << box << QStringLiteral("引") << 1 << 1 << QString()
+        << QStringLiteral("好的。") << -1 << 0;
+    QTest::addRow("%s: commit replacing the unit before", box)
+        << box << QStringLiteral("ab") << 2 << 2 << QString()
+        << QStringLiteral("中") << -1 << 1;
+    QTest::addRow("%s: commit after the caret", box)
+        << box << QStringLiteral("ab") << 0 << 0 << QString()
+        << QStringLiteral("中") << 1 << 1;
+    QTest::addRow("%s: composing over a selection", box)
+        << box << QStringLiteral("abc") << 0 << 2 << QStringLiteral("ni")
+        << QString() << 0 << 0;
+    QTest::addRow("%s: typed ZWNJ", box)
+        << box << QStringLiteral("\u0645\u06CC") << 2 << 2 << QString() << zwnj
+        << 0 << -1;
+  }
+}
+
+void TextViewTest::inputMatchesStock() {
+  QFETCH(QString, box);
+  QFETCH(QString, text);
+  QFETCH(int, anchor);
+  QFETCH(int, caret);
+  QFETCH(QString, preedit);
+  QFETCH(QString, commit);
+  QFETCH(int, from);
+  QFETCH(int, length);
+  TextView* ours = view(qPrintable(box));
+  WriteOurs(*ours, text, anchor, caret);
+  const std::unique_ptr<QWidget> stock =
+      MakeStockBox(*ours, text, anchor, caret);
+  stock->show();
+  QVERIFY(QTest::qWaitForWindowExposed(stock.get()));
+  for (QWidget* target : {static_cast<QWidget*>(ours), stock.get()}) {
+    if (length < 0) {  // typed, not committed
+      QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, commit,
+                          Qt::NoModifier);
+      continue;
+    }
+    QInputMethodEvent event(preedit, {});
+    if (!commit.isEmpty()) event.setCommitString(commit, from, length);
+    QApplication::sendEvent(target, &event);
+  }
+  QCOMPARE(OurState(*ours).describe(), StockState(*stock).describe());
+}
 
 // A press while composing commits the composition where it was typed, then
 // moves the caret, as the stock boxes do; with no platform input method

@@ -1,0 +1,1023 @@
+// Random editing sessions run side by side on one of our text boxes and on
+// the stock Qt box it stands for (stock_box.h), compared after every action:
+// the text (ours read with LF for CR LF), the caret, the anchor, the
+// selected text and, after a copy, the clipboard.
+//   memo    TextView                against QPlainTextEdit
+//   edit    Edit (one line)         against QLineEdit
+//   output  read-only TextView      against a read-only QPlainTextEdit
+// Every session comes from a seed. A difference that docs/decisions.md
+// records as deliberate ends its session under that difference's name
+// (kKnown); any other fails the test with the seed and the session shrunk
+// to the fewest actions and the shortest start text that still differ.
+//
+//   QUORVANE_PARITY_SESSIONS=N  sessions per box kind (300 by default;
+//                               100000 for a long run)
+//   QUORVANE_PARITY_SEED=S      the first seed (1 by default)
+//   QUORVANE_PARITY_ALL=1       go on after a failure and report them all
+//
+// Stock quirks left out of the sessions: a QLineEdit ignores Ctrl+Home and
+// Ctrl+End, with Shift too, so edit sessions press Home and End without
+// Ctrl.
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QInputMethodEvent>
+#include <QMap>
+#include <QStyleHints>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <QtTest>
+#include <functional>
+#include <memory>
+#include <random>
+
+#include "edit.h"
+#include "stock_box.h"
+#include "textview.h"
+
+using namespace quorvane;
+
+namespace {
+
+enum class Kind { Memo, Edit, Output };
+
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::Memo:
+      return "memo";
+    case Kind::Edit:
+      return "edit";
+    case Kind::Output:
+      return "output";
+  }
+  return "";
+}
+
+// The window's sizes for its memos and its edit boxes.
+constexpr QSize kMemoSize(388, 59);
+constexpr QSize kEditSize(484, 16);
+// The triple-click window, short so that a session waits little for it to
+// pass; the session's own triple-clicks take far less.
+constexpr int kDoubleClickMs = 60;
+
+QFont BoxFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"),
+                    QStringLiteral("AR PL UMing CN")});
+  font.setPixelSize(12);
+  return font;
+}
+
+enum class Op {
+  Key,           // key with modifiers
+  Type,          // a key typing `text`
+  Click,         // at (row, x)
+  ShiftClick,    // at (row, x)
+  DoubleClick,   // press, release, double-click, release at (row, x)
+  TripleClick,   // a double-click and a press and release there
+  Drag,          // press at (row, x), move to (to_row, to_x), release
+  Compose,       // pre-edit `text`, then commit `commit`
+  CommitAround,  // commit `commit` replacing (from, length) at the caret
+  ComposeClick,  // pre-edit `text` cancelled, then a click at (row, x)
+  Copy,          // select from `from` to `length` (per mille), Ctrl+C
+  Paste,         // clipboard set to `text`, Ctrl+V
+};
+
+struct Action {
+  Op op = Op::Key;
+  Qt::Key key = Qt::Key_unknown;
+  Qt::KeyboardModifiers modifiers;
+  QString text;
+  QString commit;
+  // A press: the visual row counted from the first shown, x from where the
+  // box starts its text.
+  int row = 0;
+  int x = 0;
+  int to_row = 0;
+  int to_x = 0;
+  int from = 0;
+  int length = 0;
+
+  [[nodiscard]] QString describe() const {
+    const QString at = QStringLiteral("row %1 x %2").arg(row).arg(x);
+    switch (op) {
+      case Op::Key:
+        return QKeySequence(key | modifiers).toString();
+      case Op::Type:
+        return QStringLiteral("type \"%1\"").arg(Escaped(text));
+      case Op::Click:
+        return QStringLiteral("click ") + at;
+      case Op::ShiftClick:
+        return QStringLiteral("Shift+click ") + at;
+      case Op::DoubleClick:
+        return QStringLiteral("double-click ") + at;
+      case Op::TripleClick:
+        return QStringLiteral("triple-click ") + at;
+      case Op::Drag:
+        return QStringLiteral("drag %1 to row %2 x %3")
+            .arg(at)
+            .arg(to_row)
+            .arg(to_x);
+      case Op::Compose:
+        return QStringLiteral("compose \"%1\", commit \"%2\"")
+            .arg(Escaped(text), Escaped(commit));
+      case Op::CommitAround:
+        return QStringLiteral("commit \"%1\" replacing (%2, %3)")
+            .arg(Escaped(commit))
+            .arg(from)
+            .arg(length);
+      case Op::ComposeClick:
+        return QStringLiteral("compose \"%1\", cancel, click %2")
+            .arg(Escaped(text), at);
+      case Op::Copy:
+        return QStringLiteral("select %1..%2 per mille, Ctrl+C")
+            .arg(from)
+            .arg(length);
+      case Op::Paste:
+        return QStringLiteral("paste \"%1\"").arg(Escaped(text));
+    }
+    return {};
+  }
+};
+
+struct Session {
+  quint64 seed = 0;
+  Kind kind = Kind::Memo;
+  QString text;  // LF line breaks
+  qsizetype anchor = 0;
+  qsizetype caret = 0;
+  QList<Action> actions;
+};
+
+// --- Generating sessions -----------------------------------------------------
+
+using Rng = std::mt19937_64;
+
+int Uniform(Rng& rng, int low, int high) {
+  return std::uniform_int_distribution<int>(low, high)(rng);
+}
+
+template <class T, std::size_t N>
+const T& Pick(Rng& rng, const T (&items)[N]) {
+  return items[static_cast<std::size_t>(Uniform(rng, 0, int(N) - 1))];
+}
+
+// Where a caret may stand in `text`: between grapheme clusters.
+QList<qsizetype> Boundaries(const QString& text) {
+  QList<qsizetype> out{0};
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  while (finder.toNextBoundary() > 0) out << finder.position();
+  if (out.back() != text.size()) out << text.size();
+  return out;
+}
+
+qsizetype NearestBoundary(const QString& text, qsizetype position) {
+  const QList<qsizetype> stops = Boundaries(text);
+  qsizetype best = 0;
+  for (const qsizetype stop : stops) {
+    if (stop <= position) best = stop;
+  }
+  return best;
+}
+
+QString StartText(Rng& rng, Kind kind) {
+  static const char16_t* const kWords[] = {u"alpha",   u"beta", u"gamma", u"x",
+                                           u"foo_bar", u"The",  u"a1",    u"i",
+                                           u"delta42", u"quick"};
+  static const char16_t* const kPieces[] = {
+      u"   ",
+      u"  ",
+      u"foo.bar(baz, 42);",
+      u"a->b",
+      u"x += 1;",
+      u"\"q\"",
+      u"?!",
+      u"...",
+      u"--",
+      u"#include <x>",
+      u"中文",
+      u"输入法",
+      u"。",
+      u"，",
+      u"（测试）",
+      u"e\u0301",
+      u"a\u0308\u0323",
+      u"\U0001F600",
+      u"\U0001D49C",
+      u"\U0001F1E9\U0001F1EA",
+      u"\U0001F44D\U0001F3FD",
+      u"\U0001F468\u200D\U0001F469\u200D\U0001F467",
+      u"\t",
+      u"a\tb",
+      u"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645",
+      u"ÄÖü"};
+  QString text;
+  const int pieces = Uniform(rng, 0, 10);
+  for (int i = 0; i < pieces; ++i) {
+    const int what = Uniform(rng, 0, 9);
+    if (what < 4) {
+      if (!text.isEmpty() && !text.back().isSpace()) text += u' ';
+      text += QString::fromUtf16(Pick(rng, kWords));
+    } else if (what < 7) {
+      text += QString::fromUtf16(Pick(rng, kPieces));
+    } else if (what < 9 && kind != Kind::Edit) {
+      text += u'\n';
+    } else {
+      // A line long enough to wrap, or to scroll an edit box sideways.
+      const int words = Uniform(rng, 8, 40);
+      for (int w = 0; w < words; ++w) {
+        text += QString::fromUtf16(Pick(rng, kWords));
+        text += Uniform(rng, 0, 5) == 0 ? QStringLiteral("  ")
+                                        : QStringLiteral(" ");
+      }
+    }
+  }
+  return text;
+}
+
+Action RandomAction(Rng& rng, Kind kind, int rows) {
+  static constexpr Qt::Key kMoves[] = {
+      Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,     Qt::Key_Down,
+      Qt::Key_Home, Qt::Key_End,   Qt::Key_PageUp, Qt::Key_PageDown};
+  static const Qt::KeyboardModifiers kModifiers[] = {
+      Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier,
+      Qt::ControlModifier | Qt::ShiftModifier};
+  static const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } kEdits[] = {{Qt::Key_Backspace, Qt::NoModifier},
+                {Qt::Key_Delete, Qt::NoModifier},
+                {Qt::Key_Return, Qt::NoModifier},
+                {Qt::Key_Backspace, Qt::ControlModifier},
+                {Qt::Key_Delete, Qt::ControlModifier},
+                {Qt::Key_Z, Qt::ControlModifier},
+                {Qt::Key_Y, Qt::ControlModifier},
+                {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
+                {Qt::Key_A, Qt::ControlModifier}};
+  static const char16_t* const kTyped[] = {
+      u"a", u"b", u"Z",  u"1",      u" ",          u".",      u",", u"_",
+      u"(", u"é", u"中", u"\u200C", u"\U0001F600", u"\u0301", u"!"};
+  static const char16_t* const kComposed[][2] = {
+      {u"zhong", u"中"}, {u"ni", u"你好"}, {u"a", u"啊"}, {u"k", u"\u3131"}};
+
+  Action action;
+  const auto place = [&](int& row, int& x) {
+    row = kind == Kind::Edit ? 0 : Uniform(rng, 0, rows - 1);
+    x = Uniform(rng, -4,
+                kind == Kind::Edit ? kEditSize.width() : kMemoSize.width());
+  };
+  const int what = Uniform(rng, 0, 99);
+  if (what < 36) {
+    action.key = Pick(rng, kMoves);
+    action.modifiers = Pick(rng, kModifiers);
+    if (kind == Kind::Edit &&
+        (action.key == Qt::Key_Home || action.key == Qt::Key_End) &&
+        (action.modifiers & Qt::ControlModifier)) {
+      action.modifiers = Qt::ShiftModifier;  // the stock quirk, left out
+    }
+  } else if (what < 54) {
+    const auto& edit = Pick(rng, kEdits);
+    action.key = edit.key;
+    action.modifiers = edit.modifiers;
+  } else if (what < 70) {
+    action.op = Op::Type;
+    action.text = QString::fromUtf16(Pick(rng, kTyped));
+  } else if (what < 76) {
+    action.op = Op::Click;
+    place(action.row, action.x);
+  } else if (what < 79) {
+    action.op = Op::ShiftClick;
+    place(action.row, action.x);
+  } else if (what < 82) {
+    action.op = Op::DoubleClick;
+    place(action.row, action.x);
+  } else if (what < 84) {
+    action.op = Op::TripleClick;
+    place(action.row, action.x);
+  } else if (what < 87) {
+    action.op = Op::Drag;
+    place(action.row, action.x);
+    place(action.to_row, action.to_x);
+  } else if (what < 95 && kind != Kind::Output) {
+    const auto& composed = Pick(rng, kComposed);
+    action.text = QString::fromUtf16(composed[0]);
+    action.commit = QString::fromUtf16(composed[1]);
+    const int how = Uniform(rng, 0, 2);
+    if (how == 0) {
+      action.op = Op::Compose;
+    } else if (how == 1) {
+      action.op = Op::CommitAround;
+      action.from = Uniform(rng, -3, 1);
+      action.length = Uniform(rng, 0, 3);
+    } else {
+      action.op = Op::ComposeClick;
+      place(action.row, action.x);
+    }
+  } else if (what < 98) {
+    action.op = Op::Copy;
+    action.from = Uniform(rng, 0, 1000);
+    action.length = Uniform(rng, 0, 1000);
+  } else {
+    action.op = Op::Paste;
+    action.text = Uniform(rng, 0, 2) == 0
+                      ? QString()
+                      : QStringLiteral("pasted\ntext \u4e2d");
+    if (kind == Kind::Edit) action.text.replace(u'\n', u' ');
+  }
+  return action;
+}
+
+Session Generate(Kind kind, quint64 seed, int rows) {
+  Rng rng(seed * 3 + static_cast<quint64>(kind));
+  Session session;
+  session.seed = seed;
+  session.kind = kind;
+  session.text = StartText(rng, kind);
+  const QList<qsizetype> stops = Boundaries(session.text);
+  const auto stop = [&] {
+    return stops[Uniform(rng, 0, int(stops.size()) - 1)];
+  };
+  session.caret = stop();
+  session.anchor = Uniform(rng, 0, 1) == 0 ? session.caret : stop();
+  const int actions = Uniform(rng, 1, 24);
+  for (int i = 0; i < actions; ++i) {
+    session.actions << RandomAction(rng, kind, rows);
+  }
+  return session;
+}
+
+// --- Running sessions --------------------------------------------------------
+
+// One box of the pair as a session drives it.
+struct Side {
+  QWidget* keys = nullptr;   // takes keys and input-method events
+  QWidget* mouse = nullptr;  // takes mouse events
+  std::function<QPoint(int row, int x)> point;
+  std::function<BoxState()> state;
+  std::function<void(qsizetype anchor, qsizetype caret)> select;
+};
+
+// Where the boxes of one kind start their text, measured once.
+struct Geometry {
+  QPoint our_origin;
+  int our_line_height = 1;
+  QPoint stock_origin;  // an edit's; a memo's rows are read from it
+  int stock_shift = 0;  // added to x on the stock box
+  int rows = 1;         // rows both memos show whole
+};
+
+std::unique_ptr<TextView> OurBox(Kind kind) {
+  std::unique_ptr<TextView> box = kind == Kind::Edit
+                                      ? std::make_unique<Edit>(nullptr)
+                                      : std::make_unique<TextView>(nullptr);
+  if (kind == Kind::Output) box->makeOutput();
+  box->setFont(BoxFont());
+  box->resize(kind == Kind::Edit ? kEditSize : kMemoSize);
+  return box;
+}
+
+QPoint OurPoint(const Geometry& g, const TextView& box, int row, int x) {
+  if (box.isSingleLine()) {
+    return QPoint(g.our_origin.x() + x, box.viewport()->height() / 2);
+  }
+  return QPoint(
+      g.our_origin.x() + x,
+      g.our_origin.y() + row * g.our_line_height + g.our_line_height / 2);
+}
+
+QPoint StockPoint(const Geometry& g, QWidget& box, int row, int x) {
+  if (auto* memo = dynamic_cast<StockMemo*>(&box)) {
+    return memo->rowPoint(row, x + g.stock_shift);
+  }
+  return QPoint(g.stock_origin.x() + x + g.stock_shift, box.height() / 2);
+}
+
+// The least x at which a click lands after the first character.
+int FirstX(QWidget* target, const std::function<QPoint(int)>& point,
+           const std::function<BoxState()>& state) {
+  for (int x = -4; x < 40; ++x) {
+    QTest::mouseClick(target, Qt::LeftButton, {}, point(x));
+    if (state().caret >= 1) return x;
+  }
+  qFatal("no click lands after the first character");
+}
+
+Geometry Measure(Kind kind) {
+  Geometry geometry;
+  std::unique_ptr<TextView> ours = OurBox(kind);
+  ours->show();
+  geometry.our_origin = ours->cursorRect().topLeft();
+  geometry.our_line_height = ours->lineHeight();
+  const QString text = QStringLiteral("MMMM");
+  std::unique_ptr<QWidget> stock = MakeStockBox(*ours, text, 0, 0);
+  stock->show();
+  if (auto* edit = dynamic_cast<StockEdit*>(stock.get())) {
+    edit->setCursorPosition(0);
+    geometry.stock_origin = edit->cursorRect().center();
+  } else {
+    const int our_rows =
+        (ours->viewport()->height() - 2 * geometry.our_origin.y()) /
+        geometry.our_line_height;
+    geometry.rows =
+        std::min(our_rows, static_cast<StockMemo*>(stock.get())->rowsShown());
+  }
+  // Clicks along the first row find where each box's first character ends;
+  // the stock box's points move so that the two agree.
+  WriteOurs(*ours, text, 0, 0);
+  const int ours_x = FirstX(
+      ours->viewport(), [&](int x) { return OurPoint(geometry, *ours, 0, x); },
+      [&] { return OurState(*ours); });
+  const int stock_x = FirstX(
+      MouseTarget(*stock),
+      [&](int x) { return StockPoint(geometry, *stock, 0, x); },
+      [&] { return StockState(*stock); });
+  geometry.stock_shift = stock_x - ours_x;
+  return geometry;
+}
+
+// What a difference is judged by: the action and the box before it.
+struct Context {
+  Kind kind;
+  const Action& action;
+  const BoxState& before;  // the stock box's
+  bool wraps_differ;       // the boxes break some line at different places
+  bool wraps;              // some line of ours wraps
+  bool overflows;          // an edit box's text is wider than the box
+  // An input method committed over a selection or replaced text, or text
+  // was pasted.
+  bool replaced;
+  bool multi_clicked;  // a double- or triple-click came before
+};
+
+bool IsRightToLeft(const QString& text) {
+  for (const QChar c : text) {
+    if (c.direction() == QChar::DirR || c.direction() == QChar::DirAL) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsPress(const Action& action) {
+  return action.op == Op::Click || action.op == Op::ShiftClick ||
+         action.op == Op::Drag || action.op == Op::ComposeClick;
+}
+
+bool IsKey(const Action& action, Qt::Key key) {
+  return action.op == Op::Key && action.key == key;
+}
+
+bool FollowsLayout(const Action& action) {
+  if (action.op == Op::Key) {
+    return action.key == Qt::Key_Up || action.key == Qt::Key_Down ||
+           action.key == Qt::Key_Home || action.key == Qt::Key_End ||
+           action.key == Qt::Key_PageUp || action.key == Qt::Key_PageDown;
+  }
+  return action.op != Op::Type && action.op != Op::Compose &&
+         action.op != Op::CommitAround && action.op != Op::Copy &&
+         action.op != Op::Paste;
+}
+
+// Why a difference after an action is deliberate, or a stock quirk; each is
+// written down in docs/decisions.md under its name.
+struct Known {
+  const char* name;
+  bool (*applies)(const Context& c);
+};
+
+constexpr Known kKnown[] = {
+    {"PageUp and PageDown move by whole lines shown",
+     [](const Context& c) {
+       return c.kind != Kind::Edit && (IsKey(c.action, Qt::Key_PageUp) ||
+                                       IsKey(c.action, Qt::Key_PageDown));
+     }},
+    {"lines wrap at other places",
+     [](const Context& c) {
+       return c.wraps_differ && FollowsLayout(c.action);
+     }},
+    {"QLineEdit's Left and Right move from the caret over a selection",
+     [](const Context& c) {
+       return c.kind == Kind::Edit && c.before.caret != c.before.anchor &&
+              (IsKey(c.action, Qt::Key_Left) ||
+               IsKey(c.action, Qt::Key_Right)) &&
+              !(c.action.modifiers & Qt::ShiftModifier);
+     }},
+    {"QLineEdit's Ctrl+Backspace and Ctrl+Delete extend a selection first",
+     [](const Context& c) {
+       return c.kind == Kind::Edit && c.before.caret != c.before.anchor &&
+              (IsKey(c.action, Qt::Key_Backspace) ||
+               IsKey(c.action, Qt::Key_Delete)) &&
+              c.action.modifiers == Qt::ControlModifier;
+     }},
+    {"an edit box undoes in the stock memo's steps",
+     [](const Context& c) {
+       return c.kind == Kind::Edit &&
+              (IsKey(c.action, Qt::Key_Z) || IsKey(c.action, Qt::Key_Y));
+     }},
+    // Faults not mended yet, each named so that it stays in sight.
+    {"not mended: double-click and triple-click by other word rules",
+     [](const Context& c) {
+       return c.action.op == Op::DoubleClick || c.action.op == Op::TripleClick;
+     }},
+    {"not mended: End, Up, Down and presses about a wrapped line",
+     [](const Context& c) {
+       return c.wraps &&
+              (IsKey(c.action, Qt::Key_End) || IsKey(c.action, Qt::Key_Up) ||
+               IsKey(c.action, Qt::Key_Down) || IsPress(c.action));
+     }},
+    {"not mended: an input method's commit over a selection",
+     [](const Context& c) {
+       return c.action.op == Op::CommitAround &&
+              c.before.caret != c.before.anchor;
+     }},
+    {"not mended: undo after an input method's commit over a selection or "
+     "a replacement, or after a paste",
+     [](const Context& c) {
+       return c.replaced &&
+              (IsKey(c.action, Qt::Key_Z) || IsKey(c.action, Qt::Key_Y));
+     }},
+    {"not mended: an edit box scrolled sideways or holding a tab",
+     [](const Context& c) {
+       return c.kind == Kind::Edit &&
+              (c.overflows || c.before.text.contains(u'\t')) &&
+              FollowsLayout(c.action);
+     }},
+    {"not mended: a press at an end of the selection starts no drag",
+     [](const Context& c) {
+       return c.before.caret != c.before.anchor && IsPress(c.action);
+     }},
+    {"not mended: Shift+click after a double- or triple-click extends by "
+     "characters",
+     [](const Context& c) {
+       return c.multi_clicked && c.action.op == Op::ShiftClick;
+     }},
+    {"arrows move in logical order through right-to-left text",
+     [](const Context& c) {
+       return IsRightToLeft(c.before.text) &&
+              (IsKey(c.action, Qt::Key_Left) || IsKey(c.action, Qt::Key_Right));
+     }},
+    {"an empty paste keeps the selection",
+     [](const Context& c) {
+       return c.action.op == Op::Paste && c.action.text.isEmpty() &&
+              c.before.caret != c.before.anchor;
+     }},
+};
+
+// Where each visual line starts, in the LF reading of the text.
+QList<qsizetype> OurLineStarts(TextView& box) {
+  QList<qsizetype> starts;
+  const std::u16string_view held = box.readView();
+  for (qsizetype i = 0; i < box.lineCount(); ++i) {
+    const qsizetype start = box.visualLine(i).start;
+    qsizetype pairs = 0;
+    for (qsizetype j = 0; j + 1 < start; ++j) {
+      if (held[std::size_t(j)] == u'\r' && held[std::size_t(j + 1)] == u'\n') {
+        ++pairs;
+      }
+    }
+    starts << start - pairs;
+  }
+  return starts;
+}
+
+QList<qsizetype> StockLineStarts(QWidget& box) {
+  QList<qsizetype> starts;
+  auto* memo = qobject_cast<QPlainTextEdit*>(&box);
+  if (memo == nullptr) return {0};
+  for (QTextBlock block = memo->document()->firstBlock(); block.isValid();
+       block = block.next()) {
+    const QTextLayout* layout = block.layout();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+      starts << block.position() + layout->lineAt(i).textStart();
+    }
+  }
+  return starts;
+}
+
+struct Outcome {
+  int step = -1;  // the action after which the boxes differ; -1: none
+  QString known;  // the deliberate difference that explains it
+  BoxState ours;
+  BoxState stock;
+  QString our_clipboard;
+  QString stock_clipboard;
+};
+
+class Runner {
+ public:
+  explicit Runner(Kind kind) : kind_(kind), geometry_(Measure(kind)) {}
+
+  [[nodiscard]] const Geometry& geometry() const { return geometry_; }
+  [[nodiscard]] Outcome replay(const Session& session);
+
+ private:
+  void apply(const Action& action, Side& side, QString* clipboard);
+  void press(Side& side, int row, int x, Qt::KeyboardModifiers modifiers);
+  void waitForDoubleClick();
+
+  Kind kind_;
+  Geometry geometry_;
+  QElapsedTimer since_double_click_;
+};
+
+void Runner::waitForDoubleClick() {
+  // A press while a double-click's triple-click window is open would be a
+  // triple-click in one box and maybe not in the other.
+  if (since_double_click_.isValid()) {
+    const qint64 left = kDoubleClickMs + 20 - since_double_click_.elapsed();
+    if (left > 0) QTest::qWait(static_cast<int>(left));
+    since_double_click_.invalidate();
+  }
+}
+
+void Runner::apply(const Action& action, Side& side, QString* clipboard) {
+  QWidget* mouse = side.mouse;
+  const QPoint at = side.point(action.row, action.x);
+  switch (action.op) {
+    case Op::Key:
+      QTest::keyClick(side.keys, action.key, action.modifiers);
+      break;
+    case Op::Type: {
+      const QChar c = action.text.front();
+      const Qt::Key key = c.unicode() < 0x80 && c.isLetterOrNumber()
+                              ? Qt::Key(c.toUpper().unicode())
+                              : Qt::Key_unknown;
+      QTest::sendKeyEvent(QTest::Click, side.keys, key, action.text,
+                          Qt::NoModifier);
+      break;
+    }
+    case Op::Click:
+    case Op::ShiftClick:
+      QTest::mouseClick(
+          mouse, Qt::LeftButton,
+          action.op == Op::ShiftClick ? Qt::ShiftModifier : Qt::NoModifier, at);
+      break;
+    case Op::DoubleClick:
+    case Op::TripleClick:
+      // QTest's double-click sends only the double-click event.
+      QTest::mousePress(mouse, Qt::LeftButton, {}, at);
+      QTest::mouseRelease(mouse, Qt::LeftButton, {}, at);
+      QTest::mouseDClick(mouse, Qt::LeftButton, {}, at);
+      QTest::mouseRelease(mouse, Qt::LeftButton, {}, at);
+      if (action.op == Op::TripleClick) {
+        QTest::mousePress(mouse, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(mouse, Qt::LeftButton, {}, at);
+      }
+      break;
+    case Op::Drag: {
+      const QPoint to = side.point(action.to_row, action.to_x);
+      QTest::mousePress(mouse, Qt::LeftButton, {}, at);
+      QTest::mouseMove(mouse, (at + to) / 2);
+      QTest::mouseMove(mouse, to);
+      QTest::mouseRelease(mouse, Qt::LeftButton, {}, to);
+      break;
+    }
+    case Op::Compose: {
+      QInputMethodEvent first(action.text.left(1), {});
+      QApplication::sendEvent(side.keys, &first);
+      QInputMethodEvent whole(action.text, {});
+      QApplication::sendEvent(side.keys, &whole);
+      QInputMethodEvent commit;
+      commit.setCommitString(action.commit);
+      QApplication::sendEvent(side.keys, &commit);
+      break;
+    }
+    case Op::CommitAround: {
+      // The range stays on the caret's line and off the middle of a pair,
+      // as an input method reading the surrounding text keeps it; the
+      // caret is where a selection starts, as a commit deletes it first.
+      const BoxState state = side.state();
+      const qsizetype caret = std::min(state.caret, state.anchor);
+      const QString& text = state.text;
+      const qsizetype line_start =
+          caret == 0 ? 0 : text.lastIndexOf(u'\n', caret - 1) + 1;
+      qsizetype line_end = text.indexOf(u'\n', caret);
+      if (line_end < 0) line_end = text.size();
+      const auto off_pair = [&text](qsizetype p) {
+        return p > 0 && p < text.size() && text[p].isLowSurrogate() &&
+                       text[p - 1].isHighSurrogate()
+                   ? p - 1
+                   : p;
+      };
+      const qsizetype start =
+          off_pair(std::clamp(caret + action.from, line_start, line_end));
+      const qsizetype end =
+          off_pair(std::clamp(start + action.length, start, line_end));
+      QInputMethodEvent commit;
+      commit.setCommitString(action.commit, static_cast<int>(start - caret),
+                             static_cast<int>(end - start));
+      QApplication::sendEvent(side.keys, &commit);
+      break;
+    }
+    case Op::ComposeClick: {
+      QInputMethodEvent compose(action.text, {});
+      QApplication::sendEvent(side.keys, &compose);
+      // The input method takes the composition back, as on a reset.
+      QInputMethodEvent cancel;
+      QApplication::sendEvent(side.keys, &cancel);
+      QTest::mouseClick(mouse, Qt::LeftButton, {}, at);
+      break;
+    }
+    case Op::Copy: {
+      const BoxState state = side.state();
+      const auto place = [&state](int per_mille) {
+        return NearestBoundary(state.text,
+                               state.text.size() * per_mille / 1000);
+      };
+      side.select(place(action.from), place(action.length));
+      QGuiApplication::clipboard()->clear();
+      QTest::keyClick(side.keys, Qt::Key_C, Qt::ControlModifier);
+      *clipboard = QGuiApplication::clipboard()->text();
+      break;
+    }
+    case Op::Paste:
+      if (action.text.isEmpty()) {
+        QGuiApplication::clipboard()->clear();
+      } else {
+        QGuiApplication::clipboard()->setText(action.text);
+      }
+      QTest::keyClick(side.keys, Qt::Key_V, Qt::ControlModifier);
+      break;
+  }
+}
+
+bool PressesMouse(Op op) {
+  return op == Op::Click || op == Op::ShiftClick || op == Op::DoubleClick ||
+         op == Op::TripleClick || op == Op::Drag || op == Op::ComposeClick;
+}
+
+Outcome Runner::replay(const Session& session) {
+  since_double_click_.invalidate();
+  std::unique_ptr<TextView> ours = OurBox(kind_);
+  WriteOurs(*ours, session.text, session.anchor, session.caret);
+  std::unique_ptr<QWidget> stock =
+      MakeStockBox(*ours, session.text, session.anchor, session.caret);
+  ours->show();
+  stock->show();
+  // Scrolled to the caret, as ours is by its selection.
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(stock.get())) {
+    memo->ensureCursorVisible();
+  }
+
+  const Geometry& g = geometry_;
+  Side our_side;
+  our_side.keys = ours.get();
+  our_side.mouse = ours->viewport();
+  our_side.point = [&g, box = ours.get()](int row, int x) {
+    return OurPoint(g, *box, row, x);
+  };
+  our_side.state = [box = ours.get()] { return OurState(*box); };
+  our_side.select = [box = ours.get()](qsizetype anchor, qsizetype caret) {
+    const QString text = OurState(*box).text;
+    if (box->isSingleLine()) {
+      box->setSelection(anchor, caret);
+    } else {
+      box->setSelection(anchor + text.left(anchor).count(u'\n'),
+                        caret + text.left(caret).count(u'\n'));
+    }
+  };
+  Side stock_side;
+  stock_side.keys = stock.get();
+  stock_side.mouse = MouseTarget(*stock);
+  stock_side.point = [&g, box = stock.get()](int row, int x) {
+    return StockPoint(g, *box, row, x);
+  };
+  stock_side.state = [box = stock.get()] { return StockState(*box); };
+  stock_side.select = [box = stock.get()](qsizetype anchor, qsizetype caret) {
+    if (auto* edit = qobject_cast<QLineEdit*>(box)) {
+      edit->setSelection(static_cast<int>(anchor),
+                         static_cast<int>(caret - anchor));
+      return;
+    }
+    auto* memo = static_cast<QPlainTextEdit*>(box);
+    QTextCursor cursor = memo->textCursor();
+    cursor.setPosition(static_cast<int>(anchor));
+    cursor.setPosition(static_cast<int>(caret), QTextCursor::KeepAnchor);
+    memo->setTextCursor(cursor);
+    memo->ensureCursorVisible();
+  };
+
+  bool replaced = false;
+  bool multi_clicked = false;
+  Outcome outcome;
+  outcome.ours = our_side.state();
+  outcome.stock = stock_side.state();
+  if (outcome.ours != outcome.stock) {
+    outcome.step = 0;
+    return outcome;
+  }
+  for (int i = 0; i < session.actions.size(); ++i) {
+    const Action& action = session.actions[i];
+    const BoxState before = outcome.stock;
+    if (action.op == Op::DoubleClick || action.op == Op::TripleClick) {
+      multi_clicked = true;
+    }
+    if (((action.op == Op::Compose || action.op == Op::ComposeClick) &&
+         before.caret != before.anchor) ||
+        action.op == Op::CommitAround || action.op == Op::Paste) {
+      replaced = true;
+    }
+    if (PressesMouse(action.op)) waitForDoubleClick();
+    outcome.our_clipboard.clear();
+    outcome.stock_clipboard.clear();
+    apply(action, our_side, &outcome.our_clipboard);
+    apply(action, stock_side, &outcome.stock_clipboard);
+    if (action.op == Op::DoubleClick || action.op == Op::TripleClick) {
+      since_double_click_.start();
+    }
+    outcome.ours = our_side.state();
+    outcome.stock = stock_side.state();
+    if (outcome.ours == outcome.stock &&
+        outcome.our_clipboard == outcome.stock_clipboard) {
+      continue;
+    }
+    outcome.step = i + 1;
+    const QList<qsizetype> our_starts = OurLineStarts(*ours);
+    const Context context{
+        kind_,
+        action,
+        before,
+        our_starts != StockLineStarts(*stock),
+        our_starts.size() > outcome.ours.text.count(u'\n') + 1,
+        ours->isSingleLine() &&
+            QFontMetricsF(ours->font()).horizontalAdvance(outcome.ours.text) >
+                ours->wrapWidth() - 8,
+        replaced,
+        multi_clicked};
+    for (const Known& known : kKnown) {
+      if (known.applies(context)) {
+        outcome.known = QLatin1String(known.name);
+        break;
+      }
+    }
+    return outcome;
+  }
+  return outcome;
+}
+
+// --- Shrinking ---------------------------------------------------------------
+
+bool Fails(Runner& runner, const Session& session) {
+  const Outcome outcome = runner.replay(session);
+  return outcome.step >= 0 && outcome.known.isEmpty();
+}
+
+// Delta debugging over the actions: drops ever smaller runs of them while
+// the session still fails.
+void ShrinkActions(Runner& runner, Session& session) {
+  int parts = 2;
+  while (session.actions.size() >= 1) {
+    const int size = static_cast<int>(session.actions.size());
+    const int chunk = std::max(1, (size + parts - 1) / parts);
+    bool dropped = false;
+    for (int start = 0; start < size; start += chunk) {
+      Session smaller = session;
+      smaller.actions.remove(start, std::min(chunk, size - start));
+      if (Fails(runner, smaller)) {
+        session = smaller;
+        parts = std::max(parts - 1, 2);
+        dropped = true;
+        break;
+      }
+    }
+    if (!dropped) {
+      if (chunk == 1) break;
+      parts = std::min(parts * 2, size);
+    }
+  }
+}
+
+// Drops ever smaller runs of grapheme clusters from the start text while the
+// session still fails; the caret and anchor move with the text.
+void ShrinkText(Runner& runner, Session& session) {
+  for (bool dropped = true; dropped;) {
+    dropped = false;
+    const QList<qsizetype> stops = Boundaries(session.text);
+    const int clusters = static_cast<int>(stops.size()) - 1;
+    for (int chunk = clusters; chunk >= 1 && !dropped; chunk /= 2) {
+      for (int first = 0; first + chunk <= clusters && !dropped;
+           first += chunk) {
+        const qsizetype from = stops[first];
+        const qsizetype to = stops[first + chunk];
+        const auto moved = [from, to](qsizetype p) {
+          return p <= from ? p : (p >= to ? p - (to - from) : from);
+        };
+        Session smaller = session;
+        smaller.text.remove(from, to - from);
+        smaller.anchor = moved(session.anchor);
+        smaller.caret = moved(session.caret);
+        if (Fails(runner, smaller)) {
+          session = smaller;
+          dropped = true;
+        }
+      }
+    }
+  }
+}
+
+QString Report(Runner& runner, const Session& original) {
+  Session session = original;
+  const Outcome first = runner.replay(session);
+  session.actions.resize(std::max(first.step, 0));
+  ShrinkActions(runner, session);
+  ShrinkText(runner, session);
+  ShrinkActions(runner, session);
+  const Outcome outcome = runner.replay(session);
+  QStringList steps;
+  for (const Action& action : session.actions) steps << action.describe();
+  QString report =
+      QStringLiteral(
+          "%1 seed %2 (QUORVANE_PARITY_SEED=%2 QUORVANE_PARITY_SESSIONS=1), "
+          "shrunk from %3 actions:\n  start \"%4\" anchor %5 caret %6\n  "
+          "actions: %7\n  after action %8: ours %9\n  want (stock) %10")
+          .arg(QLatin1String(KindName(session.kind)))
+          .arg(session.seed)
+          .arg(original.actions.size())
+          .arg(Escaped(session.text))
+          .arg(session.anchor)
+          .arg(session.caret)
+          .arg(steps.join(QStringLiteral("; ")))
+          .arg(outcome.step)
+          .arg(outcome.ours.describe(), outcome.stock.describe());
+  if (outcome.our_clipboard != outcome.stock_clipboard) {
+    report += QStringLiteral("\n  clipboard: ours \"%1\", want \"%2\"")
+                  .arg(Escaped(outcome.our_clipboard),
+                       Escaped(outcome.stock_clipboard));
+  }
+  return report;
+}
+
+}  // namespace
+
+class ParityTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void memoMatchesQPlainTextEdit() { run(Kind::Memo); }
+  void editMatchesQLineEdit() { run(Kind::Edit); }
+  void outputMatchesReadOnlyQPlainTextEdit() { run(Kind::Output); }
+
+ private:
+  void run(Kind kind);
+};
+
+void ParityTest::initTestCase() {
+  QStyleHints* hints = QGuiApplication::styleHints();
+  hints->setMouseDoubleClickInterval(kDoubleClickMs);
+  // No press starts dragging text out: the drag would wait for a drop.
+  hints->setStartDragDistance(100000);
+  hints->setCursorFlashTime(0);
+}
+
+void ParityTest::run(Kind kind) {
+  const int sessions =
+      qEnvironmentVariableIsSet("QUORVANE_PARITY_SESSIONS")
+          ? qEnvironmentVariableIntValue("QUORVANE_PARITY_SESSIONS")
+          : 300;
+  const quint64 first =
+      qEnvironmentVariableIsSet("QUORVANE_PARITY_SEED")
+          ? qEnvironmentVariable("QUORVANE_PARITY_SEED").toULongLong()
+          : 1;
+  const bool all = qEnvironmentVariableIsSet("QUORVANE_PARITY_ALL");
+  Runner runner(kind);
+  QMap<QString, int> known;
+  QStringList failures;
+  int run = 0;
+  for (quint64 seed = first; seed < first + quint64(sessions); ++seed) {
+    const Session session = Generate(kind, seed, runner.geometry().rows);
+    const Outcome outcome = runner.replay(session);
+    ++run;
+    if (outcome.step < 0) continue;
+    if (!outcome.known.isEmpty()) {
+      ++known[outcome.known];
+      continue;
+    }
+    failures << Report(runner, session);
+    // Printed whole here: a failure's message is cut short.
+    qWarning("%s", qPrintable(failures.back()));
+    if (!all) break;
+  }
+  QStringList ended;
+  for (auto it = known.cbegin(); it != known.cend(); ++it) {
+    ended << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
+  }
+  qInfo(
+      "%s: %d sessions from seed %llu; ended by a deliberate difference: %s",
+      KindName(kind), run, static_cast<unsigned long long>(first),
+      ended.isEmpty() ? "none" : qPrintable(ended.join(QStringLiteral("; "))));
+  QVERIFY2(failures.isEmpty(),
+           qPrintable(QStringLiteral("%1 session(s) differ from the stock box, "
+                                     "each shown above")
+                          .arg(failures.size())));
+}
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  app.setAttribute(Qt::AA_Use96Dpi, true);
+  ParityTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "parity_test.moc"
