@@ -311,7 +311,13 @@ ByteString Utf8ToAnsi(std::string_view utf8, CodePage cp) {
 
 void AppendAnsiAsUtf8(std::string_view bytes, CodePage cp, ByteString& out) {
   bytes = bytes.substr(0, bytes.find('\0'));
-  if (cp != kUtf8CodePage) {
+  if (cp == kUtf8CodePage) {
+    // Well-formed UTF-8 reads back as itself.
+    if (IsWellFormedUtf8(bytes)) {
+      out.append(bytes);
+      return;
+    }
+  } else {
     LazyConverter icu(cp);
     if (BytesToUtf8(internal::RequireTables(cp), icu, bytes, out)) return;
   }

@@ -282,9 +282,16 @@ TEST(CodePageTest, Utf8CodePage) {
   for (const auto& c : cases) {
     EXPECT_EQ(TextToAnsi(c.text, 65001), c.bytes);
     EXPECT_EQ(AnsiToText(c.bytes, 65001), c.text);
+    std::string shown = "kept";
+    AppendAnsiAsUtf8(c.bytes, 65001, shown);
+    EXPECT_EQ(shown, "kept" + c.bytes);
   }
   EXPECT_EQ(TextToAnsi(u"a\xD800" u"b", 65001), "a\xEF\xBF\xBD" "b");
   EXPECT_EQ(AnsiToText("a\xC3(\0b", 65001), u"a\xFFFD(");
+  // Ill-formed bytes are shown as their text is: each subpart U+FFFD.
+  std::string shown;
+  AppendAnsiAsUtf8("a\xC3(\xED\xA0\x80\0b", 65001, shown);
+  EXPECT_EQ(shown, "a\xEF\xBF\xBD(\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(CodePageLabel(65001), "Code page 65001 (UTF-8)");
 }
 
