@@ -140,6 +140,10 @@ scenario_click() {
   xdotool key Right
   sleep 0.6
   compose_at "$((memo[0] + 1))" "$line2" wen
+  # The panel may show the candidates where they last were before it hears
+  # of the new caret: wait for them to leave that place.
+  candidate_moved() { read -r cx cy < <(candidate) && [[ "$cx $cy" != "$ax $ay" ]]; }
+  wait_for 5 candidate_moved || true
   local down=$((cy - ay)) pitch=$((line2 - line1))
   ((down >= pitch - 3 && down <= pitch + 3)) ||
     fail "$name: candidate window moved $down px down for the next line, want $pitch (it must follow the caret)"
