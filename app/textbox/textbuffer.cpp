@@ -53,7 +53,7 @@ Text CopiedText(std::u16string_view text) {
   out.reserve(text.size());
   std::size_t from = 0;
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != u'\r' || text[i + 1] != u'\n') continue;
+    if (!CrLfAt(text, static_cast<qsizetype>(i))) continue;
     out.append(text.substr(from, i - from));
     from = i + 1;  // keep the LF
   }
