@@ -31,16 +31,16 @@ TEST(TextUnitsTest, ParagraphsEndAfterTheirBreak) {
     qsizetype at;
     Span want;
   } cases[] = {
-      {u"a\rb", 0, {0, 2}},       {u"a\rb", 2, {2, 3}},
-      {u"a\r\nb", 0, {0, 3}},     {u"a\r\nb", 3, {3, 4}},
+      {u"a\rb", 0, {0, 2}},     {u"a\rb", 2, {2, 3}},
+      {u"a\r\nb", 0, {0, 3}},   {u"a\r\nb", 3, {3, 4}},
       {u"a\r\nb", 2, {0, 3}},  // inside the pair: the one it ends
-      {u"a\nb", 1, {0, 2}},       {u"a\u0085b", 0, {0, 2}},
-      {u"a\u2028b", 0, {0, 2}},   {u"a\u2029b", 2, {2, 3}},
-      {u"\r\r", 0, {0, 1}},       {u"\r\r", 1, {1, 2}},
-      {u"\r\r", 2, {2, 2}},       {u"\n\r\n", 1, {1, 3}},
-      {u"ab\rcd", 0, {0, 3}},     {u"ab\rcd", 4, {3, 5}},
-      {u"", 0, {0, 0}},           {u"ab", 9, {0, 2}},
-      {u"a\r", 0, {0, 2}},        {u"a\r", 2, {2, 2}},
+      {u"a\nb", 1, {0, 2}},     {u"a\u0085b", 0, {0, 2}},
+      {u"a\u2028b", 0, {0, 2}}, {u"a\u2029b", 2, {2, 3}},
+      {u"\r\r", 0, {0, 1}},     {u"\r\r", 1, {1, 2}},
+      {u"\r\r", 2, {2, 2}},     {u"\n\r\n", 1, {1, 3}},
+      {u"ab\rcd", 0, {0, 3}},   {u"ab\rcd", 4, {3, 5}},
+      {u"", 0, {0, 0}},         {u"ab", 9, {0, 2}},
+      {u"a\r", 0, {0, 2}},      {u"a\r", 2, {2, 2}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParagraphAt(c.text, c.at), c.want)
@@ -48,6 +48,28 @@ TEST(TextUnitsTest, ParagraphsEndAfterTheirBreak) {
         << ParagraphAt(c.text, c.at).start << ", "
         << ParagraphAt(c.text, c.at).end << "}, want {" << c.want.start << ", "
         << c.want.end << "}";
+  }
+}
+
+// A paragraph (what screen readers are told) runs over U+2028, which only
+// breaks the line, and ends at every other break as a line does.
+TEST(TextUnitsTest, ParagraphsRunOverLineSeparators) {
+  const auto paragraph = [](char16_t c) { return IsParagraphBreak(c); };
+  const struct {
+    std::u16string_view text;
+    qsizetype at;
+    Span want;
+  } cases[] = {
+      {u"a\u2028b\rc", 0, {0, 4}},  {u"a\u2028b\rc", 3, {0, 4}},
+      {u"a\u2028b", 2, {0, 3}},     {u"a\u0085b", 0, {0, 2}},
+      {u"a\r\nb\u2029", 4, {3, 5}}, {u"a\r\nb", 2, {0, 3}},
+  };
+  for (const auto& c : cases) {
+    const Span got = SpanBetweenBreaks(c.text, c.at, paragraph);
+    EXPECT_EQ(got, c.want) << "SpanBetweenBreaks(\"" << Show(c.text) << "\", "
+                           << c.at << ", IsParagraphBreak) = {" << got.start
+                           << ", " << got.end << "}, want {" << c.want.start
+                           << ", " << c.want.end << "}";
   }
 }
 
@@ -74,20 +96,13 @@ TEST(TextUnitsTest, ClustersAndBreaks) {
     bool multi_line;
     qsizetype from, next, previous;
   } cases[] = {
-      {u"e\u0301x", true, 0, 2, 0},
-      {u"e\u0301x", true, 2, 3, 0},
-      {u"a\U0001F600b", true, 1, 3, 0},
-      {u"a\U0001F600b", true, 3, 4, 1},
-      {u"a\r\nb", true, 1, 3, 0},
-      {u"a\r\nb", true, 3, 4, 1},
-      {u"a\r\nb", false, 1, 2, 0},
-      {u"a\r\nb", false, 3, 4, 2},
-      {u"a\n\u0301b", true, 1, 2, 0},
-      {u"a\n\u0301b", true, 3, 4, 2},
-      {u"a\r\n\u0301", true, 1, 3, 0},
-      {u"a\r\n\u0301", true, 4, 4, 3},
-      {u"\u2029\u20DD", true, 0, 1, 0},
-      {u"\u2029\u20DD", true, 2, 2, 1},
+      {u"e\u0301x", true, 0, 2, 0},     {u"e\u0301x", true, 2, 3, 0},
+      {u"a\U0001F600b", true, 1, 3, 0}, {u"a\U0001F600b", true, 3, 4, 1},
+      {u"a\r\nb", true, 1, 3, 0},       {u"a\r\nb", true, 3, 4, 1},
+      {u"a\r\nb", false, 1, 2, 0},      {u"a\r\nb", false, 3, 4, 2},
+      {u"a\n\u0301b", true, 1, 2, 0},   {u"a\n\u0301b", true, 3, 4, 2},
+      {u"a\r\n\u0301", true, 1, 3, 0},  {u"a\r\n\u0301", true, 4, 4, 3},
+      {u"\u2029\u20DD", true, 0, 1, 0}, {u"\u2029\u20DD", true, 2, 2, 1},
       {u"\u0301\u0301", true, 0, 2, 0},  // marks with no base stay whole
       {u"ab", true, 5, 2, 1},
   };
