@@ -37,6 +37,11 @@
 //                        of a text with no word; the answer is the segment
 //                        before its own one at the offset (none before the
 //                        first).
+//   kInsideACluster      at an offset inside a grapheme cluster the stock
+//                        memo reads from there to the cluster's end; ours
+//                        read the whole cluster (as QLineEdit does) and
+//                        answer as at its start, so only offsets between
+//                        clusters are compared with the stock memo.
 //   kEditBoxIsOneLine    the edit box shows its text on one line, so its
 //                        line and paragraph are the whole text; QLineEdit
 //                        splits them at LF.
@@ -72,6 +77,7 @@ constexpr const char* kNothingAfterLastChar = "kNothingAfterLastChar";
 constexpr const char* kEmptyAtTheEnd = "kEmptyAtTheEnd";
 constexpr const char* kBeforeFirstSegment = "kBeforeFirstSegment";
 constexpr const char* kStockHangs = "kStockHangs";
+constexpr const char* kInsideACluster = "kInsideACluster";
 constexpr const char* kEditBoxIsOneLine = "kEditBoxIsOneLine";
 
 constexpr QAccessible::TextBoundaryType kTypes[] = {
@@ -251,10 +257,13 @@ Segment QtAsk(QAccessibleTextInterface* text, Ask ask,
 
 // --- Texts ------------------------------------------------------------------
 
-// Pieces the random texts are made of.
+// Pieces the random texts are made of: words, blanks, sentence ends and
+// every line break.
 const char16_t* const kPieces[] = {
-    u"ab", u"Cd", u"xyz", u"q",    u"7",  u" ",      u"  ",     u". ",    u"? ",
-    u",",  u".",  u"\r",  u"\r\n", u"\n", u"\u0085", u"\u2028", u"\u2029"};
+    u"ab", u"Cd", u"xyz", u"q", u"7", u" ", u"  ", u". ", u"? ", u",", u".",
+    u"\r", u"\r\n", u"\n", u"\u0085", u"\u2028", u"\u2029",
+    // Clusters of more than one unit, and CJK with its full stop.
+    u"e\u0301", u"\U0001F600", u"\U0001F1E9\U0001F1EA", u"中文", u"。"};
 
 using Pieces = std::vector<int>;
 
@@ -277,6 +286,14 @@ Pieces RandomPieces(std::mt19937& random) {
 bool MidCrLf(const QString& text, int offset) {
   return offset > 0 && offset < text.size() && text[offset - 1] == u'\r' &&
          text[offset] == u'\n';
+}
+
+// Where the grapheme cluster holding `offset` starts (a CR LF is one).
+int ClusterStart(const QString& text, int offset) {
+  QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+  clusters.setPosition(offset);
+  if (clusters.isAtBoundary()) return offset;
+  return static_cast<int>(clusters.toPreviousBoundary());
 }
 
 // Our memo's text as the stock memo reads it: every paragraph break one
@@ -381,7 +398,9 @@ QString CompareMemo(const Boxes& boxes, const QString& text) {
   for (const auto type : kTypes) {
     // kStockStaysOnSegment: the stock memo's segments in order, each once.
     std::vector<Segment> order;
+    const QString stock_text = theirs->text(0, stock_size);
     for (int o = 0; o <= stock_size; ++o) {
+      if (ClusterStart(stock_text, o) != o) continue;  // kInsideACluster
       Segment at = AskOf(theirs, Ask::At, type, o);
       // kNothingAfterLastChar: no character at the end.
       if (type == QAccessible::CharBoundary && at.start == at.end) continue;
@@ -396,11 +415,12 @@ QString CompareMemo(const Boxes& boxes, const QString& text) {
     for (int o = 0; o <= size; ++o) {
       for (const Ask ask : {Ask::At, Ask::Before, Ask::After}) {
         const Segment got = AskOf(ours, ask, type, o);
-        if (MidCrLf(text, o)) {
-          // Inside a CR LF reads as at the CR.
-          const Segment at_cr = AskOf(ours, ask, type, o - 1);
-          if (got != at_cr) {
-            return Mismatch("memo", type, ask, o, got, at_cr, nullptr);
+        if (const int start = ClusterStart(text, o); start != o) {
+          // Inside a cluster (a CR LF too) reads as at its start.
+          const Segment at_start = AskOf(ours, ask, type, start);
+          if (got != at_start) {
+            return Mismatch("memo", type, ask, o, got, at_start,
+                            kInsideACluster);
           }
           continue;
         }
