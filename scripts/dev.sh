@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # One entry point for a fresh Debian 12 machine (as root):
 #   scripts/dev.sh run    install what is missing, build, start Quorvane
-#   scripts/dev.sh test   install what is missing, build, run every test, then
-#                         all again under ASan+UBSan with short fuzz runs, then
-#                         install the .deb, try it and remove it
+#   scripts/dev.sh test   install what is missing, build, run every test,
+#                         then all again under ASan+UBSan with short fuzz
+#                         runs, the Md5 worker's tests under TSan, build and
+#                         install the product as a distribution would (no
+#                         tests), then install the .deb, try it and remove it
 #   scripts/dev.sh build  install what is missing and build
+# The builds are CMakePresets.json's: dev (build/), asan, tsan, release.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# ccache when the machine has it; nothing needs it.
+if [[ -z ${CMAKE_CXX_COMPILER_LAUNCHER:-} ]] && command -v ccache >/dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config
@@ -39,26 +46,22 @@ install_missing() {
 }
 
 build() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build build -j"$(nproc)"
+  cmake --preset dev
+  cmake --build --preset dev -j"$(nproc)"
 }
 
-# The whole suite again, built with clang under AddressSanitizer and
-# UndefinedBehaviorSanitizer, plus a short run of every fuzz target over its
-# seed corpus (ctest label "fuzz"). Reports go to files so that one from a
+# sanitizer_test PRESET: builds and runs a sanitizer preset's tests (asan:
+# the whole suite, clang, ASan+UBSan, plus a short run of every fuzz target
+# over its seed corpus; tsan: the Md5 worker's tests). The preset sends
+# reports to files in build-PRESET/sanitizer-reports, so that one from a
 # process whose exit status a test ignores still fails the run.
 sanitizer_test() {
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ -DQUORVANE_SANITIZE=ON -DQUORVANE_FUZZ=ON
-  cmake --build build-asan -j"$(nproc)"
-  local reports=$PWD/build-asan/sanitizer-reports status=0
+  local preset=$1 reports=$PWD/build-$1/sanitizer-reports status=0
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" -j"$(nproc)"
   rm -rf "$reports"
   mkdir -p "$reports"
-  ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1:log_path=$reports/asan" \
-  UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan" \
-  LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
-  QT_QPA_PLATFORM=offscreen \
-    ctest --test-dir build-asan --output-on-failure -j"$(nproc)" || status=$?
+  ctest --preset "$preset" -j"$(nproc)" || status=$?
   if compgen -G "$reports/*" > /dev/null; then
     echo "sanitizer reports:" >&2
     cat "$reports"/* >&2
@@ -76,8 +79,12 @@ case "${1:-}" in
   test)
     install_missing
     build
-    QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$(nproc)"
-    sanitizer_test
+    ctest --preset dev -j"$(nproc)"
+    sanitizer_test asan
+    # Only the Md5 worker's tests: the thread of our own, which may detach.
+    sanitizer_test tsan
+    # Configure, build and install as a distribution would, without tests.
+    bash tests/install/release_test.sh
     # Installs the .deb as a user would, then removes it again.
     bash tests/install/package_test.sh build
     ;;
