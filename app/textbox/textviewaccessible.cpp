@@ -34,11 +34,8 @@ Segment ItemAt(std::u16string_view text, QTextBoundaryFinder::BoundaryType type,
                int offset, int from, int to) {
   // Never cut a surrogate pair or a CR LF at the window's edges.
   const auto splits = [&](int at) {
-    const auto i = static_cast<std::size_t>(at);
-    return at > 0 && i < text.size() &&
-           ((text[i - 1] == u'\r' && text[i] == u'\n') ||
-            (QChar::isHighSurrogate(text[i - 1]) &&
-             QChar::isLowSurrogate(text[i])));
+    return at > 0 && at < static_cast<int>(text.size()) &&
+           (CrLfAt(text, at - 1) || CodePointLength(text, at - 1) == 2);
   };
   if (splits(from)) --from;
   if (splits(to)) ++to;
