@@ -1,9 +1,10 @@
 // What a screen reader reads of our boxes, against the stock boxes: random
 // texts mixing words, blanks, sentence ends and every line break (CR LF, lone
 // CR, LF, NEL, U+2028, U+2029), and a few fixed ones. For each, the memo's
-// accessible text is compared with a QPlainTextEdit's and the edit box's with
-// a QLineEdit's: the character count, the text, and the segment at, before
-// and after every offset for every boundary type.
+// accessible text is compared with a QPlainTextEdit's (the read-only output's
+// with a read-only one's) and the edit box's with a QLineEdit's: the character
+// count, the text, and the segment at, before and after every offset for every
+// boundary type.
 //
 // How offsets map (docs/decisions.md, "What a screen reader reads of a
 // box"): the memo counts its units as it holds them, a CR LF two; the stock
@@ -545,16 +546,19 @@ class AccessibleTest : public QObject {
  private slots:
   void initTestCase();
   void memoReadsAsStockMemo();
+  void outputReadsAsStockOutput();
   void editBoxReadsAsLineEdit();
 
  private:
-  // Fixed texts, then random ones, on a fresh pair of boxes.
-  void run(bool single_line, Compare compare);
+  enum class Kind { Memo, Output, EditBox };
+  // Fixed texts, then random ones, on a fresh pair of boxes of `kind`.
+  void run(Kind kind, Compare compare);
 };
 
 void AccessibleTest::initTestCase() { InstallTextViewAccessibility(); }
 
-void AccessibleTest::run(bool single_line, Compare compare) {
+void AccessibleTest::run(Kind kind, Compare compare) {
+  const bool single_line = kind == Kind::EditBox;
   QWidget host;
   QFont font;
   font.setPixelSize(12);
@@ -567,6 +571,10 @@ void AccessibleTest::run(bool single_line, Compare compare) {
   QWidget* stock = single_line ? static_cast<QWidget*>(new QLineEdit(&host))
                                : new QPlainTextEdit(&host);
   stock->setGeometry(0, 200, 2300, single_line ? 16 : 180);
+  if (kind == Kind::Output) {
+    ours->makeOutput();
+    static_cast<QPlainTextEdit*>(stock)->setReadOnly(true);
+  }
   host.show();
   const Boxes boxes{ours, stock};
   for (const char16_t* fixed : kFixed) {
@@ -596,9 +604,15 @@ void AccessibleTest::run(bool single_line, Compare compare) {
         static_cast<int>(std::size(kFixed)));
 }
 
-void AccessibleTest::memoReadsAsStockMemo() { run(false, &CompareMemo); }
+void AccessibleTest::memoReadsAsStockMemo() { run(Kind::Memo, &CompareMemo); }
 
-void AccessibleTest::editBoxReadsAsLineEdit() { run(true, &CompareEdit); }
+void AccessibleTest::outputReadsAsStockOutput() {
+  run(Kind::Output, &CompareMemo);
+}
+
+void AccessibleTest::editBoxReadsAsLineEdit() {
+  run(Kind::EditBox, &CompareEdit);
+}
 
 QTEST_MAIN(AccessibleTest)
 #include "accessible_test.moc"
