@@ -208,16 +208,55 @@ qsizetype TextBuffer::previousWord(qsizetype position) const {
 }
 
 std::pair<qsizetype, qsizetype> TextBuffer::wordAt(qsizetype position) const {
-  if (text_.empty()) return {0, 0};
-  position = validPosition(std::min(position, size() - 1));
-  const CharClass word = ClassOf(at(position));
-  qsizetype start = position;
-  qsizetype end = nextPosition(position);
-  if (word != CharClass::Break) {
-    while (start > 0 && ClassOf(at(start - 1)) == word) --start;
-    while (end < size() && ClassOf(at(end)) == word) ++end;
+  position = validPosition(position);
+  // Words as Qt's layout skips them: a run of separators or a run of other
+  // characters that are not blanks, inside one paragraph (a memo's line, an
+  // edit box's whole text).
+  const Span block =
+      multi_line_ ? ParagraphAt(text_, position) : Span{0, size()};
+  qsizetype block_end = block.end;
+  if (multi_line_) {
+    block_end = position;
+    while (block_end < size() && !IsLineBreak(at(block_end))) ++block_end;
   }
-  return {validPosition(start), validPosition(end)};
+  const auto blank = [this](qsizetype i) { return QChar::isSpace(at(i)); };
+  const auto separator = [this](qsizetype i) { return IsWordSeparator(at(i)); };
+  const auto previous_word = [&](qsizetype p) {
+    while (p > block.start && blank(p - 1)) --p;
+    if (p > block.start && separator(p - 1)) {
+      while (p > block.start && separator(p - 1)) --p;
+    } else {
+      while (p > block.start && !blank(p - 1) && !separator(p - 1)) --p;
+    }
+    return p;
+  };
+  const auto word_end = [&](qsizetype p) {
+    if (p < block_end && separator(p)) {
+      while (p < block_end && separator(p)) ++p;
+    } else {
+      while (p < block_end && !blank(p) && !separator(p)) ++p;
+    }
+    return p;
+  };
+  if (!multi_line_) {
+    // As a QLineEdit: the word before the unit after the press, to its
+    // end less trailing blanks.
+    const qsizetype start = previous_word(std::min(position + 1, block_end));
+    qsizetype end = word_end(start);
+    while (end < block_end && blank(end)) ++end;
+    while (end > position && end > start && blank(end - 1)) --end;
+    return {validPosition(start), validPosition(std::max(start, end))};
+  }
+  // As QPlainTextEdit's word under the cursor: back to the word's start
+  // (nothing at a line's end after a blank or separator), then on to its
+  // end; a blank selects nothing.
+  qsizetype start = position;
+  if (position > block.start &&
+      !(position == block_end &&
+        (blank(position - 1) || separator(position - 1)))) {
+    start = previous_word(position < block_end ? position + 1 : position);
+  }
+  return {validPosition(start), validPosition(word_end(start))};
 }
 
 std::pair<qsizetype, qsizetype> TextBuffer::lineAt(qsizetype position) const {

@@ -224,6 +224,22 @@ void TextControl::applied(qsizetype position, std::u16string_view removed,
                           qsizetype inserted) {
   after_wrap_ = false;
   preferred_x_ = -1;
+  // The lines a triple-click took move with the text, as a stock text
+  // cursor does, for a later Shift+click.
+  if (first_line_end_ >= 0) {
+    const auto removed_units = static_cast<qsizetype>(removed.size());
+    const auto moved = [&](qsizetype p) {
+      if (p >= position + removed_units) {
+        p -= removed_units;
+      } else if (p > position) {
+        p = position;
+      }
+      return p >= position ? p + inserted : p;
+    };
+    first_line_start_ = moved(first_line_start_);
+    first_line_end_ = moved(first_line_end_);
+    if (first_line_end_ <= first_line_start_) first_line_end_ = -1;
+  }
   const auto removed_units = static_cast<qsizetype>(removed.size());
   view_->textReplaced(position, removed_units, inserted);
   accessible_.textEdited(
@@ -632,8 +648,14 @@ void TextControl::mousePress(const QMouseEvent* event) {
       press_point_ = point.toPoint();
       return;
     }
-    setCursor(position, shift, after_wrap);
-    first_line_end_ = -1;
+    if (shift && first_line_end_ >= 0 && !isSingleLine()) {
+      // Shift+click after a triple-click extends by whole lines, as in the
+      // stock memo (a QLineEdit has no lines to extend by).
+      extendLinesTo(position, first_line_start_, first_line_end_);
+    } else {
+      setCursor(position, shift, after_wrap);
+      first_line_end_ = -1;
+    }
     selecting_ = true;
   } else if (event->button() == Qt::MiddleButton && !read_only_ &&
              QGuiApplication::clipboard()->supportsSelection()) {
@@ -676,8 +698,8 @@ void TextControl::mouseRelease(const QMouseEvent* event) {
     const qsizetype position = view_->hitTest(event->position(), &after_wrap);
     setCursor(position, false, after_wrap);
   }
+  // The lines a triple-click took stay known for a Shift+click.
   selecting_ = false;
-  first_line_end_ = -1;
   offerPrimary();
 }
 
@@ -685,6 +707,7 @@ void TextControl::mouseDoubleClick(const QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   selecting_ = false;
   drag_pending_ = false;
+  first_line_end_ = -1;
   bool after_wrap = false;
   selectWordAt(view_->hitTest(event->position(), &after_wrap));
   offerPrimary();

@@ -115,8 +115,11 @@ CaretStop TextView::lineStop(LineStep step, qreal x) {
   switch (step) {
     case LineStep::Start:
       return {layout_.line(index).start, false};
-    case LineStep::End:
-      return {layout_.line(index).end, layout_.wrapsAtEnd(index)};
+    case LineStep::End: {
+      CaretStop stop;
+      stop.position = wrappedLineEnd(index, &stop.after_wrap);
+      return stop;
+    }
     case LineStep::Up:
       lines = -1;
       break;
@@ -450,9 +453,25 @@ qsizetype TextView::positionInLine(qsizetype index, qreal x, bool* after_wrap) {
   const int column = shapedLine(index)->lineAt(0).xToCursor(
       x - lineOrigin(index).x(), QTextLine::CursorBetweenCharacters);
   const qsizetype position = buffer().validPosition(start + column);
-  *after_wrap = geometry_->wraps() && position == line.end &&
-                line.end > line.start && layout_.wrapsAtEnd(index);
+  if (geometry_->wraps() && position == line.end && line.end > line.start) {
+    return wrappedLineEnd(index, after_wrap);
+  }
   return position;
+}
+
+qsizetype TextView::wrappedLineEnd(qsizetype index, bool* after_wrap) {
+  const VisualLine& line = layout_.line(index);
+  *after_wrap = false;
+  if (!geometry_->wraps() || !layout_.wrapsAtEnd(index) ||
+      line.end == line.start) {
+    return line.end;
+  }
+  // A line wrapped after a blank ends before it, as in the stock memo (the
+  // caret stays on the line); one wrapped elsewhere ends after its last
+  // character, shown at the line's end.
+  if (QChar::isSpace(buffer().at(line.end - 1))) return line.end - 1;
+  *after_wrap = true;
+  return line.end;
 }
 
 qsizetype TextView::hitTest(const QPointF& point, bool* after_wrap) {

@@ -193,6 +193,8 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   void scrollToLine(qsizetype line);
   [[nodiscard]] qsizetype caretLine();
   [[nodiscard]] bool caretOnLine(qsizetype index);
+  // Where End, or a press past the end, puts the caret on line `index`.
+  [[nodiscard]] qsizetype wrappedLineEnd(qsizetype index, bool* after_wrap);
   [[nodiscard]] qsizetype positionInLine(qsizetype line, qreal x,
                                          bool* after_wrap);
   [[nodiscard]] qsizetype positionAt(const QPointF& point, bool* after_wrap);

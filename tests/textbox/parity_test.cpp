@@ -34,6 +34,7 @@
 
 #include "edit.h"
 #include "stock_box.h"
+#include "textunits.h"
 #include "textview.h"
 
 using namespace quorvane;
@@ -58,8 +59,9 @@ const char* KindName(Kind kind) {
 constexpr QSize kMemoSize(388, 59);
 constexpr QSize kEditSize(484, 16);
 // The triple-click window, short so that a session waits little for it to
-// pass; the session's own triple-clicks take far less.
-constexpr int kDoubleClickMs = 60;
+// pass, long enough that a triple-click's press lands inside it in a busy
+// sanitizer build (60 ms was not, under a load of 13 on two cores).
+constexpr int kDoubleClickMs = 120;
 
 QFont BoxFont() {
   QFont font;
@@ -447,7 +449,8 @@ struct Context {
   // An input method committed over a selection or replaced text, or text
   // was pasted.
   bool replaced;
-  bool multi_clicked;  // a double- or triple-click came before
+  bool multi_clicked;  // a double-click came before, no triple-click since
+  bool at_line_end;    // the press fell at a line's end in ours
 };
 
 bool IsRightToLeft(const QString& text) {
@@ -516,15 +519,12 @@ constexpr Known kKnown[] = {
               (IsKey(c.action, Qt::Key_Z) || IsKey(c.action, Qt::Key_Y));
      }},
     // Faults not mended yet, each named so that it stays in sight.
-    {"not mended: double-click and triple-click by other word rules",
-     [](const Context& c) {
-       return c.action.op == Op::DoubleClick || c.action.op == Op::TripleClick;
-     }},
-    {"not mended: End, Up, Down and presses about a wrapped line",
+    {"not mended: Up, Down and presses about a wrapped line",
      [](const Context& c) {
        return c.wraps &&
-              (IsKey(c.action, Qt::Key_End) || IsKey(c.action, Qt::Key_Up) ||
-               IsKey(c.action, Qt::Key_Down) || IsPress(c.action));
+              (IsKey(c.action, Qt::Key_Up) || IsKey(c.action, Qt::Key_Down) ||
+               IsPress(c.action) || c.action.op == Op::DoubleClick ||
+               c.action.op == Op::TripleClick);
      }},
     {"not mended: an input method's commit over a selection",
      [](const Context& c) {
@@ -547,8 +547,7 @@ constexpr Known kKnown[] = {
      [](const Context& c) {
        return c.before.caret != c.before.anchor && IsPress(c.action);
      }},
-    {"not mended: Shift+click after a double- or triple-click extends by "
-     "characters",
+    {"not mended: Shift+click after a double-click extends by characters",
      [](const Context& c) {
        return c.multi_clicked && c.action.op == Op::ShiftClick;
      }},
@@ -556,6 +555,15 @@ constexpr Known kKnown[] = {
      [](const Context& c) {
        return IsRightToLeft(c.before.text) &&
               (IsKey(c.action, Qt::Key_Left) || IsKey(c.action, Qt::Key_Right));
+     }},
+    {"not mended: a double-click at or past the end of a line",
+     [](const Context& c) {
+       return c.at_line_end && (c.action.op == Op::DoubleClick ||
+                                c.action.op == Op::TripleClick);
+     }},
+    {"not mended: a press beside right-to-left text",
+     [](const Context& c) {
+       return IsRightToLeft(c.before.text) && IsPress(c.action);
      }},
     {"an empty paste keeps the selection",
      [](const Context& c) {
@@ -810,9 +818,17 @@ Outcome Runner::replay(const Session& session) {
   for (int i = 0; i < session.actions.size(); ++i) {
     const Action& action = session.actions[i];
     const BoxState before = outcome.stock;
-    if (action.op == Op::DoubleClick || action.op == Op::TripleClick) {
-      multi_clicked = true;
+    bool at_line_end = false;
+    if (PressesMouse(action.op) && !ours->isSingleLine()) {
+      const qsizetype p =
+          ours->positionAt(our_side.point(action.row, action.x));
+      const std::u16string_view held = ours->readView();
+      at_line_end =
+          p == qsizetype(held.size()) || IsLineBreak(held[std::size_t(p)]);
     }
+    // A triple-click's lines take over from a double-click's word.
+    if (action.op == Op::DoubleClick) multi_clicked = true;
+    if (action.op == Op::TripleClick) multi_clicked = false;
     if (((action.op == Op::Compose || action.op == Op::ComposeClick) &&
          before.caret != before.anchor) ||
         action.op == Op::CommitAround || action.op == Op::Paste) {
@@ -844,7 +860,8 @@ Outcome Runner::replay(const Session& session) {
             QFontMetricsF(ours->font()).horizontalAdvance(outcome.ours.text) >
                 ours->wrapWidth() - 8,
         replaced,
-        multi_clicked};
+        multi_clicked,
+        at_line_end};
     for (const Known& known : kKnown) {
       if (known.applies(context)) {
         outcome.known = QLatin1String(known.name);

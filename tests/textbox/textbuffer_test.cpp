@@ -73,7 +73,9 @@ TEST(TextBufferTest, WordsAndLines) {
     std::pair<qsizetype, qsizetype> word, line;
   } cases[] = {
       {0, 4, 0, {0, 3}, {0, 9}},       {5, 7, 4, {4, 7}, {0, 9}},
-      {7, 9, 4, {7, 9}, {0, 9}},       {9, 11, 7, {9, 11}, {9, 16}},
+      // A double-click at a line's end takes the word before it; on blanks
+      // it selects nothing, as in the stock memo.
+      {7, 9, 4, {4, 7}, {0, 9}},       {9, 11, 7, {9, 9}, {9, 16}},
       {16, 16, 11, {11, 16}, {9, 16}},
   };
   for (const auto& c : cases) {

@@ -182,6 +182,7 @@ void TextViewTest::editingKeysMatchStock_data() {
   const QString words = QStringLiteral("alpha beta  gamma");
   const QString code = QStringLiteral("foo.bar(baz, 42) + x_y");
   const QString lines = QStringLiteral("a longer first line\nab\nthe third line here");
+  const QString wrapped = QStringLiteral("alpha beta ").repeated(8) + u'\n';
   const struct {
     const char* name;
     QString text;
@@ -232,6 +233,7 @@ void TextViewTest::editingKeysMatchStock_data() {
       {"Delete twice, undo", QStringLiteral("_i\nx"), 0, {{Qt::Key_Delete}, {Qt::Key_Delete}, {Qt::Key_Z, ctrl}}},
       {"type over a selection, type, undo", words + QStringLiteral("\nz"), 0, {{Qt::Key_Right, shift}, {Qt::Key_X}, {Qt::Key_Y}, {Qt::Key_Z, ctrl}}},
       {"Ctrl+Right over CJK punctuation", QStringLiteral("试）。abc"), 0, {{Qt::Key_Right, ctrl}}},
+      {"End on a line wrapped after a blank", wrapped, 0, {{Qt::Key_End}}},
       {"Ctrl+Right in CJK", QStringLiteral("中文 输入 abc"), 0, {{Qt::Key_Right, ctrl}, {Qt::Key_Right, ctrl}}},
   };
   for (const auto& row : rows) {
