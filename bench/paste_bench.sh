@@ -16,9 +16,12 @@
 # The texts: in 1252 Latin thick with accents, in 936 Chinese amid ASCII,
 # each in lines of about 70 characters.
 # PASTE_BENCH_PERF=DIR records a perf profile of the window's process in
-# each case's last run, from Ctrl+V to the copy read, into DIR/PAGE-CP.data;
-# with PASTE_BENCH_PERF_ALL=1 of the whole machine (the X server and xclip
-# too: perf report --sort comm).
+# each case's last run, from Ctrl+V to the copy read, into
+# DIR/PAGE-CP-BUILD.data; with PASTE_BENCH_PERF_ALL=1 of the whole machine
+# (the X server and xclip too: perf report --sort comm).
+# PASTE_BENCH_BASE=/path/to/old/quorvane runs that window too, in the same
+# runs, turn about with ours, against the same floor: a row "base" beside
+# each row "ours", for before and after a change.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-build}")
@@ -37,6 +40,12 @@ pages=("$@")
 
 source "$here/../tests/gui/x11_window.sh"
 quorvane=$build/app/gui/quorvane
+builds=(ours)
+declare -A binary=([ours]=$quorvane)
+if [[ -n ${PASTE_BENCH_BASE:-} ]]; then
+  builds+=(base)
+  binary[base]=$(realpath "$PASTE_BENCH_BASE")
+fi
 cli=$build/app/quorvane-cli
 pixels=$build/tests/gui/x11_pixels
 export QT_IM_MODULE=none
@@ -138,13 +147,14 @@ floor() {
 out_digest() { "$pixels" "$id" "${out_box[@]}" dump | md5sum; }
 output_changed() { [[ $(out_digest) != "$before" ]]; }
 
-# ours PAGE CP INPUT RESULT [PERF-FILE]: sets paste_ms (Ctrl+V to the
+# ours WINDOW PAGE CP INPUT RESULT [PERF-FILE]: sets paste_ms (Ctrl+V to the
 # output shown), copy_ms (Ctrl+A Ctrl+C to xclip holding the result whole),
 # window_cpu_ms and cpu_ms (the window's, the server's and both xclips')
 # over both; the result in RESULT.
 ours() {
-  local t0 t1 w0 s0 x0 xclip_ms perf_pid=
-  QUORVANE_CODEPAGE=$2 start_quorvane "$quorvane"
+  local t0 t1 w0 s0 x0 xclip_ms perf_pid= window=$1
+  shift
+  QUORVANE_CODEPAGE=$2 start_quorvane "$window"
   focus_window "$id"
   local i
   for ((i = 0; i < tab; ++i)); do xdotool key ctrl+Tab; done
@@ -184,9 +194,9 @@ ours() {
   close_quorvane "$build/tests/gui/wm_delete"
 }
 
-row='%-6s %-4s | %6s %6s %6s %6s %6s | %6s %6s %6s %6s | %5s %5s | %s\n'
-printf "$row" page cp paste copy ours window all "in" out floor all wall cpu result
-printf "$row" "" "" ms ms ms cpu-ms cpu-ms ms ms ms cpu-ms ratio ratio ""
+row='%-6s %-4s %-4s | %6s %6s %6s %6s %6s | %6s %6s %6s %6s | %5s %5s | %s\n'
+printf "$row" page cp "" paste copy ours window all "in" out floor all wall cpu result
+printf "$row" "" "" "" ms ms ms cpu-ms cpu-ms ms ms ms cpu-ms ratio ratio ""
 for cp in 1252 936; do
   input=$work/input-$cp.txt
   make_text "$cp" "$input"
@@ -199,31 +209,37 @@ for cp in 1252 936; do
       "$cli" "${args[@]}" | sed -z 's/\n$//' >"$want"
     declare -A got=()
     for ((r = 0; r < runs; ++r)); do
-      perf_file=
-      if [[ -n ${PASTE_BENCH_PERF:-} ]] && ((r == runs - 1)); then
-        mkdir -p "$PASTE_BENCH_PERF"
-        perf_file=$PASTE_BENCH_PERF/$page-$cp.data
-      fi
-      ours "$page" "$cp" "$input" "$work/got" "$perf_file"
+      for b in "${builds[@]}"; do
+        perf_file=
+        if [[ -n ${PASTE_BENCH_PERF:-} ]] && ((r == runs - 1)); then
+          mkdir -p "$PASTE_BENCH_PERF"
+          perf_file=$PASTE_BENCH_PERF/$page-$cp-$b.data
+        fi
+        ours "${binary[$b]}" "$page" "$cp" "$input" "$work/got-$b" "$perf_file"
+        got[$b,paste]+="$paste_ms " got[$b,copy]+="$copy_ms "
+        got[$b,ours]+="$((paste_ms + copy_ms)) "
+        got[$b,window]+="$window_cpu_ms " got[$b,cpu]+="$cpu_ms "
+      done
       floor "$input"
       in_ms=$floor_ms in_cpu=$floor_cpu_ms
-      floor "$work/got"
-      got[paste]+="$paste_ms " got[copy]+="$copy_ms " got[ours]+="$((paste_ms + copy_ms)) "
-      got[window]+="$window_cpu_ms " got[cpu]+="$cpu_ms "
+      floor "$work/got-ours"
       got[in]+="$in_ms " got[out]+="$floor_ms " got[floor]+="$((in_ms + floor_ms)) "
       got[floor_cpu]+="$((in_cpu + floor_cpu_ms)) "
     done
-    # A copy ends the memo's lines with LF alone.
-    if cmp -s <(tr -d '\r' <"$work/got") <(tr -d '\r' <"$want"); then
-      verdict="as quorvane-cli ($(stat -c %s "$work/got") bytes)"
-    else
-      verdict="DIFFERS from quorvane-cli ($(stat -c %s "$work/got") bytes, want $(stat -c %s "$want"))"
-    fi
     declare -A m=()
     for k in "${!got[@]}"; do m[$k]=$(median <<<"${got[$k]}"); done
-    printf "$row" "$page" "$cp" "${m[paste]}" "${m[copy]}" "${m[ours]}" "${m[window]}" \
-      "${m[cpu]}" "${m[in]}" "${m[out]}" "${m[floor]}" "${m[floor_cpu]}" \
-      "$(ratio "${m[ours]}" "${m[floor]}")" "$(ratio "${m[cpu]}" "${m[floor_cpu]}")" "$verdict"
+    for b in "${builds[@]}"; do
+      # A copy ends the memo's lines with LF alone.
+      if cmp -s <(tr -d '\r' <"$work/got-$b") <(tr -d '\r' <"$want"); then
+        verdict="as quorvane-cli ($(stat -c %s "$work/got-$b") bytes)"
+      else
+        verdict="DIFFERS from quorvane-cli ($(stat -c %s "$work/got-$b") bytes, want $(stat -c %s "$want"))"
+      fi
+      printf "$row" "$page" "$cp" "$b" "${m[$b,paste]}" "${m[$b,copy]}" "${m[$b,ours]}" \
+        "${m[$b,window]}" "${m[$b,cpu]}" "${m[in]}" "${m[out]}" "${m[floor]}" \
+        "${m[floor_cpu]}" "$(ratio "${m[$b,ours]}" "${m[floor]}")" \
+        "$(ratio "${m[$b,cpu]}" "${m[floor_cpu]}")" "$verdict"
+    done
   done
 done
 echo "($mib MiB of UTF-8 text; medians of $runs runs; ratios: ours over the floor)"

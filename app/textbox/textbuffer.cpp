@@ -1,6 +1,7 @@
 #include "textbuffer.h"
 
 #include <QChar>
+#include <QStringView>
 #include <algorithm>
 
 namespace quorvane {
@@ -25,24 +26,24 @@ CharClass ClassOf(char16_t unit) {
   return CharClass::Word;
 }
 
-// `text` with every LF that does not follow a CR made CR LF; copied run by
-// run, and only when there is such an LF.
-Text CrLfForLf(Text text) {
-  std::size_t lone = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r')) ++lone;
-  }
-  if (lone == 0) return text;
+// `text` with every LF that does not follow a CR made CR LF, copied run by
+// run between the LFs, which Qt's search finds many units at a time.
+Text CrLfForLf(std::u16string_view text) {
+  const QStringView units(text.data(), static_cast<qsizetype>(text.size()));
   Text out;
-  out.reserve(text.size() + lone);
+  // Room for a CR every 32 units, more than lines of text need; a text
+  // denser in line breaks grows.
+  out.reserve(text.size() + text.size() / 32 + 1);
   std::size_t from = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != u'\n' || (i > 0 && text[i - 1] == u'\r')) continue;
-    out.append(text, from, i - from);
+  for (qsizetype i = units.indexOf(u'\n'); i >= 0;
+       i = units.indexOf(u'\n', i + 1)) {
+    const auto at = static_cast<std::size_t>(i);
+    if (at > 0 && text[at - 1] == u'\r') continue;
+    out.append(text.substr(from, at - from));
     out += u'\r';
-    from = i;  // the LF goes with the next run
+    from = at;  // the LF goes with the next run
   }
-  out.append(text, from);
+  out.append(text.substr(from));
   return out;
 }
 
@@ -61,9 +62,9 @@ Text CopiedText(std::u16string_view text) {
   return out;
 }
 
-Text TextBuffer::typed(Text text) const {
-  text.resize(BeforeNul(text).size());
-  return multi_line_ ? CrLfForLf(std::move(text)) : text;
+Text TextBuffer::typed(std::u16string_view text) const {
+  text = BeforeNul(text);
+  return multi_line_ ? CrLfForLf(text) : Text(text);
 }
 
 void TextBuffer::setText(Text&& text) {

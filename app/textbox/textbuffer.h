@@ -56,7 +56,7 @@ class TextBuffer {
   // a multi-line buffer every LF that does not follow a CR made CR LF, the
   // line break Enter types. Nothing else changes: a lone CR, NEL, U+2028
   // and U+2029 stay as they come.
-  [[nodiscard]] Text typed(Text text) const;
+  [[nodiscard]] Text typed(std::u16string_view text) const;
 
   // Replaces the whole text, exactly as given, and forgets the history.
   void setText(Text&& text);

@@ -48,6 +48,7 @@ void TextControl::setText(Text&& text) {
   held.resize(BeforeNul(held).size());
   if (held == buffer_.text()) return;
   accessible_.textReplaced(buffer_.view(), held);
+  copied_.reset();
   buffer_.setText(std::move(held));
   // An edit box puts the cursor after a new text, a memo before it.
   anchor_ = cursor_ = isSingleLine() ? buffer_.size() : 0;
@@ -145,11 +146,26 @@ void TextControl::moveSelectionTo(qsizetype position) {
   setSelection(at, at + length);
 }
 
-void TextControl::offerPrimary() const {
+void TextControl::offerPrimary() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (hasSelection() && clipboard->supportsSelection()) {
-    clipboard->setText(selectedText(), QClipboard::Selection);
+    clipboard->setMimeData(new CopiedMimeData(copiedSelection()),
+                           QClipboard::Selection);
   }
+}
+
+std::shared_ptr<const CopiedUnits> TextControl::copiedSelection() {
+  // Megabytes are converted only when another program reads them, and
+  // only once for both places they were offered.
+  if (!copied_ || copied_start_ != selectionStart() ||
+      copied_end_ != selectionEnd()) {
+    copied_start_ = selectionStart();
+    copied_end_ = selectionEnd();
+    copied_ = std::make_shared<const CopiedUnits>(Text(buffer_.view().substr(
+        static_cast<std::size_t>(copied_start_),
+        static_cast<std::size_t>(copied_end_ - copied_start_))));
+  }
+  return copied_;
 }
 
 void TextControl::notifySelection() {
@@ -160,7 +176,10 @@ void TextControl::notifySelection() {
 // --- Clipboard and editing ---------------------------------------------------
 
 void TextControl::copy() {
-  if (hasSelection()) QGuiApplication::clipboard()->setText(selectedText());
+  if (hasSelection()) {
+    QGuiApplication::clipboard()->setMimeData(
+        new CopiedMimeData(copiedSelection()));
+  }
 }
 
 void TextControl::cut() {
@@ -173,9 +192,13 @@ void TextControl::paste() {
   if (read_only_) return;
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   if (data == nullptr || !data->hasText()) return;
-  // The clipboard's QString goes first: passed on as it is, it would live
-  // through the change, a second copy of megabytes while the page converts.
-  Text text = buffer_.typed(ToText(data->text()));
+  // The clipboard's QString goes first: kept, it would live through the
+  // change, a second copy of megabytes while the page converts.
+  Text text;
+  {
+    const QString pasted = data->text();
+    text = buffer_.typed(ViewOf(pasted));
+  }
   insertTyped(std::move(text));
 }
 
@@ -198,7 +221,7 @@ void TextControl::deleteTo(qsizetype other_end) {
 
 void TextControl::insertText(const QString& text) {
   if (read_only_) return;
-  insertTyped(buffer_.typed(ToText(text)));
+  insertTyped(buffer_.typed(ViewOf(text)));
 }
 
 void TextControl::insertTyped(Text&& text) {
@@ -222,6 +245,7 @@ void TextControl::replace(qsizetype position, qsizetype length, Text&& with,
 
 void TextControl::applied(qsizetype position, std::u16string_view removed,
                           qsizetype inserted) {
+  copied_.reset();
   after_wrap_ = false;
   preferred_x_ = -1;
   // The lines a triple-click took move with the text, as a stock text

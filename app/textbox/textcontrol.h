@@ -12,8 +12,10 @@
 #include <QString>
 #include <QTextLayout>
 #include <QVariant>
+#include <memory>
 #include <string_view>
 
+#include "copiedtext.h"
 #include "textbuffer.h"
 #include "textunits.h"
 #include "textviewaccessible.h"
@@ -115,7 +117,7 @@ class TextControl : public QObject {
   // nothing when `position` is inside the selection.
   void moveSelectionTo(qsizetype position);
   // Puts the selection on the X11 primary selection, where there is one.
-  void offerPrimary() const;
+  void offerPrimary();
 
   // The pre-edit text an input method is composing at the caret, and the
   // input method's cursor in it.
@@ -198,6 +200,10 @@ class TextControl : public QObject {
   void applied(qsizetype position, std::u16string_view removed,
                qsizetype inserted);
   void notifySelection();
+  // The selection's units for the clipboard or the X11 selection: the ones
+  // last offered when the text and the selection are as they were then, so
+  // Ctrl+A (the X11 selection) and Ctrl+C share one copy.
+  std::shared_ptr<const CopiedUnits> copiedSelection();
   // Drags the selection out; moved elsewhere, it leaves this box.
   void startDrag();
   // Puts the caret after what an undo or redo step put back, nothing
@@ -232,6 +238,11 @@ class TextControl : public QObject {
   QBasicTimer triple_click_;
   QPoint triple_point_;
   AccessibleTextEvents accessible_;
+  // The units last offered to the clipboard or the X11 selection, and the
+  // selection they were; dropped when the text changes.
+  std::shared_ptr<const CopiedUnits> copied_;
+  qsizetype copied_start_ = 0;
+  qsizetype copied_end_ = 0;
 };
 
 }  // namespace quorvane

@@ -6,6 +6,7 @@
 #define QUORVANE_TEXTBOX_TEXTUNITS_H
 
 #include <QChar>
+#include <QStringView>
 #include <QtGlobal>
 #include <algorithm>
 #include <string>
@@ -18,9 +19,12 @@ namespace quorvane {
 using Text = std::u16string;
 
 // The part of `text` before its first U+0000, where a text box's text ends.
-[[nodiscard]] constexpr std::u16string_view BeforeNul(
-    std::u16string_view text) {
-  return text.substr(0, text.find(u'\0'));
+// Searched by Qt, many units at a time: pastes of megabytes go through it.
+[[nodiscard]] inline std::u16string_view BeforeNul(std::u16string_view text) {
+  const qsizetype nul =
+      QStringView(text.data(), static_cast<qsizetype>(text.size()))
+          .indexOf(QChar(0));
+  return nul < 0 ? text : text.substr(0, static_cast<std::size_t>(nul));
 }
 
 // --- Line breaks -------------------------------------------------------------

@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QMimeData>
+#include <cstdlib>
+#include <functional>
+#include <random>
 #include <string>
+
+#include "copiedtext.h"
+#include "qtext.h"
 
 namespace quorvane {
 namespace {
@@ -191,6 +198,121 @@ TEST(TextBufferTest, EveryLineBreakIsAStop) {
         << "lineAt(" << Show(text) << ", 4)";
     EXPECT_EQ(buffer.backspaceFrom(3), 2) << Show(text);
   }
+}
+
+// --- The fast paths against the routes they replaced
+// --------------------------
+
+// The routes as they were before pasting and copying got faster: the text
+// cut at a scalar search for U+0000, every lone LF counted and made CR LF;
+// the clipboard's data a QMimeData holding CopiedText as a QString.
+std::u16string_view OldBeforeNul(std::u16string_view text) {
+  return text.substr(0, text.find(u'\0'));
+}
+
+Text OldTyped(std::u16string_view in, bool multi_line) {
+  Text text(OldBeforeNul(in));
+  if (!multi_line) return text;
+  Text out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r')) out += u'\r';
+    out += text[i];
+  }
+  return out;
+}
+
+// Random texts thick with what the paths look for: line breaks, U+0000,
+// halves of surrogate pairs, and runs long enough for block-wise searches.
+Text RandomText(std::mt19937& random) {
+  static constexpr char16_t kUnits[] = {
+      u'a',   u' ',   u'\r',  u'\n',  u'\0',  u'?',   0xE9, 0x4E2D,
+      0xD83D, 0xDE00, 0x2028, 0x2029, 0x0085, 0xFFFD, 0x7F, 0x80};
+  std::uniform_int_distribution<int> pick(0, std::size(kUnits) - 1);
+  std::uniform_int_distribution<int> length(0, 3);
+  // Mostly short texts; some past the search blocks of 16 and 32 units.
+  const int sizes[] = {8, 24, 70, 300};
+  Text text;
+  const int n =
+      std::uniform_int_distribution<int>(0, sizes[length(random)])(random);
+  const bool plain = random() % 2 == 0;  // long plain runs between the rest
+  for (int i = 0; i < n; ++i) {
+    text += plain && random() % 4 != 0 ? u'x' : kUnits[pick(random)];
+  }
+  return text;
+}
+
+unsigned Seed() {
+  const char* seed = std::getenv("QUORVANE_SEED");
+  return seed != nullptr
+             ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10))
+             : std::random_device()();
+}
+
+// The shortest text left failing by taking out units one at a time.
+Text Shrink(Text text, const std::function<bool(std::u16string_view)>& fails) {
+  for (bool shorter = true; shorter;) {
+    shorter = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      Text less = text;
+      less.erase(i, 1);
+      if (fails(less)) {
+        text = std::move(less);
+        shorter = true;
+        break;
+      }
+    }
+  }
+  return text;
+}
+
+// Each check on 3000 random texts; a failure names the seed (QUORVANE_SEED
+// repeats it) and the shortest text that fails.
+void Differ(const char* what,
+            const std::function<bool(std::u16string_view)>& fails) {
+  const unsigned seed = Seed();
+  std::mt19937 random(seed);
+  for (int i = 0; i < 3000; ++i) {
+    const Text text = RandomText(random);
+    if (fails(text)) {
+      ADD_FAILURE() << what << " differs from the old route, seed " << seed
+                    << ", shortest text \"" << Show(Shrink(text, fails))
+                    << "\"";
+      return;
+    }
+  }
+}
+
+TEST(TextBufferTest, TypedAsTheOldRoute) {
+  Differ("BeforeNul", [](std::u16string_view text) {
+    return BeforeNul(text) != OldBeforeNul(text);
+  });
+  for (const bool multi_line : {true, false}) {
+    TextBuffer buffer;
+    buffer.setMultiLine(multi_line);
+    Differ(multi_line ? "typed (memo)" : "typed (edit box)",
+           [&](std::u16string_view text) {
+             return buffer.typed(text) != OldTyped(text, multi_line);
+           });
+  }
+}
+
+// What other programs read of a copy (the UTF-8 of text/plain) and what
+// this one pastes from it (the QString), as QMimeData::setText offered them.
+TEST(TextBufferTest, CopiedDataAsTheOldRoute) {
+  Differ("CopiedMimeData", [](std::u16string_view text) {
+    QMimeData old;
+    old.setText(ToQString(CopiedText(text)));
+    const CopiedMimeData copied(
+        std::make_shared<const CopiedUnits>(Text(text)));
+    const QString plain = QStringLiteral("text/plain");
+    // Read twice: the second read is the kept UTF-8.
+    return copied.data(plain) != old.data(plain) ||
+           copied.data(plain) != old.data(plain) ||
+           copied.text() != old.text() || copied.formats() != old.formats() ||
+           copied.hasText() != old.hasText() ||
+           copied.hasFormat(QStringLiteral("text/html")) ||
+           !copied.data(QStringLiteral("text/html")).isEmpty();
+  });
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTextLayout>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 #include "edit.h"
@@ -110,6 +111,7 @@ class TextViewTest : public QObject {
   void dragHoverShowsADropCaretOnly();
   void contextMenuCopies();
   void holdsExactTextAndCopiesCrLfAsLf();
+  void copiesTheTextAsItWasWhenCopied();
   void wrapsAtTheWidth_data();
   void wrapsAtTheWidth();
   void rewrapsWhenNarrower();
@@ -473,6 +475,47 @@ void TextViewTest::holdsExactTextAndCopiesCrLfAsLf() {
   out->writeText(u"same\0tail"sv);
   QCOMPARE(changes.count(), 0);
   QCOMPARE(out->selectedText(), QStringLiteral("same"));
+}
+
+// A copy is kept apart from the box: a later edit, undo or new text neither
+// reaches what was copied nor is missed by the next copy of the same range.
+void TextViewTest::copiesTheTextAsItWasWhenCopied() {
+  TextView* memo = view("memo");
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const auto copied = [&] {
+    // What this program pastes, and the UTF-8 other programs read.
+    const QString text = clipboard->text();
+    const QByteArray utf8 =
+        clipboard->mimeData()->data(QStringLiteral("text/plain"));
+    if (utf8 != text.toUtf8()) return QStringLiteral("UTF-8 differs: ") + text;
+    return text;
+  };
+  memo->writeText(u"h\u00E9llo\r\nw");
+  memo->setSelection(0, 5);
+  memo->copy();
+  QCOMPARE(copied(), QStringLiteral("h\u00E9llo"));
+  const struct {
+    const char* step;
+    std::function<void()> change;
+    const char16_t* want;  // the same range copied after the change
+  } steps[] = {
+      {"typed",
+       [&] {
+         memo->setSelection(1, 1);
+         memo->insertText(QStringLiteral("Z"));
+       },
+       u"hZ\u00E9ll"},
+      {"undone", [&] { memo->undo(); }, u"h\u00E9llo"},
+      {"new text", [&] { memo->writeText(u"ab\r\ncdef"); }, u"ab\nc"},
+  };
+  for (const auto& step : steps) {
+    const QString before = copied();
+    step.change();
+    QVERIFY2(copied() == before, step.step);  // the copy stays as it was
+    memo->setSelection(0, 5);
+    memo->copy();
+    QVERIFY2(copied() == QString::fromUtf16(step.want), step.step);
+  }
 }
 
 // --- Wrapping and scrolling --------------------------------------------------
