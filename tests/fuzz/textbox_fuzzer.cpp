@@ -13,7 +13,8 @@
 //   op % 6 == 4  setText: piece count, pieces
 //   op % 6 == 5  look: a position; the layout answers lineOf and hasLine
 //                before laying out the rest, as painting does
-// Missing bytes read as 0.
+// A piece byte of 0xF0 or more takes the next two bytes as one UTF-16 unit
+// of any value. Missing bytes read as 0.
 #include <QFont>
 #include <QGuiApplication>
 #include <algorithm>
@@ -56,11 +57,22 @@ class Input {
       : data_(data), size_(size) {}
   [[nodiscard]] bool done() const { return at_ >= size_; }
   std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+  // Up to 7 pieces; a piece byte past the table reads the next two bytes as
+  // one unit of any value.
   Text pieces() {
     const int count = byte() % 8;
     Text text;
-    for (int i = 0; i < count; ++i)
-      text += kPieces[byte() % std::size(kPieces)];
+    for (int i = 0; i < count; ++i) {
+      const std::size_t piece = byte();
+      if (piece < std::size(kPieces)) {
+        text += kPieces[piece];
+      } else if (piece >= 0xF0) {
+        const unsigned high = byte();
+        text += static_cast<char16_t>(high << 8 | byte());
+      } else {
+        text += kPieces[piece % std::size(kPieces)];
+      }
+    }
     return text;
   }
 
