@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # One entry point for a fresh Debian 12 machine (as root):
 #   scripts/dev.sh run    install what is missing, build, start Quorvane
-#   scripts/dev.sh test   install what is missing, build, run every test,
-#                         then all again under ASan+UBSan with short fuzz
-#                         runs, the Md5 worker's tests under TSan, build and
-#                         install the product as a distribution would (no
-#                         tests), then install the .deb, try it and remove it
+#   scripts/dev.sh test   install what is missing, check the formatting,
+#                         build, run every test, then all again under
+#                         ASan+UBSan with short fuzz runs, the Md5 worker's
+#                         tests under TSan, build and install the product as
+#                         a distribution would (no tests), then install the
+#                         .deb, try it and remove it
 #   scripts/dev.sh build  install what is missing and build
 # The builds are CMakePresets.json's: dev (build/), asan, tsan, release.
 set -euo pipefail
@@ -23,6 +24,7 @@ PACKAGES=(
   qt6-wayland weston  # native Wayland, and the compositor its test runs in
   xvfb xauth xdotool x11-utils libx11-dev xclip appstream
   clang libclang-rt-14-dev llvm libssl-dev
+  clang-format  # the formatting gate
   nodejs  # the CLI tests' and benches' second opinion on percent-encoding
   time linux-perf  # the benches' peak memory, and profiles of what limits them
   # A real input method and a real screen reader bus for the window tests,
@@ -48,6 +50,19 @@ install_missing() {
 build() {
   cmake --preset dev
   cmake --build --preset dev -j"$(nproc)"
+}
+
+# The product's code as .clang-format lays it out, and no line over its
+# 80 columns (counted in characters), which clang-format cannot always mend.
+format_check() {
+  local files
+  mapfile -t files < <(git ls-files 'codec/*.cpp' 'codec/*.h' 'app/*.cpp' 'app/*.h')
+  clang-format --dry-run --Werror "${files[@]}"
+  if LC_ALL=C.UTF-8 grep -nE '^.{81,}$' "${files[@]}"; then
+    echo "format: the lines above are over 80 columns" >&2
+    return 1
+  fi
+  echo "format: ${#files[@]} files checked"
 }
 
 # sanitizer_test PRESET: builds and runs a sanitizer preset's tests (asan:
@@ -78,6 +93,7 @@ case "${1:-}" in
     ;;
   test)
     install_missing
+    format_check
     build
     ctest --preset dev -j"$(nproc)"
     sanitizer_test asan

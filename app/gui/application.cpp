@@ -77,8 +77,8 @@ void ShowError(const QString& text, QWidget* input) {
   }
   QPointer<ErrorBox>& open = OpenBox();
   if (open.isNull()) {
-    QWidget* parent = input != nullptr ? input->window()
-                                       : QApplication::activeWindow();
+    QWidget* parent =
+        input != nullptr ? input->window() : QApplication::activeWindow();
     open = new ErrorBox(text, parent);
     open->setAttribute(Qt::WA_DeleteOnClose);
     open->show();

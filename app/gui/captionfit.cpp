@@ -20,7 +20,8 @@ bool CaptionFits(const QGroupBox& box) {
 }
 
 void SetFittedCaption(QGroupBox& box, const QString& title, const QFont& font) {
-  for (QWidget* child : box.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+  for (QWidget* child :
+       box.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     child->setFont(font);
   }
   box.setTitle(title);

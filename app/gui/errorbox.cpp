@@ -58,7 +58,8 @@ ErrorBox::ErrorBox(const QString& text, QWidget* parent)
                   grid->rowCount(), 0, 1, grid->columnCount());
   }
   installEventFilter(this);
-  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+  for (QWidget* child : findChildren<QWidget*>())
+    child->installEventFilter(this);
 }
 
 int ErrorBox::captionWidth() const {

@@ -33,13 +33,14 @@ QPixmap ErrorIconPixmap(int size, qreal device_pixel_ratio) {
 }
 
 void UseSharpErrorIcon(QMessageBox& box) {
-  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+  auto* label =
+      box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
   if (label == nullptr) return;
   const QPixmap current = label->pixmap();
-  const int size =
-      current.isNull()
-          ? box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box)
-          : qRound(current.width() / current.devicePixelRatio());
+  const int size = current.isNull()
+                       ? box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize,
+                                                  nullptr, &box)
+                       : qRound(current.width() / current.devicePixelRatio());
   label->setPixmap(ErrorIconPixmap(size, box.devicePixelRatioF()));
 }
 

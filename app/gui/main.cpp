@@ -27,8 +27,8 @@ QtMessageHandler qt_handler = nullptr;
 void StartMessageHandler(QtMsgType type, const QMessageLogContext& context,
                          const QString& message) {
   if (type == QtFatalMsg && starting) {
-    const std::string plain = quorvane::UnreachableDisplay(
-        quorvane::CurrentPlatformEnvironment());
+    const std::string plain =
+        quorvane::UnreachableDisplay(quorvane::CurrentPlatformEnvironment());
     std::fputs(plain.c_str(), stderr);
     std::fflush(stderr);
     std::_Exit(1);
@@ -43,9 +43,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0),
                                            argv + argc);
   const char* env_code_page = std::getenv(kCodePageVariable);
-  const StartOptions options =
-      ParseStartOptions(args, env_code_page ? env_code_page : "",
-                        AnsiCodePageFromEnvironment());
+  const StartOptions options = ParseStartOptions(
+      args, env_code_page ? env_code_page : "", AnsiCodePageFromEnvironment());
   switch (options.action) {
     case StartAction::kHelp:
       std::fputs(StartUsage().c_str(), stdout);

@@ -14,8 +14,8 @@
 #include <QString>
 #include <QUrl>
 
-#include "quorvane/text.h"
 #include "quorvane/md5.h"
+#include "quorvane/text.h"
 
 namespace quorvane {
 

@@ -62,7 +62,8 @@ std::string UnreachableDisplay(const PlatformEnvironment& env) {
   }
   if (named.empty()) named = "the default display";
   return "Quorvane needs a graphical desktop (X11 or Wayland), and the display "
-         "could not be opened (" + named + ").\n";
+         "could not be opened (" +
+         named + ").\n";
 }
 
 }  // namespace quorvane

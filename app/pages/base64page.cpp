@@ -6,9 +6,12 @@ namespace quorvane {
 
 std::optional<Base64Mode> Base64ModeFromIndex(int index) {
   switch (index) {
-    case 0: return Base64Mode::Encode;
-    case 1: return Base64Mode::Decode;
-    default: return std::nullopt;
+    case 0:
+      return Base64Mode::Encode;
+    case 1:
+      return Base64Mode::Decode;
+    default:
+      return std::nullopt;
   }
 }
 

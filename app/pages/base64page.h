@@ -14,8 +14,8 @@ enum class Base64Mode { Encode, Decode };
 [[nodiscard]] std::optional<Base64Mode> Base64ModeFromIndex(int index);
 
 // The text the output memo shows. Never fails.
-[[nodiscard]] Text ConvertBase64Page(std::u16string_view input,
-                                     Base64Mode mode, CodePage cp);
+[[nodiscard]] Text ConvertBase64Page(std::u16string_view input, Base64Mode mode,
+                                     CodePage cp);
 
 // How many characters of `input` became '?' in its bytes (CountUnmappable of
 // the whole input: both directions read all of it). Throws

@@ -6,9 +6,12 @@ namespace quorvane {
 
 std::optional<EscapeMode> EscapeModeFromIndex(int index) {
   switch (index) {
-    case 0: return EscapeMode::Escape;
-    case 1: return EscapeMode::UnEscape;
-    default: return std::nullopt;
+    case 0:
+      return EscapeMode::Escape;
+    case 1:
+      return EscapeMode::UnEscape;
+    default:
+      return std::nullopt;
   }
 }
 

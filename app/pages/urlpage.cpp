@@ -54,9 +54,12 @@ Text EncodeToText(std::u16string_view input, UrlCharset charset, CodePage cp) {
 
 std::optional<UrlMode> UrlModeFromIndex(int index) {
   switch (index) {
-    case 0: return UrlMode::Encode;
-    case 1: return UrlMode::Decode;
-    default: return std::nullopt;
+    case 0:
+      return UrlMode::Encode;
+    case 1:
+      return UrlMode::Decode;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -70,11 +73,11 @@ std::size_t UrlPageUnmappable(std::u16string_view input, UrlCharset charset,
   return CountUnmappable(UpToNul(input), cp);
 }
 
-Text ConvertUrlPage(std::u16string_view input, UrlMode mode,
-                    UrlCharset charset, CodePage cp) {
+Text ConvertUrlPage(std::u16string_view input, UrlMode mode, UrlCharset charset,
+                    CodePage cp) {
   if (mode == UrlMode::Encode) return EncodeToText(input, charset, cp);
-  ByteString bytes = charset == UrlCharset::Ansi ? TextToAnsi(input, cp)
-                                                 : Utf16ToUtf8(input);
+  ByteString bytes =
+      charset == UrlCharset::Ansi ? TextToAnsi(input, cp) : Utf16ToUtf8(input);
   ByteString result = UrlCode::UrlDecode(UpToZeroByte(bytes));
   // Large inputs: give the input's bytes back before the text is built.
   ByteString().swap(bytes);

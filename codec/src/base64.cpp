@@ -71,23 +71,22 @@ __attribute__((target("ssse3"))) void EncodeLinesSsse3(const std::uint8_t*& s,
                                                        char*& out) {
   const __m128i shuffle =
       _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1);
-  const __m128i offsets =
-      _mm_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
-                    '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
-                    '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
-  for (; end - s >= static_cast<std::ptrdiff_t>(kLineBytes);
-       s += kLineBytes) {
+  const __m128i offsets = _mm_setr_epi8(
+      'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+      '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+  for (; end - s >= static_cast<std::ptrdiff_t>(kLineBytes); s += kLineBytes) {
     for (int k = 0; k < 4; ++k, out += 16) {
-      __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12 * k));
+      __m128i in =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12 * k));
       in = _mm_shuffle_epi8(in, shuffle);
       // Each 32-bit lane holds one group; move its four 6-bit values into
       // the lane's four bytes.
-      const __m128i high = _mm_mulhi_epu16(
-          _mm_and_si128(in, _mm_set1_epi32(0x0FC0FC00)),
-          _mm_set1_epi32(0x04000040));
-      const __m128i low = _mm_mullo_epi16(
-          _mm_and_si128(in, _mm_set1_epi32(0x003F03F0)),
-          _mm_set1_epi32(0x01000010));
+      const __m128i high =
+          _mm_mulhi_epu16(_mm_and_si128(in, _mm_set1_epi32(0x0FC0FC00)),
+                          _mm_set1_epi32(0x04000040));
+      const __m128i low =
+          _mm_mullo_epi16(_mm_and_si128(in, _mm_set1_epi32(0x003F03F0)),
+                          _mm_set1_epi32(0x01000010));
       const __m128i values = _mm_or_si128(high, low);
       // Value to character: an offset picked by range (A-Z, a-z, 0-9, +, /).
       __m128i range = _mm_subs_epu8(values, _mm_set1_epi8(51));
@@ -119,8 +118,7 @@ void EncodeInto(std::string_view in, CharT* out) {
     if (kHaveSsse3) EncodeLinesSsse3(s, end, out);
   }
 #endif
-  for (; end - s >= static_cast<std::ptrdiff_t>(kLineBytes);
-       s += kLineBytes) {
+  for (; end - s >= static_cast<std::ptrdiff_t>(kLineBytes); s += kLineBytes) {
     for (std::size_t g = 0; g < kGroupsPerLine; ++g, out += 4) {
       EncodeGroup(s + 3 * g, out);
     }
@@ -132,8 +130,7 @@ void EncodeInto(std::string_view in, CharT* out) {
   std::size_t groups = 0;
   for (; end - s >= 3; s += 3, out += 4, ++groups) EncodeGroup(s, out);
   if (s == end) return;
-  const std::uint8_t rest[3] = {s[0], end - s == 2 ? s[1] : std::uint8_t{0},
-                                0};
+  const std::uint8_t rest[3] = {s[0], end - s == 2 ? s[1] : std::uint8_t{0}, 0};
   EncodeGroup(rest, out);
   if (end - s == 1) out[2] = '=';
   out[3] = '=';
@@ -145,7 +142,9 @@ void EncodeInto(std::string_view in, CharT* out) {
 
 // The bytes a group of values can yield. "=" takes part with the value 64,
 // which overlaps the neighbouring value's bits, hence + rather than |.
-char First(const unsigned* x) { return static_cast<char>(4 * x[0] + x[1] / 16); }
+char First(const unsigned* x) {
+  return static_cast<char>(4 * x[0] + x[1] / 16);
+}
 char Second(const unsigned* x) {
   return static_cast<char>(16 * x[1] + x[2] / 4);
 }
@@ -174,7 +173,8 @@ std::string Base64Decode(std::string_view chars) {
 
 void Base64Encoder::Feed(std::string_view bytes, std::string& out) {
   if (!pending_.empty()) {
-    const std::size_t take = std::min(bytes.size(), kLineBytes - pending_.size());
+    const std::size_t take =
+        std::min(bytes.size(), kLineBytes - pending_.size());
     pending_.append(bytes.substr(0, take));
     bytes.remove_prefix(take);
     if (pending_.size() < kLineBytes) return;

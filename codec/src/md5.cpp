@@ -48,23 +48,23 @@ inline void StoreLE(unsigned char* p, std::uint32_t v) {
   a += (w) + (k);                       \
   a += f(b, c, d);                      \
   a = std::rotl(a, s) + (b)
-#define QV_GSTEP(a, b, c, d, w, k, s)   \
-  a += (w) + (k) + ((c) & ~(d));        \
-  a += (b) & (d);                       \
+#define QV_GSTEP(a, b, c, d, w, k, s) \
+  a += (w) + (k) + ((c) & ~(d));      \
+  a += (b) & (d);                     \
   a = std::rotl(a, s) + (b)
 
 void Compress(std::uint32_t state[4], const unsigned char* p,
               std::size_t blocks) {
   std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
   for (; blocks != 0; --blocks, p += 64) {
-    const std::uint32_t x0 = LoadLE(p), x1 = LoadLE(p + 4),
-                        x2 = LoadLE(p + 8), x3 = LoadLE(p + 12),
-                        x4 = LoadLE(p + 16), x5 = LoadLE(p + 20),
-                        x6 = LoadLE(p + 24), x7 = LoadLE(p + 28),
-                        x8 = LoadLE(p + 32), x9 = LoadLE(p + 36),
-                        x10 = LoadLE(p + 40), x11 = LoadLE(p + 44),
-                        x12 = LoadLE(p + 48), x13 = LoadLE(p + 52),
-                        x14 = LoadLE(p + 56), x15 = LoadLE(p + 60);
+    const std::uint32_t x0 = LoadLE(p), x1 = LoadLE(p + 4), x2 = LoadLE(p + 8),
+                        x3 = LoadLE(p + 12), x4 = LoadLE(p + 16),
+                        x5 = LoadLE(p + 20), x6 = LoadLE(p + 24),
+                        x7 = LoadLE(p + 28), x8 = LoadLE(p + 32),
+                        x9 = LoadLE(p + 36), x10 = LoadLE(p + 40),
+                        x11 = LoadLE(p + 44), x12 = LoadLE(p + 48),
+                        x13 = LoadLE(p + 52), x14 = LoadLE(p + 56),
+                        x15 = LoadLE(p + 60);
     const std::uint32_t aa = a, bb = b, cc = c, dd = d;
 
     QV_STEP(QV_F, a, b, c, d, x0, 0xd76aa478, 7);
@@ -254,7 +254,8 @@ std::string MD5String(const char* text) { return MD5Hex(MD5Buffer(text, 0)); }
 
 MD5FileResult MD5Stream(const MD5Reader& read, std::uint64_t total,
                         const MD5Progress& progress) {
-  const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kReadSize);
+  const auto buffer =
+      std::make_unique_for_overwrite<unsigned char[]>(kReadSize);
   MD5Context context;
   std::uint64_t done = 0;
   for (;;) {

@@ -22,10 +22,10 @@ namespace quorvane::internal {
 }  // namespace quorvane::internal
 
 #if defined(QUORVANE_CHECKS) || !defined(NDEBUG)
-#define QUORVANE_DCHECK(condition)                                   \
-  ((condition) ? void(0)                                             \
-               : ::quorvane::internal::CheckFailed(#condition, __FILE__, \
-                                                   __LINE__))
+#define QUORVANE_DCHECK(condition) \
+  ((condition)                     \
+       ? void(0)                   \
+       : ::quorvane::internal::CheckFailed(#condition, __FILE__, __LINE__))
 #else
 #define QUORVANE_DCHECK(condition) ((void)sizeof(bool(condition)))
 #endif

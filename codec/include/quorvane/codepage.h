@@ -42,7 +42,8 @@ inline constexpr CodePage kUtf8CodePage = 65001;
 
 // TextToAnsi(Utf8ToUtf16(utf8), cp), exactly, with no UTF-16 text in
 // between (each character decoded and looked up in TextToAnsi's table): how
-// a UTF-8 stream's input is read as bytes in `cp`. Throws std::invalid_argument for an unsupported code page.
+// a UTF-8 stream's input is read as bytes in `cp`. Throws std::invalid_argument
+// for an unsupported code page.
 [[nodiscard]] ByteString Utf8ToAnsi(std::string_view utf8, CodePage cp);
 
 // How many characters of `text` TextToAnsi(text, cp) replaces because `cp`
@@ -62,8 +63,8 @@ inline constexpr CodePage kUtf8CodePage = 65001;
 
 // Utf16ToUtf8(AnsiToText(bytes, cp)) appended to `out`, exactly, with no
 // UTF-16 text in between (AnsiToText's walk writing each unit as UTF-8):
-// how a stream's decoded bytes are shown. Reads only up to the first zero byte. Throws
-// std::invalid_argument for an unsupported code page.
+// how a stream's decoded bytes are shown. Reads only up to the first zero byte.
+// Throws std::invalid_argument for an unsupported code page.
 void AppendAnsiAsUtf8(std::string_view bytes, CodePage cp, ByteString& out);
 
 // For bytes in `cp` that arrive in pieces: the length of `bytes` less a lead

@@ -53,7 +53,8 @@ class MD5Context {
 // and the file's size; returning false stops the digest (the result is then
 // "[cancelled]"). Runs on the hashing thread. `done` can pass `total` for a
 // file whose size is not known in advance (those in /proc give 0).
-using MD5Progress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+using MD5Progress =
+    std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
 // What hashing a file gave: the 32-digit digest, or a short error text in
 // brackets (never 32 hex digits), e.g. "[cannot read: Permission denied]".

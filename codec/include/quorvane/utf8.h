@@ -12,9 +12,7 @@ namespace quorvane {
 constexpr bool IsHighSurrogate(char16_t u) {
   return u >= 0xD800 && u <= 0xDBFF;
 }
-constexpr bool IsLowSurrogate(char16_t u) {
-  return u >= 0xDC00 && u <= 0xDFFF;
-}
+constexpr bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 // Calls f(piece) on consecutive pieces of `text`, each `units` long or one
 // longer, so that no piece ends between the halves of a pair. Converting the
