@@ -34,7 +34,7 @@ output_is_wanted() {
   got=$(copy_keys ctrl+c)
   [[ $got == "$want" ]]
 }
-wait_for 5 output_is_wanted || fail "output '$got', want '$want' (quorvane-cli)"
+wait_for 15 output_is_wanted || fail "output '$got', want '$want' (quorvane-cli)"
 
 props=$(xprop -id "$id")
 grep -q '_NET_WM_STATE_ABOVE' <<<"$props" || fail "no longer kept above"

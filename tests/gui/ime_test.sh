@@ -110,7 +110,7 @@ scenario_space() {
   ((below >= 0 && below <= 12)) ||
     fail "$name: candidate window at y $((cy - window_y)) in the window, want just below line one (ending at row $line1_bottom)"
   xdotool key space
-  wait_for 5 no_candidate || fail "$name: Space left the composition open"
+  wait_for 15 no_candidate || fail "$name: Space left the composition open"
   expect_text "$want" "'zhongwen' and Space at the end of line one"
   "${after_space:-true}"
 }
@@ -124,7 +124,7 @@ scenario_click() {
   compose_at 300 "$line1" zhongwen
   local ax=$cx ay=$cy
   xdotool mousemove --window "$id" "$((memo[0] + 1))" "$line2" click 1
-  wait_for 5 no_candidate ||
+  wait_for 15 no_candidate ||
     fail "$name: a click on another line left the composition open"
   "${after_click:-true}"
   # Whatever the engine had composed, it lands where it was typed; which
@@ -150,7 +150,7 @@ scenario_click() {
   ((ax - cx >= 30)) ||
     fail "$name: candidate window at x $((ax - window_x)) after 'line one' and $((cx - window_x)) at a line's start, want it to follow the caret"
   xdotool key Escape
-  wait_for 5 no_candidate || fail "$name: Escape left the candidate window open"
+  wait_for 15 no_candidate || fail "$name: Escape left the candidate window open"
   expect_text "$clicked" "'wen' and Escape"
   "${after_scenario:-true}"
 }

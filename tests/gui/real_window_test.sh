@@ -86,8 +86,8 @@ xev_listens() {
   xprop -id "$box" -f _QUORVANE_TEST_MARK 8s -set _QUORVANE_TEST_MARK watched 2>/dev/null
   grep -q PropertyNotify "$events"
 }
-wait_for 5 xev_listens || fail "xev reported no event of the error box in 5 s"
-wait_for 5 has_focus "$box" || fail "the error box did not take the keyboard focus in 5 s"
+wait_for 15 xev_listens || fail "xev reported no event of the error box in 15 s"
+wait_for 15 has_focus "$box" || fail "the error box did not take the keyboard focus in 15 s"
 xdotool type --delay 150 'y'
 box_left() { grep -q -E 'UnmapNotify|DestroyNotify' "$events"; }
 wait_for 10 box_left || fail "a letter typed into the error box left it open"

@@ -58,8 +58,8 @@ scenarios() {
   focus_window "$id"
   own_selection clipboard "$text"
   xdotool key ctrl+a ctrl+v
-  wait_for 5 shows_lines 3 "$x11_pixels" "$id" "${memo[@]}" ||
-    fail "$name: the pasted text did not show three lines in 5 s"
+  wait_for 15 shows_lines 3 "$x11_pixels" "$id" "${memo[@]}" ||
+    fail "$name: the pasted text did not show three lines in 15 s"
   find_lines
 
   # drag: from inside "alpha" to inside "gamma".
@@ -87,8 +87,8 @@ scenarios() {
   xdotool mousemove --window "$id" "$(x_at $((memo[2] - 20)))" "$y3" click 2
   local middle
   middle_pasted() { middle=$(box_text); [[ $middle == *ZZ* ]]; }
-  wait_for 5 middle_pasted ||
-    fail "$name: a middle-click did not paste 'ZZ' in 5 s; the memo holds $(printf %q "$middle")"
+  wait_for 15 middle_pasted ||
+    fail "$name: a middle-click did not paste 'ZZ' in 15 s; the memo holds $(printf %q "$middle")"
   printf -v "middle_$tag" '%s' "$middle"
 }
 

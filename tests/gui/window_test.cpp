@@ -918,10 +918,15 @@ void WindowTest::notifyReportsEscapingExceptions() {
 void WindowTest::handlerErrorReachesReporterAndWindowGoesOn() {
   auto* input = control<TextView>(QStringLiteral("memurlinput"));
   bool fail = true;
+  // Connected as the window connects its own handlers: the box only emits,
+  // and an exception let through Qt's signal code would unwind frames built
+  // without clean-ups.
   connect(input, &TextView::change, window_.get(), [&fail] {
-    if (std::exchange(fail, false)) {
-      throw std::runtime_error("handler failed");
-    }
+    RunHandler([&fail] {
+      if (std::exchange(fail, false)) {
+        throw std::runtime_error("handler failed");
+      }
+    });
   });
   Type(input, QStringLiteral("a"));
   // Typed, so it waits for a pause in typing.

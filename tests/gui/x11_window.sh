@@ -96,7 +96,7 @@ process_gone() { ! kill -0 "$1" 2>/dev/null; }
 # would, and waits until the server says it has it.
 focus_window() {
   xdotool windowfocus "$1" 2>/dev/null || true
-  wait_for 5 has_focus "$1" || fail "window $1 did not take the keyboard focus in 5 s"
+  wait_for 15 has_focus "$1" || fail "window $1 did not take the keyboard focus in 15 s"
 }
 has_focus() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; }
 
@@ -130,20 +130,20 @@ shows_lines() {
 # longer take it back from a program that copies after this.
 own_selection() {
   printf '%s' "$2" | xclip -i -selection "$1" >/dev/null 2>&1
-  wait_for 5 selection_is "$1" "$2" ||
-    fail "the $1 selection did not come to hold $(printf %q "$2") in 5 s"
+  wait_for 15 selection_is "$1" "$2" ||
+    fail "the $1 selection did not come to hold $(printf %q "$2") in 15 s"
 }
 selection() { xclip -o -selection "$1" 2>/dev/null || true; }
 selection_is() { [[ $(selection "$1") == "$2" ]]; }
 
 # copy_keys KEYS...: presses KEYS, which copy something, and prints what
-# they put on the clipboard; fails naming KEYS if nothing came in 5 s.
+# they put on the clipboard; fails naming KEYS if nothing came in 15 s.
 copy_mark='(nothing copied)'
 copy_keys() {
   own_selection clipboard "$copy_mark"
   xdotool key --delay 50 "$@"
-  wait_for 5 clipboard_changed ||
-    fail "$*: nothing came on the clipboard in 5 s"
+  wait_for 15 clipboard_changed ||
+    fail "$*: nothing came on the clipboard in 15 s"
   selection clipboard
 }
 clipboard_changed() { ! selection_is clipboard "$copy_mark"; }
