@@ -1,0 +1,196 @@
+// The control's mouse editing: presses, double- and triple-clicks,
+// drag-selecting, dragging the selection out, middle-click paste, and
+// text dropped on the box.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QWidget>
+#include <algorithm>
+#include <utility>
+
+#include "textcontrol.h"
+
+namespace quorvane {
+
+// --- Mouse and drops ---------------------------------------------------------
+
+void TextControl::selectWordAt(qsizetype position) {
+  if (buffer_.size() == 0) return;
+  const auto [start, end] = buffer_.wordAt(position);
+  anchor_ = start;
+  setCursor(end, true);
+}
+
+void TextControl::selectLineAt(qsizetype position) {
+  const auto [start, end] = buffer_.lineAt(position);
+  anchor_ = start;
+  setCursor(end, true);
+}
+
+void TextControl::extendLinesTo(qsizetype position, qsizetype first_start,
+                                qsizetype first_end) {
+  const auto [start, end] = buffer_.lineAt(position);
+  if (start < first_start) {
+    setSelection(first_end, start);
+  } else {
+    setSelection(first_start, std::max(end, first_end));
+  }
+}
+
+void TextControl::moveSelectionTo(qsizetype position) {
+  const qsizetype start = selectionStart();
+  const qsizetype end = selectionEnd();
+  if (read_only_ || start == end || (position >= start && position <= end)) {
+    return;
+  }
+  Text moved(buffer_.view().substr(static_cast<std::size_t>(start),
+                                   static_cast<std::size_t>(end - start)));
+  deleteSelection();
+  if (position > end) position -= end - start;
+  setCursor(position, false);
+  const qsizetype at = cursor_;
+  const auto length = static_cast<qsizetype>(moved.size());
+  replace(at, 0, std::move(moved), EditKind::Other);
+  // The moved text stays selected, as in the stock boxes.
+  setSelection(at, at + length);
+}
+
+void TextControl::mousePress(const QMouseEvent* event) {
+  commitPreedit();
+  const QPointF point = event->position();
+  bool after_wrap = false;
+  if (event->button() == Qt::LeftButton && triple_click_.isActive() &&
+      (point.toPoint() - triple_point_).manhattanLength() <
+          QApplication::startDragDistance()) {
+    triple_click_.stop();
+    selectLineAt(view_->hitTest(point, &after_wrap));
+    offerPrimary();
+    // Dragging on extends by lines, as stock text boxes do.
+    first_line_start_ = selectionStart();
+    first_line_end_ = selectionEnd();
+    selecting_ = true;
+  } else if (event->button() == Qt::LeftButton) {
+    const qsizetype position = view_->hitTest(point, &after_wrap);
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    if (!shift && hasSelection() && position > selectionStart() &&
+        position < selectionEnd()) {
+      // Maybe the start of dragging the selection out.
+      drag_pending_ = true;
+      press_point_ = point.toPoint();
+      return;
+    }
+    if (shift && first_line_end_ >= 0 && !isSingleLine()) {
+      // Shift+click after a triple-click extends by whole lines, as in the
+      // stock memo (a QLineEdit has no lines to extend by).
+      extendLinesTo(position, first_line_start_, first_line_end_);
+    } else {
+      setCursor(position, shift, after_wrap);
+      first_line_end_ = -1;
+    }
+    selecting_ = true;
+  } else if (event->button() == Qt::MiddleButton && !read_only_ &&
+             QGuiApplication::clipboard()->supportsSelection()) {
+    // X11 middle-click paste of the selection.
+    setCursor(view_->hitTest(point, &after_wrap), false);
+    insertText(QGuiApplication::clipboard()->text(QClipboard::Selection));
+  }
+}
+
+void TextControl::mouseMove(const QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton)) return;
+  const QPoint point = event->position().toPoint();
+  if (drag_pending_) {
+    if ((point - press_point_).manhattanLength() >=
+        QApplication::startDragDistance()) {
+      startDrag();
+    }
+    return;
+  }
+  if (!selecting_) return;
+  bool after_wrap = false;
+  const qsizetype position = view_->hitTest(point, &after_wrap);
+  dragSelectionTo(position, after_wrap);
+}
+
+void TextControl::dragSelectionTo(qsizetype position, bool after_wrap) {
+  if (first_line_end_ < 0) {
+    setCursor(position, true, after_wrap);
+  } else {
+    extendLinesTo(position, first_line_start_, first_line_end_);
+  }
+}
+
+void TextControl::mouseRelease(const QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  if (drag_pending_) {
+    // A click inside the selection, not a drag: the caret goes there.
+    drag_pending_ = false;
+    bool after_wrap = false;
+    const qsizetype position = view_->hitTest(event->position(), &after_wrap);
+    setCursor(position, false, after_wrap);
+  }
+  // The lines a triple-click took stay known for a Shift+click.
+  selecting_ = false;
+  offerPrimary();
+}
+
+void TextControl::mouseDoubleClick(const QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  selecting_ = false;
+  drag_pending_ = false;
+  first_line_end_ = -1;
+  bool after_wrap = false;
+  selectWordAt(view_->hitTest(event->position(), &after_wrap));
+  offerPrimary();
+  triple_point_ = event->position().toPoint();
+  triple_click_.start(QApplication::doubleClickInterval(), this);
+}
+
+void TextControl::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == triple_click_.timerId()) {
+    triple_click_.stop();
+  } else {
+    QObject::timerEvent(event);
+  }
+}
+
+void TextControl::startDrag() {
+  drag_pending_ = false;
+  auto* data = new QMimeData;
+  data->setText(selectedText());
+  auto* drag = new QDrag(widget_);
+  drag->setMimeData(data);
+  const Qt::DropActions actions =
+      read_only_ ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction;
+  const Qt::DropAction done =
+      drag->exec(actions, read_only_ ? Qt::CopyAction : Qt::MoveAction);
+  // Moved elsewhere: the text leaves this box. A move within the box was
+  // done by its own drop.
+  auto* target = qobject_cast<QWidget*>(drag->target());
+  if (done == Qt::MoveAction && target != widget_ &&
+      !widget_->isAncestorOf(target)) {
+    deleteSelection();
+  }
+}
+
+bool TextControl::takesDrop(const QMimeData* data) const {
+  // Text from another program may be dropped; files and links are no text.
+  return !read_only_ && data != nullptr && data->hasText() && !data->hasUrls();
+}
+
+void TextControl::drop(QDropEvent* event, qsizetype position) {
+  if (event->source() == widget_ && event->dropAction() == Qt::MoveAction) {
+    moveSelectionTo(position);
+    event->acceptProposedAction();
+    return;
+  }
+  setCursor(position, false);
+  event->acceptProposedAction();
+  insertText(event->mimeData()->text());
+}
+
+}  // namespace quorvane
