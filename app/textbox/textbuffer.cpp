@@ -119,6 +119,12 @@ std::u16string_view TextBuffer::replace(qsizetype position, qsizetype length,
   return undo_.back().restore;
 }
 
+void TextBuffer::endTypingRun() {
+  if (!undo_.empty() && undo_.back().kind == EditKind::Typing) {
+    undo_.back().kind = EditKind::Other;
+  }
+}
+
 std::optional<TextEdit> TextBuffer::undo(qsizetype cursor, qsizetype anchor) {
   return applyStep(undo_, redo_, cursor, anchor);
 }
@@ -198,12 +204,14 @@ qsizetype TextBuffer::nextWord(qsizetype position) const {
 
 qsizetype TextBuffer::previousWord(qsizetype position) const {
   if (position <= 0) return 0;
+  if (IsLineBreak(at(position - 1))) return previousPosition(position);
   --position;
   while (position > 0 && ClassOf(at(position)) == CharClass::Blank) {
     --position;
   }
   const CharClass start = ClassOf(at(position));
-  if (start == CharClass::Break) return validPosition(position);
+  // Blanks back to a line's start stop there, as in the stock boxes.
+  if (start == CharClass::Break) return validPosition(position + 1);
   while (position > 0 && ClassOf(at(position - 1)) == start) --position;
   return validPosition(position);
 }

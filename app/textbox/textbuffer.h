@@ -69,6 +69,9 @@ class TextBuffer {
                               EditKind kind, qsizetype cursor,
                               qsizetype anchor);
 
+  // Typing after this starts a step of its own (a composition starts).
+  void endTypingRun();
+
   [[nodiscard]] bool canUndo() const { return !undo_.empty(); }
   [[nodiscard]] bool canRedo() const { return !redo_.empty(); }
   // Takes back the last step (or puts back the last one taken back); the

@@ -158,14 +158,13 @@ void TextControl::deleteSelection() {
           EditKind::Other);
 }
 
-void TextControl::deleteTo(qsizetype other_end) {
+void TextControl::deleteTo(qsizetype other_end, EditKind kind) {
   if (read_only_) return;
   if (hasSelection()) {
     deleteSelection();
   } else if (other_end != cursor_) {
     const qsizetype from = std::min(cursor_, other_end);
-    replace(from, std::max(cursor_, other_end) - from, Text(),
-            EditKind::Deleting);
+    replace(from, std::max(cursor_, other_end) - from, Text(), kind);
   }
 }
 
@@ -459,14 +458,15 @@ bool TextControl::edit(QKeyEvent* event) {
     if (isSingleLine()) return false;  // Enter is not typed into an edit box
     insertText(QStringLiteral("\r\n"));
   } else if (event->matches(QKeySequence::Delete)) {
-    deleteTo(buffer_.nextPosition(cursor_));
+    deleteTo(buffer_.nextPosition(cursor_), EditKind::Deleting);
   } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-    deleteTo(buffer_.nextWord(cursor_));
+    // A word deleted is a step of its own, as in the stock memo.
+    deleteTo(buffer_.nextWord(cursor_), EditKind::Other);
   } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-    deleteTo(buffer_.previousWord(cursor_));
+    deleteTo(buffer_.previousWord(cursor_), EditKind::Other);
   } else if (event->key() == Qt::Key_Backspace &&
              !(event->modifiers() & ~Qt::ShiftModifier)) {
-    deleteTo(buffer_.backspaceFrom(cursor_));
+    deleteTo(buffer_.backspaceFrom(cursor_), EditKind::Deleting);
   } else {
     const QString typed = event->text();
     const Qt::KeyboardModifiers modifiers = event->modifiers();

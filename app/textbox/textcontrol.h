@@ -196,7 +196,7 @@ class TextControl : public QObject {
                EditKind kind);
   // Deletes the selection, or with none the units between the caret and
   // `other_end` as one step of a run of deletions.
-  void deleteTo(qsizetype other_end);
+  void deleteTo(qsizetype other_end, EditKind kind);
   void applied(qsizetype position, std::u16string_view removed,
                qsizetype inserted);
   void notifySelection();

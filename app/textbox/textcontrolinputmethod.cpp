@@ -48,11 +48,17 @@ void TextControl::inputMethodEvent(QInputMethodEvent* event) {
       if (caret >= start) caret += inserted;
       // An edit box, as a QLineEdit, puts the caret after the commit.
       if (isSingleLine()) caret = start + inserted;
-      // A commit is a step of its own in the history, as in the stock
-      // boxes, never joined to typing.
-      replace(start, end - start, std::move(commit), EditKind::Other);
+      // A plain commit joins the typing around it, as in the stock memo;
+      // one that replaces text is a step of its own.
+      const bool typing = start == end && start == cursor_ && inserted <= 2;
+      replace(start, end - start, std::move(commit),
+              typing ? EditKind::Typing : EditKind::Other);
       setCursor(caret, false);
     }
+  }
+  // A composition starting ends the run of typing before it.
+  if (preedit_.isEmpty() && !event->preeditString().isEmpty()) {
+    buffer_.endTypingRun();
   }
   preedit_ = event->preeditString();
   preedit_cursor_ = preedit_.size();

@@ -39,10 +39,10 @@ bool TextView::event(QEvent* event) {
 void TextView::keyPressEvent(QKeyEvent* event) {
   if (control_->keyPress(event)) {
     event->accept();
-  } else if (!isSingleLine() &&
+  } else if (!isSingleLine() && isReadOnly() &&
              (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
-    // Up or Down with modifiers the control leaves scroll a line, as the
-    // stock memo's scroll area does.
+    // In an output, Up or Down with modifiers the control leaves scroll a
+    // line, as the read-only stock memo's scroll area does.
     scrollToLine(top_ + (event->key() == Qt::Key_Up ? -1 : 1));
     event->accept();
   } else {

@@ -451,6 +451,7 @@ struct Context {
   bool replaced;
   bool multi_clicked;  // a double-click came before, no triple-click since
   bool at_line_end;    // the press fell at a line's end in ours
+  bool paged;          // PageUp or PageDown came before
 };
 
 bool IsRightToLeft(const QString& text) {
@@ -490,10 +491,15 @@ struct Known {
 };
 
 constexpr Known kKnown[] = {
+    // The boxes then show other lines, so a later press may differ too.
     {"PageUp and PageDown move by whole lines shown",
      [](const Context& c) {
-       return c.kind != Kind::Edit && (IsKey(c.action, Qt::Key_PageUp) ||
-                                       IsKey(c.action, Qt::Key_PageDown));
+       return c.kind != Kind::Edit &&
+              (IsKey(c.action, Qt::Key_PageUp) ||
+               IsKey(c.action, Qt::Key_PageDown) ||
+               (c.paged &&
+                (IsPress(c.action) || c.action.op == Op::DoubleClick ||
+                 c.action.op == Op::TripleClick)));
      }},
     {"lines wrap at other places",
      [](const Context& c) {
@@ -808,6 +814,7 @@ Outcome Runner::replay(const Session& session) {
 
   bool replaced = false;
   bool multi_clicked = false;
+  bool paged = false;
   Outcome outcome;
   outcome.ours = our_side.state();
   outcome.stock = stock_side.state();
@@ -825,6 +832,9 @@ Outcome Runner::replay(const Session& session) {
       const std::u16string_view held = ours->readView();
       at_line_end =
           p == qsizetype(held.size()) || IsLineBreak(held[std::size_t(p)]);
+    }
+    if (IsKey(action, Qt::Key_PageUp) || IsKey(action, Qt::Key_PageDown)) {
+      paged = true;
     }
     // A triple-click's lines take over from a double-click's word.
     if (action.op == Op::DoubleClick) multi_clicked = true;
@@ -861,7 +871,8 @@ Outcome Runner::replay(const Session& session) {
                 ours->wrapWidth() - 8,
         replaced,
         multi_clicked,
-        at_line_end};
+        at_line_end,
+        paged};
     for (const Known& known : kKnown) {
       if (known.applies(context)) {
         outcome.known = QLatin1String(known.name);
@@ -1031,6 +1042,11 @@ void ParityTest::run(Kind kind) {
 }
 
 int main(int argc, char** argv) {
+  // A long run takes longer than Qt Test's five minutes a function.
+  if (qEnvironmentVariableIntValue("QUORVANE_PARITY_SESSIONS") > 300 &&
+      !qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT")) {
+    qputenv("QTEST_FUNCTION_TIMEOUT", "2000000000");
+  }
   QApplication app(argc, argv);
   app.setAttribute(Qt::AA_Use96Dpi, true);
   ParityTest test;

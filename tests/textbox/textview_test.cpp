@@ -236,6 +236,8 @@ void TextViewTest::editingKeysMatchStock_data() {
       {"type over a selection, type, undo", words + QStringLiteral("\nz"), 0, {{Qt::Key_Right, shift}, {Qt::Key_X}, {Qt::Key_Y}, {Qt::Key_Z, ctrl}}},
       {"Ctrl+Right over CJK punctuation", QStringLiteral("试）。abc"), 0, {{Qt::Key_Right, ctrl}}},
       {"End on a line wrapped after a blank", wrapped, 0, {{Qt::Key_End}}},
+      {"Ctrl+Backspace over blanks stops at the line's start", QStringLiteral("ab\n  "), 5, {{Qt::Key_Backspace, ctrl}}},
+      {"Ctrl+Backspace, Delete, undo", QStringLiteral("ar\nz"), 1, {{Qt::Key_Backspace, ctrl}, {Qt::Key_Delete}, {Qt::Key_Z, ctrl}}},
       {"Ctrl+Right in CJK", QStringLiteral("中文 输入 abc"), 0, {{Qt::Key_Right, ctrl}, {Qt::Key_Right, ctrl}}},
   };
   for (const auto& row : rows) {
