@@ -49,10 +49,16 @@ QByteArray CopiedUtf8(std::u16string_view text) {
   return bytes;
 }
 
-QString CopiedUnits::text() const { return ToQString(CopiedText(units_)); }
+void CopiedUnits::keep() {
+  if (live_ == nullptr) return;
+  kept_ = Text(units());
+  live_ = nullptr;
+}
+
+QString CopiedUnits::text() const { return ToQString(CopiedText(units())); }
 
 const QByteArray& CopiedUnits::utf8() const {
-  if (!utf8_) utf8_ = CopiedUtf8(units_);
+  if (!utf8_) utf8_ = CopiedUtf8(units());
   return *utf8_;
 }
 

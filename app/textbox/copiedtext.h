@@ -22,18 +22,36 @@ namespace quorvane {
 [[nodiscard]] QByteArray CopiedUtf8(std::u16string_view text);
 
 // The units of one copy, shared by the clipboard's and the X11 selection's
-// data. The text other programs read (text/plain: CopiedText, or its UTF-8)
-// is built when first asked for; the UTF-8, which is what X11 programs ask
-// for, is then kept for every later request.
+// data. They are read from the box's own text until keep() is called, which
+// its owner does before that text changes or goes. The text other programs
+// read (text/plain: CopiedText, or its UTF-8) is built when first asked for;
+// the UTF-8, which is what X11 programs ask for, is then kept for every
+// later request.
 class CopiedUnits {
  public:
-  explicit CopiedUnits(Text units) : units_(std::move(units)) {}
-  [[nodiscard]] std::u16string_view units() const { return units_; }
+  // Units [start, start + length) of `*text`, which must stay unchanged
+  // until keep().
+  CopiedUnits(const Text* text, std::size_t start, std::size_t length)
+      : live_(text), start_(start), length_(length) {}
+  CopiedUnits(const CopiedUnits&) = delete;
+  CopiedUnits& operator=(const CopiedUnits&) = delete;
+
+  // Takes the units over as they are now; later changes to the text they
+  // were read from do not reach them.
+  void keep();
+  [[nodiscard]] std::u16string_view units() const {
+    return live_ != nullptr
+               ? std::u16string_view(*live_).substr(start_, length_)
+               : std::u16string_view(kept_);
+  }
   [[nodiscard]] QString text() const;
   [[nodiscard]] const QByteArray& utf8() const;
 
  private:
-  Text units_;
+  const Text* live_;
+  std::size_t start_;
+  std::size_t length_;
+  Text kept_;
   mutable std::optional<QByteArray> utf8_;
 };
 

@@ -33,13 +33,15 @@ bool IsTyped(const QString& text) {
 TextControl::TextControl(QWidget* widget, TextControlView* view)
     : QObject(widget), widget_(widget), view_(view), accessible_(widget) {}
 
+TextControl::~TextControl() { letGoOfCopy(); }
+
 void TextControl::setText(Text&& text) {
   // Exactly as given, up to the first U+0000.
   Text held = std::move(text);
   held.resize(BeforeNul(held).size());
   if (held == buffer_.text()) return;
   accessible_.textReplaced(buffer_.view(), held);
-  copied_.reset();
+  letGoOfCopy();
   buffer_.setText(std::move(held));
   // An edit box puts the cursor after a new text, a memo before it.
   anchor_ = cursor_ = isSingleLine() ? buffer_.size() : 0;
@@ -111,11 +113,18 @@ std::shared_ptr<const CopiedUnits> TextControl::copiedSelection() {
       copied_end_ != selectionEnd()) {
     copied_start_ = selectionStart();
     copied_end_ = selectionEnd();
-    copied_ = std::make_shared<const CopiedUnits>(Text(buffer_.view().substr(
-        static_cast<std::size_t>(copied_start_),
-        static_cast<std::size_t>(copied_end_ - copied_start_))));
+    copied_ = std::make_shared<CopiedUnits>(
+        &buffer_.text(), static_cast<std::size_t>(copied_start_),
+        static_cast<std::size_t>(copied_end_ - copied_start_));
   }
   return copied_;
+}
+
+void TextControl::letGoOfCopy() {
+  if (!copied_) return;
+  // Only a copy the clipboard or the X11 selection still holds is taken.
+  if (copied_.use_count() > 1) copied_->keep();
+  copied_.reset();
 }
 
 void TextControl::notifySelection() {
@@ -185,6 +194,7 @@ void TextControl::insertTyped(Text&& text) {
 void TextControl::replace(qsizetype position, qsizetype length, Text&& with,
                           EditKind kind) {
   const qsizetype inserted = static_cast<qsizetype>(with.size());
+  letGoOfCopy();
   const std::u16string_view removed = buffer_.replace(
       position, length, std::move(with), kind, cursor_, anchor_);
   anchor_ = cursor_ = position + inserted;
@@ -194,7 +204,6 @@ void TextControl::replace(qsizetype position, qsizetype length, Text&& with,
 
 void TextControl::applied(qsizetype position, std::u16string_view removed,
                           qsizetype inserted) {
-  copied_.reset();
   after_wrap_ = false;
   preferred_x_ = -1;
   // The lines a triple-click took move with the text, as a stock text
@@ -231,7 +240,8 @@ void TextControl::moveWith(const TextEdit& step) {
 }
 
 void TextControl::undo() {
-  if (read_only_) return;
+  if (read_only_ || !buffer_.canUndo()) return;
+  letGoOfCopy();
   if (const auto step = buffer_.undo(cursor_, anchor_)) {
     moveWith(*step);
     applied(step->position, step->removed, step->inserted);
@@ -239,7 +249,8 @@ void TextControl::undo() {
 }
 
 void TextControl::redo() {
-  if (read_only_) return;
+  if (read_only_ || !buffer_.canRedo()) return;
+  letGoOfCopy();
   if (const auto step = buffer_.redo(cursor_, anchor_)) {
     moveWith(*step);
     applied(step->position, step->removed, step->inserted);

@@ -75,6 +75,7 @@ class TextControl : public QObject {
 
  public:
   TextControl(QWidget* widget, TextControlView* view);
+  ~TextControl() override;
 
   [[nodiscard]] const TextBuffer& buffer() const { return buffer_; }
   [[nodiscard]] std::u16string_view text() const { return buffer_.view(); }
@@ -202,8 +203,12 @@ class TextControl : public QObject {
   void notifySelection();
   // The selection's units for the clipboard or the X11 selection: the ones
   // last offered when the text and the selection are as they were then, so
-  // Ctrl+A (the X11 selection) and Ctrl+C share one copy.
+  // Ctrl+A (the X11 selection) and Ctrl+C share one copy. They are read
+  // from the buffer until it changes.
   std::shared_ptr<const CopiedUnits> copiedSelection();
+  // Called before the buffer changes or goes: what the clipboard or the X11
+  // selection still holds keeps its units, and the next copy starts afresh.
+  void letGoOfCopy();
   // Drags the selection out; moved elsewhere, it leaves this box.
   void startDrag();
   // Puts the caret after what an undo or redo step put back, nothing
@@ -240,7 +245,7 @@ class TextControl : public QObject {
   AccessibleTextEvents accessible_;
   // The units last offered to the clipboard or the X11 selection, and the
   // selection they were; dropped when the text changes.
-  std::shared_ptr<const CopiedUnits> copied_;
+  std::shared_ptr<CopiedUnits> copied_;
   qsizetype copied_start_ = 0;
   qsizetype copied_end_ = 0;
 };

@@ -297,21 +297,33 @@ TEST(TextBufferTest, TypedAsTheOldRoute) {
 }
 
 // What other programs read of a copy (the UTF-8 of text/plain) and what
-// this one pastes from it (the QString), as QMimeData::setText offered them.
+// this one pastes from it (the QString), as QMimeData::setText offered them:
+// read from the box's text, and kept from it before it changes.
 TEST(TextBufferTest, CopiedDataAsTheOldRoute) {
   Differ("CopiedMimeData", [](std::u16string_view text) {
     QMimeData old;
     old.setText(ToQString(CopiedText(text)));
-    const CopiedMimeData copied(
-        std::make_shared<const CopiedUnits>(Text(text)));
     const QString plain = QStringLiteral("text/plain");
-    // Read twice: the second read is the kept UTF-8.
-    return copied.data(plain) != old.data(plain) ||
-           copied.data(plain) != old.data(plain) ||
-           copied.text() != old.text() || copied.formats() != old.formats() ||
-           copied.hasText() != old.hasText() ||
-           copied.hasFormat(QStringLiteral("text/html")) ||
-           !copied.data(QStringLiteral("text/html")).isEmpty();
+    for (const bool kept : {false, true}) {
+      // The copy is of units in the middle of the box's text.
+      Text box = u"<\r" + Text(text) + u"\n>";
+      auto units = std::make_shared<CopiedUnits>(&box, 2, text.size());
+      const CopiedMimeData copied(units);
+      if (kept) {
+        units->keep();
+        box.assign(box.size(), u'\r');  // the box's text changes
+      }
+      // Read twice: the second read is the kept UTF-8.
+      if (copied.data(plain) != old.data(plain) ||
+          copied.data(plain) != old.data(plain) ||
+          copied.text() != old.text() || copied.formats() != old.formats() ||
+          copied.hasText() != old.hasText() ||
+          copied.hasFormat(QStringLiteral("text/html")) ||
+          !copied.data(QStringLiteral("text/html")).isEmpty()) {
+        return true;
+      }
+    }
+    return false;
   });
 }
 

@@ -479,8 +479,9 @@ void TextViewTest::holdsExactTextAndCopiesCrLfAsLf() {
   QCOMPARE(out->selectedText(), QStringLiteral("same"));
 }
 
-// A copy is kept apart from the box: a later edit, undo or new text neither
-// reaches what was copied nor is missed by the next copy of the same range.
+// A copy is kept apart from the box: a later edit, undo, redo or new text,
+// or the box going, neither reaches what was copied nor is missed by the
+// next copy of the same range.
 void TextViewTest::copiesTheTextAsItWasWhenCopied() {
   TextView* memo = view("memo");
   QClipboard* clipboard = QGuiApplication::clipboard();
@@ -508,6 +509,13 @@ void TextViewTest::copiesTheTextAsItWasWhenCopied() {
        },
        u"hZ\u00E9ll"},
       {"undone", [&] { memo->undo(); }, u"h\u00E9llo"},
+      {"redone", [&] { memo->redo(); }, u"hZ\u00E9ll"},
+      {"deleted",
+       [&] {
+         memo->setSelection(0, 0);
+         QTest::keyClick(memo, Qt::Key_Delete);
+       },
+       u"Z\u00E9llo"},
       {"new text", [&] { memo->writeText(u"ab\r\ncdef"); }, u"ab\nc"},
   };
   for (const auto& step : steps) {
@@ -518,6 +526,9 @@ void TextViewTest::copiesTheTextAsItWasWhenCopied() {
     memo->copy();
     QVERIFY2(copied() == QString::fromUtf16(step.want), step.step);
   }
+  // The box goes; what it copied stays.
+  delete memo;
+  QCOMPARE(copied(), QStringLiteral("ab\nc"));
 }
 
 // --- Wrapping and scrolling --------------------------------------------------
