@@ -455,7 +455,8 @@ qsizetype TextView::positionInLine(qsizetype index, qreal x, bool* after_wrap) {
 }
 
 qsizetype TextView::wrappedLineEnd(qsizetype index, bool* after_wrap) {
-  const VisualLine& line = layout_.line(index);
+  // A copy: wrapsAtEnd may lay out further lines and move them.
+  const VisualLine line = layout_.line(index);
   *after_wrap = false;
   if (!geometry_->wraps() || !layout_.wrapsAtEnd(index) ||
       line.end == line.start) {
