@@ -46,6 +46,9 @@ void TextControl::setText(Text&& text) {
   // An edit box puts the cursor after a new text, a memo before it.
   anchor_ = cursor_ = isSingleLine() ? buffer_.size() : 0;
   after_wrap_ = false;
+  // What a double- or triple-click took went with the old text.
+  first_line_end_ = -1;
+  word_end_ = -1;
   view_->textReset();
   notifySelection();
   emit changed();
@@ -208,21 +211,24 @@ void TextControl::applied(qsizetype position, std::u16string_view removed,
   preferred_x_ = -1;
   // The lines a triple-click took move with the text, as a stock text
   // cursor does, for a later Shift+click.
-  if (first_line_end_ >= 0) {
-    const auto removed_units = static_cast<qsizetype>(removed.size());
-    const auto moved = [&](qsizetype p) {
-      if (p >= position + removed_units) {
-        p -= removed_units;
-      } else if (p > position) {
-        p = position;
-      }
-      return p >= position ? p + inserted : p;
-    };
-    first_line_start_ = moved(first_line_start_);
-    first_line_end_ = moved(first_line_end_);
-    if (first_line_end_ <= first_line_start_) first_line_end_ = -1;
-  }
+  // So does the word a double-click took.
   const auto removed_units = static_cast<qsizetype>(removed.size());
+  const auto moved = [&](qsizetype p) {
+    if (p >= position + removed_units) {
+      p -= removed_units;
+    } else if (p > position) {
+      p = position;
+    }
+    return p >= position ? p + inserted : p;
+  };
+  const auto move_span = [&](qsizetype& start, qsizetype& end) {
+    if (end < 0) return;
+    start = moved(start);
+    end = moved(end);
+    if (end <= start) end = -1;
+  };
+  move_span(first_line_start_, first_line_end_);
+  move_span(word_start_, word_end_);
   view_->textReplaced(position, removed_units, inserted);
   accessible_.textEdited(
       position, removed,

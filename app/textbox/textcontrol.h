@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "copiedtext.h"
 #include "textbuffer.h"
@@ -64,6 +65,9 @@ class TextControlView {
   // The text position under `point` (the viewport's coordinates); sets
   // *after_wrap when it shows at the end of a wrapped line.
   virtual qsizetype hitTest(const QPointF& point, bool* after_wrap) = 0;
+  // The visual line that shows `position` and its x there (the viewport's
+  // coordinates).
+  virtual std::pair<qsizetype, qreal> placeOf(qsizetype position) = 0;
 };
 
 // The editing side of one text box (`widget`, which owns it and shows the
@@ -112,6 +116,9 @@ class TextControl : public QObject {
   // Extends a selection of whole lines, [first_start, first_end), to the
   // line at `position` and every line between, as a drag after a
   // triple-click does; the first lines stay selected whichever way it goes.
+  // A Shift+click at `position`, `x` after a double-click in a memo: the
+  // word there joins the double-clicked one, as in the stock memo.
+  void extendWordsTo(qsizetype position, qreal x);
   void extendLinesTo(qsizetype position, qsizetype first_start,
                      qsizetype first_end);
   // Moves the selected text to `position`, as a drag within the box does;
@@ -236,6 +243,10 @@ class TextControl : public QObject {
   bool selecting_ = false;
   qsizetype first_line_start_ = 0;
   qsizetype first_line_end_ = -1;
+  // The word a double-click took [word_start_, word_end_), kept (moving with
+  // the text) until a plain press, for a Shift+click to extend by words.
+  qsizetype word_start_ = 0;
+  qsizetype word_end_ = -1;
   // A press inside the selection may start dragging it out.
   bool drag_pending_ = false;
   QPoint press_point_;

@@ -41,6 +41,24 @@ void TextControl::extendLinesTo(qsizetype position, qsizetype first_start,
   }
 }
 
+void TextControl::extendWordsTo(qsizetype position, qreal x) {
+  if (position >= word_start_ && position <= word_end_) {
+    setSelection(word_start_, word_end_);
+    return;
+  }
+  // The word at the press, kept to one visual line; a press off it (on
+  // blanks, past a line's end) leaves the selection as it is.
+  const auto [start, end] = buffer_.wordAt(position);
+  if (start >= end) return;
+  const auto [start_line, start_x] = view_->placeOf(start);
+  const auto [end_line, end_x] = view_->placeOf(end);
+  if (start_line != end_line || x < start_x || x > end_x) return;
+  // The double-clicked word stays selected, the press's word joins it up to
+  // its nearer end.
+  const qsizetype anchor = position < word_start_ ? word_end_ : word_start_;
+  setSelection(anchor, x - start_x < end_x - x ? start : end);
+}
+
 void TextControl::moveSelectionTo(qsizetype position) {
   const qsizetype start = selectionStart();
   const qsizetype end = selectionEnd();
@@ -87,9 +105,13 @@ void TextControl::mousePress(const QMouseEvent* event) {
       // Shift+click after a triple-click extends by whole lines, as in the
       // stock memo (a QLineEdit has no lines to extend by).
       extendLinesTo(position, first_line_start_, first_line_end_);
+    } else if (shift && word_end_ >= 0 && !isSingleLine()) {
+      // After a double-click, by words (a QLineEdit extends by characters).
+      extendWordsTo(position, point.x());
     } else {
       setCursor(position, shift, after_wrap);
       first_line_end_ = -1;
+      word_end_ = -1;
     }
     selecting_ = true;
   } else if (event->button() == Qt::MiddleButton && !read_only_ &&
@@ -145,6 +167,8 @@ void TextControl::mouseDoubleClick(const QMouseEvent* event) {
   first_line_end_ = -1;
   bool after_wrap = false;
   selectWordAt(view_->hitTest(event->position(), &after_wrap));
+  word_start_ = selectionStart();
+  word_end_ = hasSelection() ? selectionEnd() : -1;
   offerPrimary();
   triple_point_ = event->position().toPoint();
   triple_click_.start(QApplication::doubleClickInterval(), this);

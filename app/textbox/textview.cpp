@@ -401,6 +401,12 @@ qreal TextView::caretX() {
   return lineOrigin(index).x() + xInLine(index, control_->cursor());
 }
 
+std::pair<qsizetype, qreal> TextView::placeOf(qsizetype position) {
+  updateWindow();
+  const qsizetype index = layout_.lineOf(position);
+  return {index, lineOrigin(index).x() + xInLine(index, position)};
+}
+
 QRect TextView::cursorRect() {
   updateWindow();
   const qsizetype index = caretLine();

@@ -164,6 +164,7 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   QRect caretRect() override;
   void preeditChanged() override;
   qsizetype hitTest(const QPointF& point, bool* after_wrap) override;
+  std::pair<qsizetype, qreal> placeOf(qsizetype position) override;
 
   [[nodiscard]] const TextBuffer& buffer() const { return control_->buffer(); }
   [[nodiscard]] qsizetype size() const { return buffer().size(); }

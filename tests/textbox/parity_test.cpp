@@ -449,7 +449,6 @@ struct Context {
   // An input method committed over a selection or replaced text, or text
   // was pasted.
   bool replaced;
-  bool multi_clicked;  // a double-click came before, no triple-click since
   bool at_line_end;    // the press fell at a line's end in ours
   bool paged;          // PageUp or PageDown came before
 };
@@ -552,10 +551,6 @@ constexpr Known kKnown[] = {
     {"not mended: a press at an end of the selection starts no drag",
      [](const Context& c) {
        return c.before.caret != c.before.anchor && IsPress(c.action);
-     }},
-    {"not mended: Shift+click after a double-click extends by characters",
-     [](const Context& c) {
-       return c.multi_clicked && c.action.op == Op::ShiftClick;
      }},
     {"arrows move in logical order through right-to-left text",
      [](const Context& c) {
@@ -813,7 +808,6 @@ Outcome Runner::replay(const Session& session) {
   };
 
   bool replaced = false;
-  bool multi_clicked = false;
   bool paged = false;
   Outcome outcome;
   outcome.ours = our_side.state();
@@ -836,9 +830,6 @@ Outcome Runner::replay(const Session& session) {
     if (IsKey(action, Qt::Key_PageUp) || IsKey(action, Qt::Key_PageDown)) {
       paged = true;
     }
-    // A triple-click's lines take over from a double-click's word.
-    if (action.op == Op::DoubleClick) multi_clicked = true;
-    if (action.op == Op::TripleClick) multi_clicked = false;
     if (((action.op == Op::Compose || action.op == Op::ComposeClick) &&
          before.caret != before.anchor) ||
         action.op == Op::CommitAround || action.op == Op::Paste) {
@@ -870,7 +861,6 @@ Outcome Runner::replay(const Session& session) {
             QFontMetricsF(ours->font()).horizontalAdvance(outcome.ours.text) >
                 ours->wrapWidth() - 8,
         replaced,
-        multi_clicked,
         at_line_end,
         paged};
     for (const Known& known : kKnown) {

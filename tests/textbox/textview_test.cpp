@@ -108,6 +108,8 @@ class TextViewTest : public QObject {
   void tripleClickSelectsTheLine();
   void tripleClickDragSelectsByLines_data();
   void tripleClickDragSelectsByLines();
+  void shiftClickAfterDoubleClick_data();
+  void shiftClickAfterDoubleClick();
   void dragHoverShowsADropCaretOnly();
   void contextMenuCopies();
   void holdsExactTextAndCopiesCrLfAsLf();
@@ -377,6 +379,43 @@ void TextViewTest::tripleClickDragSelectsByLines() {
   QTest::mouseMove(out->viewport(), Before(out, to));
   QTest::mouseRelease(out->viewport(), Qt::LeftButton, {}, Before(out, to));
   QCOMPARE(out->selectedText(), selected);
+}
+
+// Shift+click after a double-click: a memo takes the word at the press up
+// to its nearer end and keeps the double-clicked word, as QPlainTextEdit
+// does; an edit box extends by characters, as QLineEdit does.
+void TextViewTest::shiftClickAfterDoubleClick_data() {
+  QTest::addColumn<QString>("box");
+  QTest::addColumn<int>("to");
+  QTest::addColumn<QString>("selected");
+  // alpha beta gamma: the double-click takes "beta" (6 to 10).
+  QTest::newRow("memo: a later word, nearer its end")
+      << "memo" << 15 << QStringLiteral("beta gamma");
+  QTest::newRow("memo: a later word, nearer its start")
+      << "memo" << 11 << QStringLiteral("beta ");
+  QTest::newRow("memo: an earlier word")
+      << "memo" << 1 << QStringLiteral("alpha beta");
+  QTest::newRow("memo: within the word")
+      << "memo" << 8 << QStringLiteral("beta");
+  QTest::newRow("edit: by characters")
+      << "edit" << 15 << QStringLiteral("beta gamm");
+}
+
+void TextViewTest::shiftClickAfterDoubleClick() {
+  QFETCH(QString, box);
+  QFETCH(int, to);
+  QFETCH(QString, selected);
+  TextView* in = view(qPrintable(box));
+  in->writeText(u"alpha beta gamma");
+  QTest::mouseDClick(in->viewport(), Qt::LeftButton, {}, Before(in, 7));
+  QCOMPARE(in->selectedText(), QStringLiteral("beta"));
+  // Past the triple-click's window, or the press takes the line (the box
+  // times it on the clock, Qt Test's events carry a time of their own).
+  const int wait = QApplication::doubleClickInterval() * 3 / 2;
+  QTest::qWait(wait);
+  QTest::mouseClick(in->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                    Before(in, to), wait);
+  QCOMPARE(in->selectedText(), selected);
 }
 
 // Text dragged over a box shows where it would go, but the caret and the
