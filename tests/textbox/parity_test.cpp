@@ -611,6 +611,9 @@ struct Outcome {
   BoxState stock;
   QString our_clipboard;
   QString stock_clipboard;
+  // A triple-click's third press came after the triple-click window in a
+  // box (the machine was busy), so the boxes may rightly differ.
+  bool late = false;
 };
 
 class Runner {
@@ -619,6 +622,9 @@ class Runner {
 
   [[nodiscard]] const Geometry& geometry() const { return geometry_; }
   [[nodiscard]] Outcome replay(const Session& session);
+  // replay() again while a busy machine made a triple-click late.
+  [[nodiscard]] Outcome replayOnTime(const Session& session);
+  [[nodiscard]] int lateReplays() const { return late_replays_; }
 
  private:
   void apply(const Action& action, Side& side, QString* clipboard);
@@ -628,6 +634,8 @@ class Runner {
   Kind kind_;
   Geometry geometry_;
   QElapsedTimer since_double_click_;
+  bool late_ = false;
+  int late_replays_ = 0;
 };
 
 void Runner::waitForDoubleClick() {
@@ -668,11 +676,14 @@ void Runner::apply(const Action& action, Side& side, QString* clipboard) {
       QTest::mousePress(mouse, Qt::LeftButton, {}, at);
       QTest::mouseRelease(mouse, Qt::LeftButton, {}, at);
       QTest::mouseDClick(mouse, Qt::LeftButton, {}, at);
-      QTest::mouseRelease(mouse, Qt::LeftButton, {}, at);
       if (action.op == Op::TripleClick) {
-        QTest::mousePress(mouse, Qt::LeftButton, {}, at);
+        QElapsedTimer since;
+        since.start();
         QTest::mouseRelease(mouse, Qt::LeftButton, {}, at);
+        QTest::mousePress(mouse, Qt::LeftButton, {}, at);
+        if (since.elapsed() >= kDoubleClickMs) late_ = true;
       }
+      QTest::mouseRelease(mouse, Qt::LeftButton, {}, at);
       break;
     case Op::Drag: {
       const QPoint to = side.point(action.to_row, action.to_x);
@@ -756,8 +767,18 @@ bool PressesMouse(Op op) {
          op == Op::TripleClick || op == Op::Drag || op == Op::ComposeClick;
 }
 
+Outcome Runner::replayOnTime(const Session& session) {
+  Outcome outcome = replay(session);
+  for (int again = 0; again < 5 && outcome.late; ++again) {
+    ++late_replays_;
+    outcome = replay(session);
+  }
+  return outcome;
+}
+
 Outcome Runner::replay(const Session& session) {
   since_double_click_.invalidate();
+  late_ = false;
   std::unique_ptr<TextView> ours = OurBox(kind_);
   WriteOurs(*ours, session.text, session.anchor, session.caret);
   std::unique_ptr<QWidget> stock =
@@ -850,6 +871,7 @@ Outcome Runner::replay(const Session& session) {
       continue;
     }
     outcome.step = i + 1;
+    outcome.late = late_;
     const QList<qsizetype> our_starts = OurLineStarts(*ours);
     const Context context{
         kind_,
@@ -877,7 +899,7 @@ Outcome Runner::replay(const Session& session) {
 // --- Shrinking ---------------------------------------------------------------
 
 bool Fails(Runner& runner, const Session& session) {
-  const Outcome outcome = runner.replay(session);
+  const Outcome outcome = runner.replayOnTime(session);
   return outcome.step >= 0 && outcome.known.isEmpty();
 }
 
@@ -936,12 +958,12 @@ void ShrinkText(Runner& runner, Session& session) {
 
 QString Report(Runner& runner, const Session& original) {
   Session session = original;
-  const Outcome first = runner.replay(session);
+  const Outcome first = runner.replayOnTime(session);
   session.actions.resize(std::max(first.step, 0));
   ShrinkActions(runner, session);
   ShrinkText(runner, session);
   ShrinkActions(runner, session);
-  const Outcome outcome = runner.replay(session);
+  const Outcome outcome = runner.replayOnTime(session);
   QStringList steps;
   for (const Action& action : session.actions) steps << action.describe();
   QString report =
@@ -1005,7 +1027,7 @@ void ParityTest::run(Kind kind) {
   int run = 0;
   for (quint64 seed = first; seed < first + quint64(sessions); ++seed) {
     const Session session = Generate(kind, seed, runner.geometry().rows);
-    const Outcome outcome = runner.replay(session);
+    const Outcome outcome = runner.replayOnTime(session);
     ++run;
     if (outcome.step < 0) continue;
     if (!outcome.known.isEmpty()) {
@@ -1022,8 +1044,10 @@ void ParityTest::run(Kind kind) {
     ended << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
   }
   qInfo(
-      "%s: %d sessions from seed %llu; ended by a deliberate difference: %s",
+      "%s: %d sessions from seed %llu; replayed for a late triple-click: %d; "
+      "ended by a deliberate difference: %s",
       KindName(kind), run, static_cast<unsigned long long>(first),
+      runner.lateReplays(),
       ended.isEmpty() ? "none" : qPrintable(ended.join(QStringLiteral("; "))));
   QVERIFY2(failures.isEmpty(),
            qPrintable(QStringLiteral("%1 session(s) differ from the stock box, "
