@@ -13,22 +13,10 @@
 #include "copiedtext.h"
 #include "qtext.h"
 
+#include "show_text.h"
+
 namespace quorvane {
 namespace {
-
-std::string Show(std::u16string_view text) {
-  std::string out;
-  for (const char16_t c : text) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned>(c));
-      out += hex;
-    }
-  }
-  return out;
-}
 
 TextBuffer Holding(std::u16string_view text, bool multi_line = true) {
   TextBuffer buffer;

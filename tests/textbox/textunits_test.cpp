@@ -6,22 +6,10 @@
 
 #include <string>
 
+#include "show_text.h"
+
 namespace quorvane {
 namespace {
-
-std::string Show(std::u16string_view text) {
-  std::string out;
-  for (const char16_t c : text) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned>(c));
-      out += hex;
-    }
-  }
-  return out;
-}
 
 // Every break, alone and before a letter: a lone CR takes one unit whatever
 // follows it, CR LF two.
