@@ -23,10 +23,17 @@ constexpr qsizetype kSurroundingUnits = 1024;
 // --- Input methods -----------------------------------------------------------
 
 void TextControl::inputMethodEvent(QInputMethodEvent* event) {
-  const bool commits =
+  bool commits =
       !event->commitString().isEmpty() || event->replacementLength() > 0;
   // Input of any kind, a composition starting included, takes the place of
-  // the selection, as in the stock boxes.
+  // the selection, as in the stock boxes; a plain commit does so in one undo
+  // step, as the stock memo's edit block.
+  if (commits && hasSelection() && !read_only_ &&
+      event->replacementStart() == 0 && event->replacementLength() == 0) {
+    preedit_.clear();
+    insertTyped(buffer_.typed(ToText(event->commitString())));
+    commits = false;
+  }
   if ((commits || event->preeditString() != preedit_) && hasSelection()) {
     preedit_.clear();
     deleteSelection();

@@ -531,11 +531,6 @@ constexpr Known kKnown[] = {
                IsPress(c.action) || c.action.op == Op::DoubleClick ||
                c.action.op == Op::TripleClick);
      }},
-    {"not mended: an input method's commit over a selection",
-     [](const Context& c) {
-       return c.action.op == Op::CommitAround &&
-              c.before.caret != c.before.anchor;
-     }},
     {"not mended: undo after an input method's commit over a selection or "
      "a replacement, or after a paste",
      [](const Context& c) {
@@ -551,6 +546,13 @@ constexpr Known kKnown[] = {
     {"not mended: a press at an end of the selection starts no drag",
      [](const Context& c) {
        return c.before.caret != c.before.anchor && IsPress(c.action);
+     }},
+    {"not mended: an input method's commit replacing a range over a "
+     "selection",
+     [](const Context& c) {
+       return c.action.op == Op::CommitAround &&
+              c.before.caret != c.before.anchor &&
+              (c.action.from != 0 || c.action.length != 0);
      }},
     {"arrows move in logical order through right-to-left text",
      [](const Context& c) {

@@ -802,24 +802,36 @@ void TextViewTest::inputMatchesStock_data() {
   QTest::addColumn<QString>("commit");
   QTest::addColumn<int>("from");
   QTest::addColumn<int>("length");
+  QTest::addColumn<bool>("undo");  // then Ctrl+Z
   const QString zwnj = QStringLiteral("\u200C");
   for (const char* box : {"memo", "edit"}) {
     QTest::addRow("%s: commit before the caret", box)
         << box << QStringLiteral("引") << 1 << 1 << QString()
-        << QStringLiteral("好的。") << -1 << 0;
+        << QStringLiteral("好的。") << -1 << 0 << false;
     QTest::addRow("%s: commit replacing the unit before", box)
         << box << QStringLiteral("ab") << 2 << 2 << QString()
-        << QStringLiteral("中") << -1 << 1;
+        << QStringLiteral("中") << -1 << 1 << false;
     QTest::addRow("%s: commit after the caret", box)
         << box << QStringLiteral("ab") << 0 << 0 << QString()
-        << QStringLiteral("中") << 1 << 1;
+        << QStringLiteral("中") << 1 << 1 << false;
+    QTest::addRow("%s: commit over a selection", box)
+        << box << QStringLiteral("abcd") << 1 << 3 << QString()
+        << QStringLiteral("中") << 0 << 0 << false;
+    QTest::addRow("%s: commit over a selection and the unit before", box)
+        << box << QStringLiteral("abcd") << 3 << 1 << QString()
+        << QStringLiteral("中") << -1 << 1 << false;
     QTest::addRow("%s: composing over a selection", box)
         << box << QStringLiteral("abc") << 0 << 2 << QStringLiteral("ni")
-        << QString() << 0 << 0;
+        << QString() << 0 << 0 << false;
     QTest::addRow("%s: typed ZWNJ", box)
         << box << QStringLiteral("\u0645\u06CC") << 2 << 2 << QString() << zwnj
-        << 0 << -1;
+        << 0 << -1 << false;
   }
+  // The stock memo undoes a commit over a selection in one step (an edit
+  // box undoes as the memo does).
+  QTest::newRow("memo: commit over a selection, undone")
+      << "memo" << QStringLiteral("abcd") << 1 << 3 << QString()
+      << QStringLiteral("中") << 0 << 0 << true;
 }
 
 void TextViewTest::inputMatchesStock() {
@@ -831,6 +843,7 @@ void TextViewTest::inputMatchesStock() {
   QFETCH(QString, commit);
   QFETCH(int, from);
   QFETCH(int, length);
+  QFETCH(bool, undo);
   TextView* ours = view(qPrintable(box));
   WriteOurs(*ours, text, anchor, caret);
   const std::unique_ptr<QWidget> stock =
@@ -846,6 +859,7 @@ void TextViewTest::inputMatchesStock() {
     QInputMethodEvent event(preedit, {});
     if (!commit.isEmpty()) event.setCommitString(commit, from, length);
     QApplication::sendEvent(target, &event);
+    if (undo) QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
   }
   QCOMPARE(OurState(*ours).describe(), StockState(*stock).describe());
 }
