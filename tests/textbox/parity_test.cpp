@@ -644,8 +644,12 @@ void Runner::waitForDoubleClick() {
   // A press while a double-click's triple-click window is open would be a
   // triple-click in one box and maybe not in the other.
   if (since_double_click_.isValid()) {
+    // The event loop runs here even when the window has already passed, as
+    // it does on an idle machine: QLineEdit scrolls sideways only when it
+    // paints, so a press after it landed elsewhere when a busy machine had
+    // let the wait be skipped.
     const qint64 left = kDoubleClickMs + 20 - since_double_click_.elapsed();
-    if (left > 0) QTest::qWait(static_cast<int>(left));
+    QTest::qWait(static_cast<int>(std::max<qint64>(left, 0)));
     since_double_click_.invalidate();
   }
 }
