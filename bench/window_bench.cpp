@@ -1,7 +1,7 @@
 // One case of the window benchmark: a fresh window, the page's encoding mode,
 // an input pasted with Ctrl+V, then keystrokes at the end of the input. Each
 // figure is the time until the whole window has been painted again.
-//   window_bench [--peer] [--x11] PAGE SIZE SHAPE
+//   window_bench [--peer] [--x11] [--codepage CP] PAGE SIZE SHAPE
 // PAGE: url | base64 | escape | md5; SIZE in UTF-16 units; SHAPE: single (one
 // line of words) or multi (76-character lines, CR LF). Prints, as each
 // figure is known (so a caller that stops a slow case keeps the earlier
@@ -15,6 +15,7 @@
 // converting with the same page function on every change.
 // --x11 runs on the X server in DISPLAY instead of offscreen, so that an
 // accessibility bus and its listeners take part (a11y_bench.sh).
+// --codepage CP: the window's ANSI code page (936 when not given).
 #include <sys/resource.h>
 
 #include <QClipboard>
@@ -35,8 +36,8 @@
 #include <vector>
 
 #include "application.h"
-#include "bench_support.h"
 #include "base64page.h"
+#include "bench_support.h"
 #include "controls.h"
 #include "escapepage.h"
 #include "frmcodeconvert.h"
@@ -147,22 +148,21 @@ void PressAndSettle(QWidget* window, QWidget* input, Qt::Key key,
 
 int Usage() {
   std::fputs(
-      "usage: window_bench [--peer] [--x11] url|base64|escape|md5 SIZE "
-      "single|multi\n",
+      "usage: window_bench [--peer] [--x11] [--codepage CP] "
+      "url|base64|escape|md5 SIZE single|multi\n",
       stderr);
   return 2;
 }
 
 // The page's conversion in its encoding mode, as the window runs it.
-Text Convert(const Page& page, std::u16string_view input) {
+Text Convert(const Page& page, std::u16string_view input, CodePage cp) {
   const std::string_view name = page.name;
   if (name == "url") {
-    return ConvertUrlPage(input, UrlMode::Encode, UrlCharset::Utf8, 936);
+    return ConvertUrlPage(input, UrlMode::Encode, UrlCharset::Utf8, cp);
   }
-  if (name == "base64")
-    return ConvertBase64Page(input, Base64Mode::Encode, 936);
+  if (name == "base64") return ConvertBase64Page(input, Base64Mode::Encode, cp);
   if (name == "escape") return ConvertEscapePage(input, EscapeMode::Escape);
-  return ConvertMd5Page(input, 936);
+  return ConvertMd5Page(input, cp);
 }
 
 // A text box as the memos were made before: borderless QPlainTextEdit
@@ -193,14 +193,14 @@ QLineEdit* PeerEdit(QWidget* parent, int y) {
 }
 
 // The peer page in `window`; sets the input and output controls.
-void BuildPeer(const Page& page, QWidget* window, QWidget** input,
+void BuildPeer(const Page& page, CodePage cp, QWidget* window, QWidget** input,
                QWidget** output) {
   if (std::string_view(page.name) == "md5") {
     QLineEdit* in = PeerEdit(window, 8);
     QLineEdit* out = PeerEdit(window, 47);
     out->setReadOnly(true);
-    QObject::connect(in, &QLineEdit::textChanged, out, [&page, in, out] {
-      out->setText(ToQString(Convert(page, ToText(in->text()))));
+    QObject::connect(in, &QLineEdit::textChanged, out, [&page, cp, in, out] {
+      out->setText(ToQString(Convert(page, ToText(in->text()), cp)));
     });
     *input = in;
     *output = out;
@@ -209,10 +209,10 @@ void BuildPeer(const Page& page, QWidget* window, QWidget** input,
   QPlainTextEdit* in = PeerMemo(window, 8);
   QPlainTextEdit* out = PeerMemo(window, 99);
   out->setReadOnly(true);
-  QObject::connect(in, &QPlainTextEdit::textChanged, out, [&page, in, out] {
+  QObject::connect(in, &QPlainTextEdit::textChanged, out, [&page, cp, in, out] {
     QString text = in->toPlainText();
     text.replace(u'\n', QStringLiteral("\r\n"));
-    const Text result = Convert(page, ToText(text));
+    const Text result = Convert(page, ToText(text), cp);
     out->setPlainText(ToQString(result).replace(QStringLiteral("\r\n"),
                                                 QStringLiteral("\n")));
   });
@@ -226,10 +226,19 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   bool peer = false;
   bool x11 = false;
-  while (!args.empty() && (args[0] == "--peer" || args[0] == "--x11")) {
-    (args[0] == "--peer" ? peer : x11) = true;
+  CodePage cp = 936;
+  while (!args.empty() && (args[0] == "--peer" || args[0] == "--x11" ||
+                           args[0] == "--codepage")) {
+    if (args[0] == "--codepage") {
+      if (args.size() < 2) return Usage();
+      cp = static_cast<CodePage>(std::strtoul(args[1].c_str(), nullptr, 10));
+      args.erase(args.begin());
+    } else {
+      (args[0] == "--peer" ? peer : x11) = true;
+    }
     args.erase(args.begin());
   }
+  if (!IsSupportedCodePage(cp)) return Usage();
   if (args.size() != 3) return Usage();
   const Page* page = nullptr;
   for (const Page& p : kPages) {
@@ -249,14 +258,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "error box: %s\n", qPrintable(text));
   });
 
-  Tfrmcodeconvert main_window(936);
+  Tfrmcodeconvert main_window(cp);
   QWidget peer_window;
   QWidget* input = nullptr;
   QWidget* output = nullptr;
   if (peer) {
     peer_window.setFont(main_window.font());
     peer_window.setFixedSize(main_window.size());
-    BuildPeer(*page, &peer_window, &input, &output);
+    BuildPeer(*page, cp, &peer_window, &input, &output);
   } else {
     main_window.findChild<QTabWidget*>(QStringLiteral("PageControl1"))
         ->setCurrentIndex(page->index);

@@ -12,7 +12,11 @@
 #   WINDOW_BENCH=/path/to/window_bench bash bench/window_bench.sh ...
 #   WINDOW_BENCH_BASE=/path/to/old/window_bench bash bench/window_bench.sh ...
 # With WINDOW_BENCH_BASE the peer is that build's window (say, one kept from
-# before a change) instead of Qt's boxes, run side by side with ours.
+# before a change) instead of Qt's boxes, run side by side with ours; it
+# must take --codepage.
+# WINDOW_BENCH_CODEPAGES: the windows' ANSI code pages, each case run in
+# each, one row apiece (default 936), e.g. "1252 936" to see that a
+# keystroke costs no more in a double-byte code page.
 set -euo pipefail
 build=${1:-build}
 cap=${2:-60}
@@ -23,6 +27,7 @@ pages=("$@")
 # e.g. a copy kept from an earlier build to compare against.
 bench=${WINDOW_BENCH:-}
 base=${WINDOW_BENCH_BASE:-}
+read -r -a codepages <<<"${WINDOW_BENCH_CODEPAGES:-936}"
 if [[ -z $bench ]]; then
   cmake --build "$build" --target window_bench >/dev/null
   bench=$build/bench/window_bench
@@ -36,15 +41,16 @@ label() {
   esac
 }
 
-# run [--peer] page size shape: sets paste, paste_ok, key, key_ok, rss
+# run [--peer] cp page size shape: sets paste, paste_ok, key, key_ok, rss
 # (milliseconds, painted flags, KiB; empty when not reached).
 run() {
-  local out binary=$bench
-  if [[ $1 == --peer && -n $base ]]; then
-    binary=$base
+  local out binary=$bench peer=()
+  if [[ $1 == --peer ]]; then
+    if [[ -n $base ]]; then binary=$base; else peer=(--peer); fi
     shift
   fi
-  out=$(timeout -s KILL "$cap" "$binary" "$@" 2>/dev/null || true)
+  out=$(timeout -s KILL "$cap" "$binary" "${peer[@]}" --codepage "$@" \
+    2>/dev/null || true)
   paste='' paste_ok='' key='' key_ok=''
   read -r paste paste_ok < <(awk '$1 == "paste" {print $2, $3}' <<<"$out") || true
   read -r key key_ok < <(awk '$1 == "key" {print $2, $3}' <<<"$out") || true
@@ -92,27 +98,29 @@ memory() {  # KiB size -> "MiB (x input)"
   awk -v k="$1" -v n="$2" 'BEGIN { printf "%.1f MiB (%.1fx)", k / 1024, k * 1024 / n }'
 }
 
-row='%-6s %-6s %-7s | %-10s %-10s %-8s | %-10s %-10s %-8s | %-17s %s\n'
-printf "$row" page lines input "paste" "peer" "ratio" "keystroke" "peer" \
+row='%-6s %-6s %-7s %-5s | %-10s %-10s %-8s | %-10s %-10s %-8s | %-17s %s\n'
+printf "$row" page lines input cp "paste" "peer" "ratio" "keystroke" "peer" \
   "ratio" "peak RSS growth" "peer"
-printf -- '-------------------------+--------------------------------+'
+printf -- '------------------------------+--------------------------------+'
 printf -- '--------------------------------+--------------------------------\n'
 for page in "${pages[@]}"; do
   shapes=(single multi)
   [[ $page == md5 ]] && shapes=(single) # a single-line edit
   for shape in "${shapes[@]}"; do
     for size in "${sizes[@]}"; do
-      run "$page" "$size" "$shape"
-      a_paste=$paste a_paste_ok=$paste_ok a_key=$key a_key_ok=$key_ok a_rss=$rss
-      run --peer "$page" "$size" "$shape"
-      printf "$row" "$page" "$shape" "$(label "$size")" \
-        "$(cell "$a_paste" "$a_paste_ok" "$cap")" \
-        "$(cell "$paste" "$paste_ok" "$cap")" \
-        "$(ratio "$a_paste" "$paste" "$cap")" \
-        "$(cell "$a_key" "$a_key_ok" "$(left "$a_paste")")" \
-        "$(cell "$key" "$key_ok" "$(left "$paste")")" \
-        "$(ratio "$a_key" "$key" "$(left "$paste")")" \
-        "$(memory "$a_rss" "$size")" "$(memory "$rss" "$size")"
+      for cp in "${codepages[@]}"; do
+        run "$cp" "$page" "$size" "$shape"
+        a_paste=$paste a_paste_ok=$paste_ok a_key=$key a_key_ok=$key_ok a_rss=$rss
+        run --peer "$cp" "$page" "$size" "$shape"
+        printf "$row" "$page" "$shape" "$(label "$size")" "$cp" \
+          "$(cell "$a_paste" "$a_paste_ok" "$cap")" \
+          "$(cell "$paste" "$paste_ok" "$cap")" \
+          "$(ratio "$a_paste" "$paste" "$cap")" \
+          "$(cell "$a_key" "$a_key_ok" "$(left "$a_paste")")" \
+          "$(cell "$key" "$key_ok" "$(left "$paste")")" \
+          "$(ratio "$a_key" "$key" "$(left "$paste")")" \
+          "$(memory "$a_rss" "$size")" "$(memory "$rss" "$size")"
+      done
     done
   done
 done
