@@ -74,8 +74,7 @@ void TextBuffer::setText(Text&& text) {
 }
 
 std::u16string_view TextBuffer::replace(qsizetype position, qsizetype length,
-                                        Text&& with, EditKind kind,
-                                        qsizetype cursor, qsizetype anchor) {
+                                        Text&& with, EditKind kind) {
   const auto at = static_cast<std::size_t>(position);
   const auto count = static_cast<std::size_t>(length);
   const qsizetype inserted = static_cast<qsizetype>(with.size());
@@ -108,13 +107,11 @@ std::u16string_view TextBuffer::replace(qsizetype position, qsizetype length,
   }
   if (position == 0 && length == size()) {
     // A paste over everything: the old text moves into the history whole.
-    undo_.push_back(
-        {position, std::move(text_), inserted, cursor, anchor, kind});
+    undo_.push_back({position, std::move(text_), inserted, kind});
     text_ = std::move(with);
     return undo_.back().restore;
   }
-  undo_.push_back(
-      {position, text_.substr(at, count), inserted, cursor, anchor, kind});
+  undo_.push_back({position, text_.substr(at, count), inserted, kind});
   text_.replace(at, count, with);
   return undo_.back().restore;
 }
@@ -125,18 +122,12 @@ void TextBuffer::endTypingRun() {
   }
 }
 
-std::optional<TextEdit> TextBuffer::undo(qsizetype cursor, qsizetype anchor) {
-  return applyStep(undo_, redo_, cursor, anchor);
-}
+std::optional<TextEdit> TextBuffer::undo() { return applyStep(undo_, redo_); }
 
-std::optional<TextEdit> TextBuffer::redo(qsizetype cursor, qsizetype anchor) {
-  return applyStep(redo_, undo_, cursor, anchor);
-}
+std::optional<TextEdit> TextBuffer::redo() { return applyStep(redo_, undo_); }
 
 std::optional<TextEdit> TextBuffer::applyStep(std::vector<UndoStep>& from,
-                                              std::vector<UndoStep>& to,
-                                              qsizetype cursor,
-                                              qsizetype anchor) {
+                                              std::vector<UndoStep>& to) {
   if (from.empty()) return std::nullopt;
   UndoStep step = std::move(from.back());
   from.pop_back();
@@ -145,10 +136,9 @@ std::optional<TextEdit> TextBuffer::applyStep(std::vector<UndoStep>& from,
   // The opposite step puts back what this one replaces.
   to.push_back({step.position,
                 text_.substr(at, static_cast<std::size_t>(step.remove)),
-                inserted, cursor, anchor, EditKind::Other});
+                inserted, EditKind::Other});
   text_.replace(at, static_cast<std::size_t>(step.remove), step.restore);
-  return TextEdit{step.position, to.back().restore, inserted,
-                  step.cursor_before, step.anchor_before};
+  return TextEdit{step.position, to.back().restore, inserted};
 }
 
 // --- Positions ---------------------------------------------------------------

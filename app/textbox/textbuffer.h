@@ -29,8 +29,6 @@ struct TextEdit {
   qsizetype position = 0;
   std::u16string_view removed;  // valid until the buffer next changes
   qsizetype inserted = 0;
-  qsizetype cursor = 0;  // where the cursor and anchor were before the step
-  qsizetype anchor = 0;
 };
 
 // A text held unit for unit as it was given. Positions count UTF-16 units and
@@ -62,23 +60,21 @@ class TextBuffer {
   void setText(Text&& text);
 
   // Puts `with` in the place of the `length` units at `position` and keeps
-  // the step for undo, with the cursor and anchor as they were. A typing or
-  // deleting step right after one of its kind that it touches joins it.
-  // Returns the removed units, valid until the next change.
+  // the step for undo. A typing or deleting step right after one of its
+  // kind that it touches joins it. Returns the removed units, valid until
+  // the next change.
   std::u16string_view replace(qsizetype position, qsizetype length, Text&& with,
-                              EditKind kind, qsizetype cursor,
-                              qsizetype anchor);
+                              EditKind kind);
 
   // Typing after this starts a step of its own (a composition starts).
   void endTypingRun();
 
   [[nodiscard]] bool canUndo() const { return !undo_.empty(); }
   [[nodiscard]] bool canRedo() const { return !redo_.empty(); }
-  // Takes back the last step (or puts back the last one taken back); the
-  // cursor and anchor are kept for the opposite step. Nothing when there is
-  // none.
-  std::optional<TextEdit> undo(qsizetype cursor, qsizetype anchor);
-  std::optional<TextEdit> redo(qsizetype cursor, qsizetype anchor);
+  // Takes back the last step (or puts back the last one taken back) and
+  // says what changed. Nothing when there is none.
+  std::optional<TextEdit> undo();
+  std::optional<TextEdit> redo();
 
   // Positions. Each result is valid; out-of-range input is clamped.
   [[nodiscard]] qsizetype validPosition(qsizetype position) const;
@@ -110,14 +106,11 @@ class TextBuffer {
     qsizetype position;
     Text restore;
     qsizetype remove;
-    qsizetype cursor_before;
-    qsizetype anchor_before;
     EditKind kind;  // following typing or deleting may join it
   };
 
   std::optional<TextEdit> applyStep(std::vector<UndoStep>& from,
-                                    std::vector<UndoStep>& to, qsizetype cursor,
-                                    qsizetype anchor);
+                                    std::vector<UndoStep>& to);
 
   Text text_;
   bool multi_line_ = true;

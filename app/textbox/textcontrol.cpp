@@ -198,8 +198,8 @@ void TextControl::replace(qsizetype position, qsizetype length, Text&& with,
                           EditKind kind) {
   const qsizetype inserted = static_cast<qsizetype>(with.size());
   letGoOfCopy();
-  const std::u16string_view removed = buffer_.replace(
-      position, length, std::move(with), kind, cursor_, anchor_);
+  const std::u16string_view removed =
+      buffer_.replace(position, length, std::move(with), kind);
   anchor_ = cursor_ = position + inserted;
   applied(position, removed.empty() ? std::u16string_view() : removed,
           inserted);
@@ -248,7 +248,7 @@ void TextControl::moveWith(const TextEdit& step) {
 void TextControl::undo() {
   if (read_only_ || !buffer_.canUndo()) return;
   letGoOfCopy();
-  if (const auto step = buffer_.undo(cursor_, anchor_)) {
+  if (const auto step = buffer_.undo()) {
     moveWith(*step);
     applied(step->position, step->removed, step->inserted);
   }
@@ -257,7 +257,7 @@ void TextControl::undo() {
 void TextControl::redo() {
   if (read_only_ || !buffer_.canRedo()) return;
   letGoOfCopy();
-  if (const auto step = buffer_.redo(cursor_, anchor_)) {
+  if (const auto step = buffer_.redo()) {
     moveWith(*step);
     applied(step->position, step->removed, step->inserted);
   }

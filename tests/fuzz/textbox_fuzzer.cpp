@@ -6,9 +6,9 @@
 // Input: one byte of flags (bit 0: one line, as an edit box), then steps,
 // each an op byte and its arguments:
 //   op % 6 == 0  replace: position, length, piece count, pieces, kind
-//                (other, typing, deleting), cursor, anchor
-//   op % 6 == 1  undo: cursor, anchor
-//   op % 6 == 2  redo: cursor, anchor
+//                (other, typing, deleting)
+//   op % 6 == 1  undo
+//   op % 6 == 2  redo
 //   op % 6 == 3  width: one byte, times 3 px (0 wraps only at breaks)
 //   op % 6 == 4  setText: piece count, pieces
 //   op % 6 == 5  look: a position; the layout answers lineOf and hasLine
@@ -83,13 +83,11 @@ class Input {
 };
 
 // The buffer's history as whole texts: each step the text before and after
-// it, the cursor and anchor given with it, and what joining needs: its kind,
-// where it starts and how many units it inserted.
+// it, and what joining needs: its kind, where it starts and how many units
+// it inserted.
 struct Step {
   Text before;
   Text after;
-  qsizetype cursor;
-  qsizetype anchor;
   EditKind kind;
   qsizetype position;
   qsizetype inserted;
@@ -212,8 +210,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         if (end < position) end = position;
         Text with = buffer.typed(in.pieces());
         const EditKind kind = static_cast<EditKind>(in.byte() % 3);
-        const qsizetype cursor = in.byte() % (bufsize + 1);
-        const qsizetype anchor = in.byte() % (bufsize + 1);
         const qsizetype length = end - position;
         const auto inserted = static_cast<qsizetype>(with.size());
         const Text removed =
@@ -241,11 +237,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
           last->after = model.text;
           last->position = std::min(last->position, position);
         } else {
-          model.undo.push_back(
-              {before, model.text, cursor, anchor, kind, position, inserted});
+          model.undo.push_back({before, model.text, kind, position, inserted});
         }
-        const std::u16string_view got = buffer.replace(
-            position, length, std::move(with), kind, cursor, anchor);
+        const std::u16string_view got =
+            buffer.replace(position, length, std::move(with), kind);
         Check(got == removed, "replace returns what it removed");
         layout.invalidateFrom(position);
         break;
@@ -253,21 +248,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       case 1:
       case 2: {
         const bool undo = op == 1;
-        const qsizetype cursor = in.byte() % (buffer.size() + 1);
-        const qsizetype anchor = in.byte() % (buffer.size() + 1);
         const Text before = model.text;
         std::vector<Step>& from = undo ? model.undo : model.redo;
         std::vector<Step>& to = undo ? model.redo : model.undo;
         const std::optional<TextEdit> edit =
-            undo ? buffer.undo(cursor, anchor) : buffer.redo(cursor, anchor);
+            undo ? buffer.undo() : buffer.redo();
         Check(edit.has_value() == !from.empty(),
               "undo and redo step exactly when the model has a step");
         if (!edit) break;
         const Step step = std::move(from.back());
         from.pop_back();
         model.text = undo ? step.before : step.after;
-        Check(edit->cursor == step.cursor && edit->anchor == step.anchor,
-              "a step gives back the cursor and anchor it was given");
         // The edit names the change: `removed` at `position` in the text
         // before it, `inserted` units there in the text after it.
         const auto at = static_cast<std::size_t>(edit->position);
@@ -282,8 +273,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                       model.text,
               "the step's edit describes the change");
         // The opposite step never joins what follows.
-        to.push_back(
-            {step.before, step.after, cursor, anchor, EditKind::Other, 0, 0});
+        to.push_back({step.before, step.after, EditKind::Other, 0, 0});
         layout.invalidateFrom(edit->position);
         break;
       }

@@ -67,10 +67,12 @@ TEST(TextBufferTest, WordsAndLines) {
     qsizetype next_word, previous_word;
     std::pair<qsizetype, qsizetype> word, line;
   } cases[] = {
-      {0, 4, 0, {0, 3}, {0, 9}},       {5, 7, 4, {4, 7}, {0, 9}},
+      {0, 4, 0, {0, 3}, {0, 9}},
+      {5, 7, 4, {4, 7}, {0, 9}},
       // A double-click at a line's end takes the word before it; on blanks
       // it selects nothing, as in the stock memo.
-      {7, 9, 4, {4, 7}, {0, 9}},       {9, 11, 7, {9, 9}, {9, 16}},
+      {7, 9, 4, {4, 7}, {0, 9}},
+      {9, 11, 7, {9, 9}, {9, 16}},
       {16, 16, 11, {11, 16}, {9, 16}},
   };
   for (const auto& c : cases) {
@@ -104,38 +106,45 @@ TEST(TextBufferTest, BackspaceTakesMarksOneByOneAndBreaksWhole) {
 TEST(TextBufferTest, UndoRedoGiveWhatTheyRemoved) {
   TextBuffer buffer = Holding(u"hello");
   // Typing joins; a deletion is a step of its own.
-  buffer.replace(5, 0, Text(u" "), EditKind::Typing, 5, 5);
-  buffer.replace(6, 0, Text(u"w"), EditKind::Typing, 6, 6);
-  EXPECT_EQ(Show(buffer.replace(0, 2, Text(), EditKind::Other, 7, 0)), "he");
+  buffer.replace(5, 0, Text(u" "), EditKind::Typing);
+  buffer.replace(6, 0, Text(u"w"), EditKind::Typing);
+  EXPECT_EQ(Show(buffer.replace(0, 2, Text(), EditKind::Other)), "he");
   EXPECT_EQ(Show(buffer.view()), "llo w");
 
+  // Each step names the units it took out and the ones it put back at
+  // `position`; the caret goes after those.
   const struct {
     bool undo;
     const char* removed;
     const char* text;
-    qsizetype cursor;
+    qsizetype position;
+    qsizetype inserted;
   } steps[] = {
-      {true, "", "hello w", 7},
-      {true, " w", "hello", 5},
-      {false, "", "hello w", 7},
-      {false, "he", "llo w", 7},
+      {true, "", "hello w", 0, 2},
+      {true, " w", "hello", 5, 0},
+      {false, "", "hello w", 5, 2},
+      {false, "he", "llo w", 0, 0},
   };
   for (const auto& step : steps) {
-    const auto edit = step.undo ? buffer.undo(0, 0) : buffer.redo(0, 0);
-    ASSERT_TRUE(edit.has_value());
-    EXPECT_EQ(Show(edit->removed), step.removed);
-    EXPECT_EQ(Show(buffer.view()), step.text);
-    if (step.undo) {
-      EXPECT_EQ(edit->cursor, step.cursor);
-    }
+    const char* name = step.undo ? "undo()" : "redo()";
+    const auto edit = step.undo ? buffer.undo() : buffer.redo();
+    ASSERT_TRUE(edit.has_value()) << name << " before " << step.text;
+    EXPECT_EQ(Show(edit->removed), step.removed) << name << " removed";
+    EXPECT_EQ(Show(buffer.view()), step.text) << name << " text";
+    EXPECT_EQ(edit->position, step.position) << name << " position";
+    EXPECT_EQ(edit->inserted, step.inserted) << name << " inserted";
   }
-  EXPECT_FALSE(buffer.redo(0, 0).has_value());
+  EXPECT_FALSE(buffer.redo().has_value());
 
   // Replacing everything keeps the old text for undo.
-  EXPECT_EQ(Show(buffer.replace(0, buffer.size(), Text(u"new"), EditKind::Other, 0, 0)),
-            "llo w");
-  ASSERT_TRUE(buffer.undo(0, 0).has_value());
+  EXPECT_EQ(
+      Show(buffer.replace(0, buffer.size(), Text(u"new"), EditKind::Other)),
+      "llo w");
+  const auto whole = buffer.undo();
+  ASSERT_TRUE(whole.has_value());
   EXPECT_EQ(Show(buffer.view()), "llo w");
+  EXPECT_EQ(Show(whole->removed), "new");
+  EXPECT_EQ(whole->inserted, 5);
   // A new text forgets the history.
   buffer.setText(Text(u"x"));
   EXPECT_FALSE(buffer.canUndo());
