@@ -4,6 +4,7 @@
 
 #include "escapepage.h"
 #include "pagestream.h"
+#include "quorvane/escape.h"
 
 namespace quorvane {
 
@@ -20,7 +21,22 @@ class EscapePageStream : public PageStream {
   void Convert(std::string_view utf8, bool last, std::string& out) override;
 
  private:
+  // Unescapes UTF-8 straight to UTF-8 (UnEscapeUtf8Piece); false, with
+  // the rest of the input moved to pending_, at a form it leaves to the
+  // units.
+  bool UnEscapeBytes(std::string_view utf8, bool last, std::string& out);
+  // Moves `rest`, the input not yet unescaped, to pending_, and unescapes
+  // unit by unit from there on; returns false.
+  bool ToUnits(std::string_view rest);
+
   EscapeMode mode_;
+  // Unescaping goes byte by byte until a form whose digits are not ASCII
+  // hex digits (an error, or the input's end): from there on, unit by unit
+  // as the page does.
+  bool by_units_ = false;
+  std::string held_bytes_;  // bytes of a form cut from the last piece
+  std::string scratch_;     // the input's bytes with U+FFFD for bad UTF-8
+  UnEscapeUtf8State state_;
   Text pending_;  // units of a form cut from the last piece
   Text result_;
   bool cut_ = false;  // the output reached a U+0000

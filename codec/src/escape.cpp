@@ -9,6 +9,10 @@
 #include "quorvane/check.h"
 #include "quorvane/utf8.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace quorvane {
 namespace {
 
@@ -105,6 +109,189 @@ char16_t ReadHex(const char16_t* p, int count) {
     value = value << 4 | static_cast<unsigned>(digit);
   }
   return static_cast<char16_t>(value);
+}
+
+// Hex digit values shifted to where a form's digit goes, or kNotHex for a
+// byte that is not a hex digit: a form's value is its digits' entries or'ed,
+// and one test of the result finds a digit that is not hex.
+constexpr std::uint32_t kNotHex = 0x80000000;
+
+constexpr std::array<std::uint32_t, 256> ShiftedHexTable(int shift) {
+  std::array<std::uint32_t, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) {
+    t[c] = c < 128 && kHexValue[c] >= 0
+               ? static_cast<std::uint32_t>(kHexValue[c]) << shift
+               : kNotHex;
+  }
+  return t;
+}
+
+constexpr std::array<std::uint32_t, 256> kHexAt0 = ShiftedHexTable(0);
+constexpr std::array<std::uint32_t, 256> kHexAt4 = ShiftedHexTable(4);
+constexpr std::array<std::uint32_t, 256> kHexAt8 = ShiftedHexTable(8);
+constexpr std::array<std::uint32_t, 256> kHexAt12 = ShiftedHexTable(12);
+
+// Writes UnEscapeUtf8Piece's units as UTF-8 at p: a high surrogate waits
+// for the unit after it, a lone surrogate is U+FFFD, and U+0000 ends the
+// writing.
+struct UnitWriter {
+  char* p;
+  char16_t high;
+  bool ended;
+
+  void Replacement() {
+    p[0] = static_cast<char>(0xEF);
+    p[1] = static_cast<char>(0xBF);
+    p[2] = static_cast<char>(0xBD);
+    p += 3;
+  }
+
+  // A high surrogate left waiting, written as U+FFFD before what follows.
+  void FlushHigh() {
+    if (high != 0) {
+      Replacement();
+      high = 0;
+    }
+  }
+
+  [[gnu::always_inline]] void Unit(std::uint32_t u) {
+    if (ended) return;
+    if (high != 0) {
+      if (IsLowSurrogate(static_cast<char16_t>(u))) {
+        const std::uint32_t c =
+            0x10000 + ((high - 0xD800u) << 10) + (u - 0xDC00u);
+        p[0] = static_cast<char>(0xF0 | (c >> 18));
+        p[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        p[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        p[3] = static_cast<char>(0x80 | (c & 0x3F));
+        p += 4;
+        high = 0;
+        return;
+      }
+      FlushHigh();
+    }
+    if (u < 0x80) {
+      if (u == 0) {
+        ended = true;
+        return;
+      }
+      *p++ = static_cast<char>(u);
+    } else if (u < 0x800) {
+      p[0] = static_cast<char>(0xC0 | (u >> 6));
+      p[1] = static_cast<char>(0x80 | (u & 0x3F));
+      p += 2;
+    } else if ((u & 0xF800) != 0xD800) {
+      p[0] = static_cast<char>(0xE0 | (u >> 12));
+      p[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      p[2] = static_cast<char>(0x80 | (u & 0x3F));
+      p += 3;
+    } else if (u < 0xDC00) {
+      high = static_cast<char16_t>(u);
+    } else {
+      Replacement();
+    }
+  }
+};
+
+// The bytes a run copied by UnEscapeUtf8Piece stops at: a form's start,
+// or U+0000, which ends the output.
+constexpr bool StopsRun(unsigned char c) {
+  return c == '%' || c == '\\' || c == 0;
+}
+
+// The length of the run of bytes at s[0, n) none of which StopsRun, each
+// copied to `out` (sixteen at a time, with SSE2, where a whole block may be
+// stored past the run: the caller has room for n bytes at out).
+[[gnu::always_inline]] inline std::size_t CopyRun(const unsigned char* s,
+                                                  std::size_t n, char* out) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i percent = _mm_set1_epi8('%');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i zero = _mm_setzero_si128();
+  for (; n - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, percent), _mm_cmpeq_epi8(v, backslash)),
+        _mm_cmpeq_epi8(v, zero));
+    if (const int mask = _mm_movemask_epi8(stops); mask != 0) {
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+  }
+#endif
+  for (; i < n && !StopsRun(s[i]); ++i) out[i] = static_cast<char>(s[i]);
+  return i;
+}
+
+// UnEscapeUtf8Piece's common case, with SSE2: copies the run up to the
+// next "%", "\\" or zero byte sixteen bytes at a time, then decodes the form
+// there when it names a unit that is neither U+0000 nor a surrogate, and
+// goes on. Returns where it stopped: at anything else (a zero byte, a
+// backslash without "u", digits that are not hex, a unit the writer must
+// see, a waiting high surrogate), or within sixteen bytes of the end, for
+// the caller's one-at-a-time loop. Writes as that loop would (a copied run
+// may be stored sixteen bytes whole: it has room for n - i bytes at w.p and
+// three more).
+[[gnu::always_inline]] inline std::size_t UnEscapeBlocks(const unsigned char* s,
+                                                         std::size_t n,
+                                                         std::size_t i,
+                                                         UnitWriter& w) {
+#ifdef __SSE2__
+  if (w.high != 0 || w.ended) return i;
+  const __m128i percent = _mm_set1_epi8('%');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i zero = _mm_setzero_si128();
+  char* p = w.p;
+  while (n - i >= 16) {
+    unsigned char c = s[i];
+    if (c != '%' && c != '\\') {  // forms often follow forms: no scan then
+      const __m128i v =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+      const int stops = _mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, percent),
+                                    _mm_cmpeq_epi8(v, backslash)),
+                       _mm_cmpeq_epi8(v, zero)));
+      if (stops == 0) {
+        i += 16;
+        p += 16;
+        continue;
+      }
+      const auto run = static_cast<std::size_t>(__builtin_ctz(stops));
+      i += run;
+      p += run;
+      if (n - i < 6) break;
+      c = s[i];
+    }
+    const bool wide = s[i + 1] == 'u';
+    if (c == 0 || (c == '\\' && !wide)) break;
+    const std::uint32_t u = wide ? kHexAt12[s[i + 2]] | kHexAt8[s[i + 3]] |
+                                       kHexAt4[s[i + 4]] | kHexAt0[s[i + 5]]
+                                 : kHexAt4[s[i + 1]] | kHexAt0[s[i + 2]];
+    // Not hex (kNotHex), U+0000, or a surrogate: the caller's.
+    if (u - 1 >= 0xFFFF || (u & 0xF800) == 0xD800) break;
+    // The UTF-8 of u in one little-endian store of four bytes.
+    std::uint32_t bytes = u;
+    if (u >= 0x800) {
+      bytes = (0xE0 | u >> 12) | (0x80 | (u >> 6 & 0x3F)) << 8 |
+              (0x80 | (u & 0x3F)) << 16;
+      std::memcpy(p, &bytes, sizeof bytes);
+      p += 3;
+    } else if (u >= 0x80) {
+      bytes = (0xC0 | u >> 6) | (0x80 | (u & 0x3F)) << 8;
+      std::memcpy(p, &bytes, sizeof bytes);
+      p += 2;
+    } else {
+      *p++ = static_cast<char>(u);
+    }
+    i += wide ? 6 : 3;
+  }
+  w.p = p;
+#else
+  (void)s, (void)n, (void)w;
+#endif
+  return i;
 }
 
 }  // namespace
@@ -249,6 +436,79 @@ std::size_t UnEscapeTextPiece(std::u16string_view text, bool last, Text& out) {
   }
   QUORVANE_DCHECK(p <= out.data() + out.size());
   out.resize(static_cast<std::size_t>(p - out.data()));
+  return i;
+}
+
+std::optional<std::size_t> UnEscapeUtf8Piece(std::string_view utf8, bool last,
+                                             UnEscapeUtf8State& state,
+                                             std::string& out) {
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  // A copied byte is one byte; "%xx" (three) gives at most two, "\uxxxx"
+  // (six) at most three, a pair (twelve) four. Three more for a high
+  // surrogate from the last piece that turns out lone.
+  const std::size_t size = n + 3;
+  const std::size_t at = out.size();
+  out.resize(at + size);
+  char* const base = out.data() + at;
+  UnitWriter w{base, state.high, state.ended};
+  std::size_t i = 0;
+  for (;;) {
+    i = UnEscapeBlocks(s, n, i, w);
+    if (i >= n) break;
+    const unsigned char c = s[i];
+    if (!StopsRun(c)) {
+      if (!w.ended) w.FlushHigh();
+      const std::size_t run = CopyRun(s + i, n - i, w.p);
+      if (!w.ended) w.p += run;
+      i += run;
+      continue;
+    }
+    if (c != 0) {
+      // As UnEscapeTextPiece decides a "%" or "\": by up to five units
+      // behind it, here bytes. Digits that are all ASCII are as many units
+      // as bytes; any other byte in their place is not a hex digit, and
+      // goes back to the caller.
+      const std::size_t after = n - i - 1;
+      if (after >= 1 && s[i + 1] == 'u') {
+        if (after >= 5) {
+          const std::uint32_t v = kHexAt12[s[i + 2]] | kHexAt8[s[i + 3]] |
+                                  kHexAt4[s[i + 4]] | kHexAt0[s[i + 5]];
+          if (v & kNotHex) {
+            out.resize(at);
+            return std::nullopt;
+          }
+          w.Unit(v);
+          i += 6;
+          continue;
+        }
+        if (!last) break;  // the digits may come with the next piece
+      } else if (c == '%') {
+        if (after >= 2) {
+          const std::uint32_t v = kHexAt4[s[i + 1]] | kHexAt0[s[i + 2]];
+          if (v & kNotHex) {
+            out.resize(at);
+            return std::nullopt;
+          }
+          w.Unit(v);
+          i += 3;
+          continue;
+        }
+        if (!last) break;
+      } else if (after == 0 && !last) {
+        break;  // a "u" may come next
+      }
+    }
+    // Copied: a "%" or "\" with too few units behind it or no "u", or
+    // U+0000.
+    w.Unit(c);
+    ++i;
+  }
+  if (last && !w.ended) w.FlushHigh();
+  const auto written = static_cast<std::size_t>(w.p - base);
+  QUORVANE_DCHECK(written <= size);
+  out.resize(at + written);
+  state = {w.high, w.ended};
   return i;
 }
 

@@ -235,5 +235,122 @@ TEST(PageStreamTest, RandomInputsStreamAsTheirWhole) {
   }
 }
 
+// The input fed in the pieces between `cuts` (ascending places).
+Result StreamedAt(const Command& c, std::string_view input,
+                  const std::vector<std::size_t>& cuts) {
+  const std::unique_ptr<PageStream> stream = c.stream();
+  std::string out;
+  try {
+    std::size_t at = 0;
+    for (std::size_t cut : cuts) {
+      if (stream->Done()) break;
+      stream->Feed(input.substr(at, cut - at), out);
+      at = cut;
+    }
+    if (!stream->Done()) stream->Feed(input.substr(at), out);
+    stream->Finish(out);
+  } catch (const ConvertError& e) {
+    return {"", e.what()};
+  }
+  return {out, std::nullopt};
+}
+
+// How the streamed `input` differs from the whole when cut in two at every
+// place, and in pieces of 1 to 7, 16 and 17 bytes; empty when it does not.
+std::string StreamDifference(const Command& c, std::string_view input) {
+  const Result want = Whole(c, input);
+  const auto say = [&](const Result& got, const std::string& how) {
+    return c.name + ": " + how + " = " + Quoted(got.out) + " error " +
+           got.error.value_or("none") + ", want " + Quoted(want.out) +
+           " error " + want.error.value_or("none");
+  };
+  for (std::size_t cut = 0; cut <= input.size(); ++cut) {
+    const Result got = StreamedAt(c, input, {cut});
+    if (got != want) {
+      return say(got, "Streamed(" + Quoted(input.substr(0, cut)) + " + " +
+                          Quoted(input.substr(cut)) + ")");
+    }
+  }
+  for (std::size_t piece : {1, 2, 3, 4, 5, 6, 7, 16, 17}) {
+    const Result got = Streamed(c, input, piece);
+    if (got != want) {
+      return say(got, "Streamed(" + Quoted(input) + ", piece " +
+                          std::to_string(piece) + ")");
+    }
+  }
+  return {};
+}
+
+// Random inputs of `tokens`, and one in twenty of `rare` (seeded, so a
+// failure repeats), each streamed by StreamDifference; a failing input is
+// shrunk, token by token, to a small one that still fails, which is
+// reported.
+void ExpectRandomInputsStreamAsTheirWhole(
+    const Command& c, const std::vector<std::string_view>& tokens,
+    const std::vector<std::string_view>& rare, unsigned seed, int rounds,
+    int max_tokens) {
+  std::mt19937 random(seed);
+  const auto pick = [&random](const std::vector<std::string_view>& from) {
+    return from[std::uniform_int_distribution<std::size_t>(
+        0, from.size() - 1)(random)];
+  };
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<std::string_view> picked;
+    const int count = std::uniform_int_distribution<int>(0, max_tokens)(random);
+    for (int i = 0; i < count; ++i) {
+      picked.push_back(random() % 20 == 0 && !rare.empty() ? pick(rare)
+                                                          : pick(tokens));
+    }
+    const auto join = [](const std::vector<std::string_view>& parts) {
+      std::string joined;
+      for (std::string_view part : parts) joined += part;
+      return joined;
+    };
+    std::string difference = StreamDifference(c, join(picked));
+    if (difference.empty()) continue;
+    for (std::size_t k = 0; k < picked.size();) {
+      std::vector<std::string_view> fewer = picked;
+      fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(k));
+      std::string d = StreamDifference(c, join(fewer));
+      if (d.empty()) {
+        ++k;
+      } else {
+        picked = std::move(fewer);
+        difference = std::move(d);
+      }
+    }
+    ADD_FAILURE() << "seed " << seed << " round " << round
+                  << ", shrunk: " << difference;
+    return;
+  }
+}
+
+// unescape reads UTF-8 straight to UTF-8 (UnEscapeUtf8Piece, a block at a
+// time where it can) and goes over to the units, as the page function
+// reads them, at a form whose digits are not ASCII hex; the page function
+// is the reference. The inputs are long enough for the blocks, thick with
+// forms, surrogates alone and in pairs, U+0000 and forms cut at the end.
+TEST(PageStreamTest, UnescapeStraightToUtf8AsTheUnits) {
+  const Command unescape{
+      "unescape",
+      [] { return std::make_unique<EscapePageStream>(EscapeMode::UnEscape); },
+      [](std::u16string_view t) {
+        return ConvertEscapePage(t, EscapeMode::UnEscape);
+      }};
+  const std::vector<std::string_view> tokens = {
+      "\\u4e2d", "%u00E9", "\\u0800", "\\u07ff", "%u0080", "\\uFFFF",
+      "%20", "%41", "%e9", "%FF", "%7f", "%0a", "%uD83D", "%uDE00",
+      "\\uDBFF", "\\udc00", "%00", "\\u0000", std::string_view("\0", 1),
+      "a", "Zq ", "the quick brown fox ", "\xC3\xA9", "\xE4\xB8\xAD",
+      "\xF0\x9F\x98\x80", "\xFF", "\xE4\xB8", "\\x", "\\41", "\\e9", "u", "4",
+  };
+  // Each fails the page or, at the very end, is copied.
+  const std::vector<std::string_view> rare = {
+      "\\", "%", "%u", "%u12", "%zz", "\\u12g4", "%\xC3\xA9",
+      "%u1\xE4\xB8\xAD", "%2", "\\u00", "\\u\xF0\x9F\x98\x80",
+  };
+  ExpectRandomInputsStreamAsTheirWhole(unescape, tokens, rare, 7, 400, 40);
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -3,6 +3,7 @@
 #ifndef QUORVANE_ESCAPE_H
 #define QUORVANE_ESCAPE_H
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -65,6 +66,30 @@ void AppendEscapedUtf8(std::string_view utf8, std::u16string_view kept,
 // UnEscapeText of the pieces joined. Throws ConvertError as UnEscapeText
 // does, at the same form, and leaves `out` as it was.
 std::size_t UnEscapeTextPiece(std::u16string_view text, bool last, Text& out);
+
+// What UnEscapeUtf8Piece carries from one piece to the next.
+struct UnEscapeUtf8State {
+  char16_t high = 0;   // a high surrogate a form named, its partner unseen
+  bool ended = false;  // a U+0000 came: nothing more is written
+};
+
+// UnEscapeTextPiece on the units of `utf8`, which must be well-formed UTF-8
+// (RFC 3629) and hold whole characters, with the result appended to `out`
+// as UTF-8 up to its first U+0000, with no UTF-16 in between: the bytes
+// Utf16ToUtf8 gives for those units, a surrogate pair named by two forms
+// joined and a lone surrogate written as U+FFFD. Returns how many bytes of
+// `utf8` it took; the rest (at most six, never holding a whole form) is to
+// be passed again at the front of the next piece. With `last` it takes
+// everything. Joined over the pieces, the outputs equal the UTF-8 of
+// UpToNul(UnEscapeText(the units of the pieces joined)).
+// Returns nothing, with `out` and `state` as they were, at a form whose
+// digits are not all ASCII hex digits: UnEscapeText fails there, or, near
+// the end of the input, copies it; the caller then takes the rest (state's
+// `high` put back in front of it as a unit) through UnEscapeTextPiece,
+// which decides.
+[[nodiscard]] std::optional<std::size_t> UnEscapeUtf8Piece(
+    std::string_view utf8, bool last, UnEscapeUtf8State& state,
+    std::string& out);
 
 }  // namespace quorvane
 
