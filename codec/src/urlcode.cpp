@@ -1,7 +1,12 @@
 #include "quorvane/urlcode.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
 
 #include "quorvane/check.h"
 #include "quorvane/utf8.h"
@@ -50,6 +55,188 @@ constexpr std::array<signed char, 256> MakeHexTable() {
 
 constexpr std::array<signed char, 256> kHexTable = MakeHexTable();
 
+// The one-byte-at-a-time decoder: where there is no SSSE3, and for the
+// last bytes.
+std::size_t DecodeBytes(const unsigned char* s, std::size_t n, char* out) {
+  char* p = out;
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char c = s[i];
+    if (c == '%' && i + 2 < n) {
+      const int high = kHexTable[s[i + 1]];
+      const int low = kHexTable[s[i + 2]];
+      if ((high | low) >= 0) {
+        *p++ = static_cast<char>((high << 4) | low);
+        i += 3;
+        continue;
+      }
+    }
+    *p++ = c == '+' ? ' ' : static_cast<char>(c);
+    ++i;
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
+#ifdef __SSE2__
+// For each 8-bit mask of the bytes to keep, the pshufb indices that gather
+// them to the front, and how many there are.
+struct Gather {
+  std::array<std::array<std::uint8_t, 8>, 256> index;
+  std::array<std::uint8_t, 256> count;
+};
+
+constexpr Gather MakeGather() {
+  Gather g{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    unsigned k = 0;
+    for (unsigned bit = 0; bit < 8; ++bit) {
+      if (mask & (1u << bit))
+        g.index[mask][k++] = static_cast<std::uint8_t>(bit);
+    }
+    g.count[mask] = static_cast<std::uint8_t>(k);
+    for (; k < 8; ++k) g.index[mask][k] = 0x80;  // pshufb writes zero
+  }
+  return g;
+}
+
+constexpr Gather kGather = MakeGather();
+
+// The value of each byte read as a hex digit, and where it is one (0xFF).
+struct Nibbles {
+  __m128i value;
+  __m128i ok;
+};
+
+__attribute__((target("ssse3"))) inline Nibbles HexNibbles(__m128i v) {
+  const __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  const __m128i is_digit =
+      _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+  const __m128i letter =
+      _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+  const __m128i is_letter =
+      _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
+  const __m128i value = _mm_or_si128(
+      _mm_and_si128(is_digit, digit),
+      _mm_and_si128(is_letter, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+  return {value, _mm_or_si128(is_digit, is_letter)};
+}
+
+// DecodeBytes sixteen bytes at a time. Every "%" with two hex digits after
+// it starts a form, wherever it stands: the digits of a form are never a
+// "%", so no form hides another. So each block finds its forms at once,
+// puts each form's byte where its "%" was, '+' as a space, and gathers the
+// bytes kept (all but each form's digits) to the front with two shuffles.
+// A form in the block's last two places takes digits from the next block,
+// which then starts after them. Writes at most 16 bytes past the output so
+// far, never past i, so `out` needs only n bytes.
+__attribute__((target("ssse3"))) std::size_t DecodeBlocks(
+    const unsigned char* s, std::size_t n, char* out) {
+  const __m128i percent = _mm_set1_epi8('%');
+  const __m128i plus = _mm_set1_epi8('+');
+  char* p = out;
+  std::size_t i = 0;
+  while (n - i >= 18) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i is_percent = _mm_cmpeq_epi8(v, percent);
+    const __m128i is_plus = _mm_cmpeq_epi8(v, plus);
+    if (_mm_movemask_epi8(_mm_or_si128(is_percent, is_plus)) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+      p += 16;
+      i += 16;
+      continue;
+    }
+    const Nibbles high = HexNibbles(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1)));
+    const Nibbles low = HexNibbles(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 2)));
+    const __m128i form =
+        _mm_and_si128(is_percent, _mm_and_si128(high.ok, low.ok));
+    // Nibbles are below 16, so the 16-bit shift keeps each in its byte.
+    const __m128i decoded =
+        _mm_or_si128(_mm_slli_epi16(high.value, 4), low.value);
+    const __m128i plain =
+        _mm_xor_si128(v, _mm_and_si128(is_plus, _mm_set1_epi8('+' ^ ' ')));
+    const __m128i bytes = _mm_or_si128(_mm_and_si128(form, decoded),
+                                       _mm_andnot_si128(form, plain));
+    const auto starts = static_cast<unsigned>(_mm_movemask_epi8(form));
+    const unsigned keep = ~(starts << 1 | starts << 2) & 0xFFFF;
+    const unsigned lo = keep & 0xFF;
+    const unsigned hi = keep >> 8;
+    _mm_storel_epi64(
+        reinterpret_cast<__m128i*>(p),
+        _mm_shuffle_epi8(bytes,
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                             kGather.index[lo].data()))));
+    p += kGather.count[lo];
+    _mm_storel_epi64(
+        reinterpret_cast<__m128i*>(p),
+        _mm_shuffle_epi8(_mm_srli_si128(bytes, 8),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                             kGather.index[hi].data()))));
+    p += kGather.count[hi];
+    // A form at 15 takes the next two bytes, one at 14 the next one.
+    i += 16 + (starts >> 15 ? 2 : (starts >> 14) & 1);
+  }
+  return static_cast<std::size_t>(p - out) + DecodeBytes(s + i, n - i, p);
+}
+
+#define QUORVANE_AVX512 \
+  __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt")))
+
+// HexNibbles for 64 bytes, the places as a mask.
+struct Nibbles64 {
+  __m512i value;
+  __mmask64 ok;
+};
+
+QUORVANE_AVX512 inline Nibbles64 HexNibbles64(__m512i v) {
+  const __m512i digit = _mm512_sub_epi8(v, _mm512_set1_epi8('0'));
+  const __mmask64 is_digit = _mm512_cmple_epu8_mask(digit, _mm512_set1_epi8(9));
+  const __m512i letter = _mm512_sub_epi8(
+      _mm512_or_si512(v, _mm512_set1_epi8(0x20)), _mm512_set1_epi8('a'));
+  const __mmask64 is_letter =
+      _mm512_cmple_epu8_mask(letter, _mm512_set1_epi8(5));
+  const __m512i value =
+      _mm512_mask_add_epi8(_mm512_maskz_mov_epi8(is_digit, digit), is_letter,
+                           letter, _mm512_set1_epi8(10));
+  return {value, is_digit | is_letter};
+}
+
+// DecodeBlocks sixty-four bytes at a time, the bytes kept gathered by one
+// compress.
+QUORVANE_AVX512 std::size_t DecodeBlocks64(const unsigned char* s,
+                                           std::size_t n, char* out) {
+  const __m512i percent = _mm512_set1_epi8('%');
+  const __m512i plus = _mm512_set1_epi8('+');
+  char* p = out;
+  std::size_t i = 0;
+  while (n - i >= 66) {
+    const __m512i v = _mm512_loadu_si512(s + i);
+    const __mmask64 is_percent = _mm512_cmpeq_epi8_mask(v, percent);
+    const __mmask64 is_plus = _mm512_cmpeq_epi8_mask(v, plus);
+    if ((is_percent | is_plus) == 0) {
+      _mm512_storeu_si512(p, v);
+      p += 64;
+      i += 64;
+      continue;
+    }
+    const Nibbles64 high = HexNibbles64(_mm512_loadu_si512(s + i + 1));
+    const Nibbles64 low = HexNibbles64(_mm512_loadu_si512(s + i + 2));
+    const __mmask64 form = is_percent & high.ok & low.ok;
+    const __m512i decoded =
+        _mm512_or_si512(_mm512_slli_epi16(high.value, 4), low.value);
+    const __m512i plain =
+        _mm512_mask_mov_epi8(v, is_plus, _mm512_set1_epi8(' '));
+    const __m512i bytes = _mm512_mask_mov_epi8(plain, form, decoded);
+    const __mmask64 keep = ~(form << 1 | form << 2);
+    _mm512_storeu_si512(p, _mm512_maskz_compress_epi8(keep, bytes));
+    p += __builtin_popcountll(keep);
+    i += 64 + (form >> 63 ? 2 : (form >> 62) & 1);
+  }
+  return static_cast<std::size_t>(p - out) + DecodeBytes(s + i, n - i, p);
+}
+#endif
+
 }  // namespace
 
 std::size_t UrlCode::UrlEncodeInto(std::string_view bytes, char* out) {
@@ -83,25 +270,49 @@ ByteString UrlCode::UrlEncode(std::string_view bytes) {
 }
 
 std::size_t UrlCode::UrlDecodeInto(std::string_view encoded, char* out) {
+  using enum internal::UrlDecodeRoute;
+  static const internal::UrlDecodeRoute best =
+      internal::CanUrlDecodeBy(kAvx512)  ? kAvx512
+      : internal::CanUrlDecodeBy(kSsse3) ? kSsse3
+                                         : kBytes;
+  return internal::UrlDecodeIntoBy(best, encoded, out);
+}
+
+bool internal::CanUrlDecodeBy(UrlDecodeRoute route) {
+#ifdef __SSE2__
+  __builtin_cpu_init();
+  switch (route) {
+    case UrlDecodeRoute::kBytes:
+      return true;
+    case UrlDecodeRoute::kSsse3:
+      return __builtin_cpu_supports("ssse3");
+    case UrlDecodeRoute::kAvx512:
+      return __builtin_cpu_supports("avx512f") &&
+             __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512vbmi2") &&
+             __builtin_cpu_supports("popcnt");
+  }
+  return false;
+#else
+  return route == UrlDecodeRoute::kBytes;
+#endif
+}
+
+std::size_t internal::UrlDecodeIntoBy(UrlDecodeRoute route,
+                                      std::string_view encoded, char* out) {
   const auto* s = reinterpret_cast<const unsigned char*>(encoded.data());
   const std::size_t n = encoded.size();
-  char* p = out;
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char c = s[i];
-    if (c == '%' && i + 2 < n) {
-      const int high = kHexTable[s[i + 1]];
-      const int low = kHexTable[s[i + 2]];
-      if ((high | low) >= 0) {
-        *p++ = static_cast<char>((high << 4) | low);
-        i += 3;
-        continue;
-      }
-    }
-    *p++ = c == '+' ? ' ' : static_cast<char>(c);
-    ++i;
+  QUORVANE_DCHECK(CanUrlDecodeBy(route));
+  switch (route) {
+#ifdef __SSE2__
+    case UrlDecodeRoute::kSsse3:
+      return DecodeBlocks(s, n, out);
+    case UrlDecodeRoute::kAvx512:
+      return DecodeBlocks64(s, n, out);
+#endif
+    default:
+      return DecodeBytes(s, n, out);
   }
-  return static_cast<std::size_t>(p - out);
 }
 
 ByteString UrlCode::UrlDecode(std::string_view encoded) {

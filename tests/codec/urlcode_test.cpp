@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 namespace quorvane {
 namespace {
 
@@ -72,6 +76,85 @@ TEST(UrlCodeTest, DecodeNeverReadsPastItsInput) {
   const std::string buffer = "ab%41";
   EXPECT_EQ(UrlCode::UrlDecode(std::string_view(buffer).substr(0, 3)), "ab%");
   EXPECT_EQ(UrlCode::UrlDecode(std::string_view(buffer).substr(0, 4)), "ab%4");
+}
+
+// `encoded` decoded by `route` into a buffer of exactly its size, so that a
+// write past the room UrlDecodeInto is promised shows in the sanitizer
+// build.
+std::string DecodeBy(internal::UrlDecodeRoute route, std::string_view encoded) {
+  std::vector<char> out(encoded.size());
+  const std::size_t n = internal::UrlDecodeIntoBy(route, encoded, out.data());
+  return {out.data(), std::min(n, out.size())};
+}
+
+// The block decoders (sixteen and sixty-four bytes at a time) against the
+// byte-at-a-time one they stand in for: seeded random inputs of forms, bad
+// forms, '+' and long plain runs, each decoded from every start, so that
+// forms fall at every place of a block and across blocks. A failing input
+// is shrunk token by token. Each route the processor has is run, and at
+// least one block route must be there on x86-64.
+TEST(UrlCodeTest, BlockDecodersMatchTheByteDecoder) {
+  using internal::UrlDecodeRoute;
+  const std::string_view tokens[] = {
+      "%41", "%e9", "%E4%B8%AD", "%00", "%2541", "%7f", "%FF", "+", "a", "Z",
+      "0123456789abcdefghijklmnopqrstuvwxyz", "%", "%4", "%zz", "%%", "%+4",
+      "%G1", "%1G", "\xFF", "\xC3\xA9", " ", std::string_view("\0", 1),
+  };
+  const struct {
+    UrlDecodeRoute route;
+    const char* name;
+  } routes[] = {{UrlDecodeRoute::kSsse3, "kSsse3"},
+                {UrlDecodeRoute::kAvx512, "kAvx512"}};
+  const auto join = [](const std::vector<std::string_view>& parts) {
+    std::string joined;
+    for (std::string_view part : parts) joined += part;
+    return joined;
+  };
+  int run = 0;
+  for (const auto& r : routes) {
+    if (!internal::CanUrlDecodeBy(r.route)) continue;
+    ++run;
+    // How decoding `input` by the route differs; empty when it does not.
+    const auto difference = [&](std::string_view input) -> std::string {
+      for (std::size_t from = 0; from <= input.size(); ++from) {
+        const std::string_view in = input.substr(from);
+        const std::string got = DecodeBy(r.route, in);
+        const std::string want = DecodeBy(UrlDecodeRoute::kBytes, in);
+        if (got != want) {
+          return std::string("UrlDecodeIntoBy(") + r.name + ", " +
+                 PrintToString(std::string(in)) + ") = " + PrintToString(got) +
+                 ", want " + PrintToString(want);
+        }
+      }
+      return {};
+    };
+    std::mt19937 random(5);
+    for (int round = 0; round < 300; ++round) {
+      std::vector<std::string_view> picked;
+      for (int k = std::uniform_int_distribution<int>(0, 60)(random); k > 0;
+           --k) {
+        picked.push_back(tokens[random() % std::size(tokens)]);
+      }
+      std::string d = difference(join(picked));
+      if (d.empty()) continue;
+      for (std::size_t k = 0; k < picked.size();) {
+        std::vector<std::string_view> fewer = picked;
+        fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(k));
+        std::string shorter = difference(join(fewer));
+        if (shorter.empty()) {
+          ++k;
+        } else {
+          picked = std::move(fewer);
+          d = std::move(shorter);
+        }
+      }
+      ADD_FAILURE() << "round " << round << ", shrunk: " << d;
+      break;
+    }
+  }
+#ifdef __x86_64__
+  EXPECT_GT(run, 0) << "no block decoder ran";
+#endif
 }
 
 TEST(UrlCodeTest, Utf8) {

@@ -62,6 +62,22 @@ class UrlCode {
                                                                   char low);
 };
 
+namespace internal {
+
+// The ways UrlDecodeInto decodes, the fastest the processor can run picked
+// once: a byte at a time (anywhere), sixteen bytes at a time (x86-64 with
+// SSSE3), sixty-four (AVX-512 with VBMI2). All give the same bytes; tests
+// compare each with the first.
+enum class UrlDecodeRoute { kBytes, kSsse3, kAvx512 };
+
+// True where this processor can run `route`.
+[[nodiscard]] bool CanUrlDecodeBy(UrlDecodeRoute route);
+
+// UrlDecodeInto by `route`, which must be one CanUrlDecodeBy allows.
+std::size_t UrlDecodeIntoBy(UrlDecodeRoute route, std::string_view encoded,
+                            char* out);
+
+}  // namespace internal
 }  // namespace quorvane
 
 #endif
