@@ -219,42 +219,199 @@ std::size_t UnitsToBytes(const Tables& t, LazyConverter& icu, char* out,
   return static_cast<std::size_t>(q - out);
 }
 
+// The bytes of `utf8`'s character at s (n >= 1 bytes left) in the code
+// page, written at q: DecodeUtf8Char, then its to_bytes entry ('?' past the
+// BMP unless the table names the character). Returns the bytes read, or 0
+// at an entry that asks ICU, or one that would take more bytes than it read
+// (U+FFFD from one stray byte, where a code page gives it two bytes).
+[[gnu::always_inline]] inline std::size_t TableChar(const Tables& t,
+                                                    const unsigned char* s,
+                                                    std::size_t n, char*& q) {
+  const Utf8Char ch = DecodeUtf8Char(s, n);
+  std::uint16_t bytes = '?';      // a character beyond the BMP it lacks
+  if (ch.code_point < 0x10000) {  // never a surrogate: those are U+FFFD
+    bytes = t.to_bytes[ch.code_point];
+  } else if (t.AsksForAstral(ch.code_point)) {
+    return 0;
+  }
+  if (bytes < 0x100) {
+    *q++ = static_cast<char>(bytes);
+  } else if (bytes != kAskIcu && ch.length >= 2) {
+    q[0] = static_cast<char>(bytes >> 8);
+    q[1] = static_cast<char>(bytes & 0xFF);
+    q += 2;
+  } else {
+    return 0;
+  }
+  return ch.length;
+}
+
+#ifdef __SSE2__
+// A 64-byte block of UTF-8, a bit a byte. It is plain when every byte from
+// 0x80 on belongs to a two- or three-byte form: no four-byte lead, no E0
+// before a byte below 0xA0 (an overlong three-byte form), and continuation
+// bytes exactly where the leads call for them. Then every character starts
+// at an ASCII byte or a bit of `lead`, and those before `end` lie wholly in
+// the block: `end` is 64, or the lead of the form that runs past it. Two
+// forms pass that are not characters, and go by their to_bytes entry, which
+// asks ICU for them: an overlong two-byte form (C0, C1) decodes below 0x80,
+// and a surrogate's three bytes to a surrogate.
+struct BlockBits {
+  std::uint64_t high = 0;   // bytes from 0x80 on
+  std::uint64_t lead = 0;   // from 0xC0 on
+  std::uint64_t lead3 = 0;  // from 0xE0 on
+  std::size_t end = 64;
+  bool plain = false;
+};
+[[gnu::always_inline]] inline BlockBits ReadBlock(const unsigned char* s) {
+  std::uint64_t high = 0, lead = 0, lead3 = 0, lead4 = 0, e0 = 0, below_a0 = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
+    // Bit 7 of v + v is bit 6 of v, and so on: a byte from 0xC0 on has
+    // bits 7 and 6 set, from 0xE0 on 7 to 5, from 0xF0 on 7 to 4.
+    const __m128i v2 = _mm_add_epi8(v, v);
+    const __m128i v4 = _mm_add_epi8(v2, v2);
+    const __m128i l2 = _mm_and_si128(v, v2);
+    const __m128i l3 = _mm_and_si128(l2, v4);
+    const __m128i l4 = _mm_and_si128(l3, _mm_add_epi8(v4, v4));
+    const auto bits = [k](__m128i x) {
+      return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(x))}
+             << (16 * k);
+    };
+    high |= bits(v);
+    lead |= bits(l2);
+    lead3 |= bits(l3);
+    lead4 |= bits(l4);
+    e0 |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE0))));
+    // 0x80-0x9F are the signed bytes below -96.
+    below_a0 |= bits(_mm_cmplt_epi8(v, _mm_set1_epi8(-96)));
+  }
+  const std::uint64_t continuation = high & ~lead;
+  BlockBits b{high, lead, lead3};
+  b.plain = (lead4 | (e0 << 1 & below_a0)) == 0 &&
+            continuation == (lead << 1 | lead3 << 2);
+  const std::uint64_t past = (lead & 1ULL << 63) | (lead3 & 1ULL << 62);
+  if (past != 0) b.end = static_cast<std::size_t>(__builtin_ctzll(past));
+  return b;
+}
+
+[[gnu::always_inline]] inline void Copy16(char* q, const unsigned char* s) {
+  std::memcpy(q, s, 16);
+}
+
+// Which lengths the characters of a plain block that are not ASCII have.
+enum class Lengths { kTwo, kThree, kMixed };
+
+// The characters of a plain block (ReadBlock) before its end, from `pos`,
+// each with the ASCII run before it, written at q: the forms decoded with no
+// branch on their length and no check but that the entry does not ask ICU.
+// Nothing carries from one character to the next but the output's end.
+// Returns false at an entry that asks ICU, with pos at its character.
+template <Lengths kLengths>
+[[gnu::always_inline]] inline bool PlainChars(const Tables& t,
+                                              const unsigned char* b,
+                                              const BlockBits& bits,
+                                              std::size_t& pos, char*& q) {
+  const std::uint64_t leads =
+      bits.end == 64 ? bits.lead : bits.lead & ((1ULL << bits.end) - 1);
+  for (std::uint64_t m = leads; m != 0; m &= m - 1) {
+    const auto at = static_cast<std::size_t>(__builtin_ctzll(m));
+    const std::size_t run = at - pos;
+    Copy16(q, b + pos);
+    for (std::size_t k = 16; k < run; k += 16) Copy16(q + k, b + pos + k);
+    q += run;
+    pos = at;
+    std::uint32_t y;  // little-endian: the lead byte lowest
+    std::memcpy(&y, b + at, 4);
+    bool three = kLengths == Lengths::kThree;
+    if constexpr (kLengths == Lengths::kMixed) three = bits.lead3 >> at & 1;
+    const std::uint32_t c =
+        three ? (y & 0x0F) << 12 | (y >> 2 & 0xFC0) | (y >> 16 & 0x3F)
+              : (y & 0x1F) << 6 | (y >> 8 & 0x3F);
+    const std::uint16_t e = t.to_bytes[c];
+    if (e == kAskIcu) return false;
+    const bool two = e > 0xFF;
+    const std::uint16_t w = two ? __builtin_bswap16(e) : e;
+    std::memcpy(q, &w, 2);
+    q += 1 + two;
+    pos = at + 2 + three;
+  }
+  return true;
+}
+#endif
+
 // Utf8ToAnsi through the tables: UnitsToBytes' walk over the characters as
 // they are decoded, the text never written. ASCII is copied, each other
 // character looked up. `out` holds utf8.size() bytes: a character never
 // takes more bytes here than in UTF-8. Returns the bytes written, or
-// nullopt at a character whose entry is kAskIcu, or that would take more
-// (U+FFFD from one stray byte, where a code page gives it two bytes), where
-// the caller converts through the text.
+// nullopt where TableChar gives 0, where the caller converts through the
+// text.
+// With SSE2 the input goes 64 bytes at a time. A block of ASCII is copied
+// whole. In a plain block (ReadBlock) the characters that are not ASCII
+// are taken from the bits of the lead bytes (PlainChars), so mixed text
+// neither waits on each character's length nor mispredicts at each change
+// between ASCII and not. Any other block goes one character at a time
+// (TableChar), as does a plain one from an entry that asks ICU. Writes are
+// not checked one by one: throughout, q - out <= i (a character's bytes
+// never outnumber its UTF-8), and the block loop runs only while 80 bytes
+// are left, which covers its widest read and write.
 std::optional<std::size_t> Utf8ToTableBytes(const Tables& t,
                                             std::string_view utf8, char* out) {
   const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
   char* q = out;
   std::size_t i = 0;
-  // Throughout, q - out <= i.
+#ifdef __SSE2__
+  constexpr std::size_t kBlock = 64;
+  while (n - i >= kBlock + 16) {
+    const unsigned char* const b = s + i;
+    const BlockBits bits = ReadBlock(b);
+    std::size_t pos = 0;  // the block is done up to here
+    std::size_t end = kBlock;
+    bool plain = bits.plain;
+    if (plain) {
+      end = bits.end;
+      if (bits.lead3 == 0) {
+        plain = PlainChars<Lengths::kTwo>(t, b, bits, pos, q);
+      } else if (bits.lead3 == bits.lead) {
+        plain = PlainChars<Lengths::kThree>(t, b, bits, pos, q);
+      } else {
+        plain = PlainChars<Lengths::kMixed>(t, b, bits, pos, q);
+      }
+      end = plain ? end : kBlock;
+    }
+    if (!plain) {
+      for (std::uint64_t m = bits.high >> pos; m != 0;) {
+        const auto run = static_cast<std::size_t>(__builtin_ctzll(m));
+        for (std::size_t k = 0; k < run; k += 16) Copy16(q + k, b + pos + k);
+        q += run;
+        pos += run;
+        const std::size_t used = TableChar(t, b + pos, n - i - pos, q);
+        if (used == 0) return std::nullopt;
+        pos += used;
+        if (pos >= kBlock) break;
+        m = bits.high >> pos;
+      }
+    }
+    if (pos < end) {  // ASCII up to the end
+      for (std::size_t k = 0; pos + k < end; k += 16) {
+        Copy16(q + k, b + pos + k);
+      }
+      q += end - pos;
+      pos = end;
+    }
+    i += pos;
+  }
+#endif
   while (i < n) {
     const std::size_t ascii = internal::CopyAsciiRun(s + i, n - i, q);
     i += ascii;
     q += ascii;
     while (i < n && s[i] >= 0x80) {
-      const Utf8Char ch = DecodeUtf8Char(s + i, n - i);
-      std::uint16_t bytes = '?';      // a character beyond the BMP it lacks
-      if (ch.code_point < 0x10000) {  // never a surrogate: those are U+FFFD
-        bytes = t.to_bytes[ch.code_point];
-      } else if (t.AsksForAstral(ch.code_point)) {
-        return std::nullopt;
-      }
-      if (bytes < 0x100) {
-        *q++ = static_cast<char>(bytes);
-      } else if (bytes != kAskIcu && ch.length >= 2) {
-        q[0] = static_cast<char>(bytes >> 8);
-        q[1] = static_cast<char>(bytes & 0xFF);
-        q += 2;
-      } else {
-        return std::nullopt;
-      }
-      i += ch.length;
+      const std::size_t used = TableChar(t, s + i, n - i, q);
+      if (used == 0) return std::nullopt;
+      i += used;
     }
   }
   return static_cast<std::size_t>(q - out);

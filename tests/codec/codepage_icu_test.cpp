@@ -13,6 +13,8 @@
 #include <unicode/uset.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -412,6 +414,103 @@ TEST(CodePageIcuTest, Utf8ToAnsi) {
       std::string utf8;
       for (int j = rng() % 40; j > 0; --j) utf8 += pieces[rng() % 20];
       if (!check("", utf8, icu.Bytes(Utf8ToUtf16(utf8)), Hex(utf8))) break;
+    }
+  }
+}
+
+// Random UTF-8 of 0-400 bytes from runs that put every kind of byte at
+// every place in a 64-byte block: ASCII runs of 0-70 bytes, two- and
+// three-byte characters in runs, and now and then a four-byte one, a
+// surrogate's bytes, an overlong form (C0 AF, C1 BF, E0 80 AF, E0 9F BF),
+// a stray or cut sequence or U+0000; among the three-byte ones U+0800 (the
+// least), U+D7FF and U+E000 (the surrogates' neighbours).
+std::string RandomUtf8(std::mt19937& rng) {
+  static constexpr std::string_view kTwo[] = {
+      "\xC3\xA9", "\xC5\x93", "\xC2\x80", "\xDF\xBF", "\xD0\x96", "\xC2\xA0"};
+  static constexpr std::string_view kThree[] = {
+      "\xE4\xB8\xAD", "\xE2\x82\xAC", "\xE3\x81\x82", "\xEF\xBF\xBD",
+      "\xE3\x80\x8C", "\xEF\xA3\xB0", "\xE9\xBE\xA5", "\xE0\xA0\x80",
+      "\xED\x9F\xBF", "\xEE\x80\x80"};
+  static constexpr std::string_view kOdd[] = {"\xF0\x9F\x98\x80",
+                                              "\xED\xA0\x80",
+                                              "\xC0\xAF",
+                                              "\xE0\x80\xAF",
+                                              "\xE0\x9F\xBF",
+                                              "\xC1\xBF",
+                                              "\x80",
+                                              "\xFF",
+                                              "\xE4\xB8",
+                                              "\xC3",
+                                              "\xF4\x90\x80\x80",
+                                              std::string_view("\0", 1)};
+  std::string utf8;
+  const std::size_t size = rng() % 401;
+  while (utf8.size() < size) {
+    const unsigned kind = rng() % 16;
+    const unsigned count = 1 + rng() % 6;
+    for (unsigned k = 0; k < count; ++k) {
+      if (kind < 5) {
+        utf8 += kTwo[rng() % std::size(kTwo)];
+      } else if (kind < 10) {
+        utf8 += kThree[rng() % std::size(kThree)];
+      } else if (kind == 10) {
+        utf8 += kOdd[rng() % std::size(kOdd)];
+        break;
+      } else {
+        utf8.append(rng() % 71, static_cast<char>('a' + rng() % 26));
+        break;
+      }
+    }
+  }
+  return utf8;
+}
+
+// The shortest input left failing by taking out bytes one at a time.
+std::string ShrinkBytes(std::string s,
+                        const std::function<bool(std::string_view)>& fails) {
+  for (bool shorter = true; shorter;) {
+    shorter = false;
+    for (std::size_t i = 0; i < s.size() && !shorter; ++i) {
+      std::string less = s;
+      less.erase(i, 1);
+      if (fails(less)) {
+        s = std::move(less);
+        shorter = true;
+      }
+    }
+  }
+  return s;
+}
+
+// Utf8ToAnsi's block walk (64 bytes at a time; a block that is all two-,
+// all three-byte or mixed forms, or not plain, and forms across a block's
+// end) against the route it replaces, TextToAnsi(Utf8ToUtf16(...)), and
+// against ICU itself, on random text in every code page. Seeded (the seed
+// is named on failure, QUORVANE_SEED repeats it); a failure shows the
+// shortest input that still fails.
+TEST(CodePageIcuTest, Utf8ToAnsiBlocksAsTheUtf16Route) {
+  const char* env = std::getenv("QUORVANE_SEED");
+  const unsigned seed =
+      env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : 2512;
+  std::mt19937 rng(seed);
+  for (const Page& page : kPages) {
+    Oracle icu(page);
+    ASSERT_TRUE(icu.ok()) << page.icu_name;
+    const auto fails = [&](std::string_view utf8) {
+      const std::string got = Utf8ToAnsi(utf8, page.cp);
+      const std::u16string text = Utf8ToUtf16(utf8);
+      return got != TextToAnsi(text, page.cp) || got != icu.Bytes(text);
+    };
+    for (int round = 0; round < 1500; ++round) {
+      const std::string utf8 = RandomUtf8(rng);
+      if (!fails(utf8)) continue;
+      const std::string small = ShrinkBytes(utf8, fails);
+      const std::u16string text = Utf8ToUtf16(small);
+      ADD_FAILURE() << "seed " << seed << ": Utf8ToAnsi(" << Hex(small) << ", "
+                    << page.cp << ") = " << Hex(Utf8ToAnsi(small, page.cp))
+                    << ", want " << Hex(icu.Bytes(text)) << " (UTF-16 route "
+                    << Hex(TextToAnsi(text, page.cp)) << ")";
+      break;
     }
   }
 }
