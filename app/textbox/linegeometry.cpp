@@ -44,9 +44,14 @@ bool TextView::MemoGeometry::showsLine(qsizetype index) const {
 
 void TextView::MemoGeometry::showCaret() {
   const qsizetype index = view_.caretLine();
-  // A wrapped pre-edit shows whole when it can.
-  const qsizetype last =
-      index + (index == view_.preedit_index_ ? preeditExtraRows() : 0);
+  // A wrapped pre-edit shows from its start, as in the stock memo, which
+  // scrolls to its text cursor; the pre-edit's rows below may stay hidden.
+  qsizetype last = index;
+  if (index == view_.preedit_index_) {
+    const QTextLine row = view_.shapedLine(index)->lineForTextPosition(
+        static_cast<int>(view_.control_->cursor() - view_.shapeStart(index)));
+    if (row.isValid()) last += row.lineNumber();
+  }
   const int rows = view_.visibleLines();
   if (index < view_.top_) {
     view_.top_ = index;

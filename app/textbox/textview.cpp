@@ -449,15 +449,20 @@ qsizetype TextView::positionInLine(qsizetype index, qreal x, bool* after_wrap) {
   const qsizetype off_shape =
       geometry_->positionOffShape(x - lineOrigin(index).x());
   if (off_shape >= 0) return off_shape;
-  const VisualLine& line = layout_.line(index);
-  const qsizetype start = shapeStart(index);
-  const int column = shapedLine(index)->lineAt(0).xToCursor(
-      x - lineOrigin(index).x(), QTextLine::CursorBetweenCharacters);
-  const qsizetype position = buffer().validPosition(start + column);
-  if (geometry_->wraps() && position == line.end && line.end > line.start) {
-    return wrappedLineEnd(index, after_wrap);
+  // A copy: wrapsAtEnd may lay out further lines and move them.
+  const VisualLine line = layout_.line(index);
+  const qreal local = x - lineOrigin(index).x();
+  const QTextLine row = shapedLine(index)->lineAt(0);
+  // Past the glyphs of a wrapped row (its trailing blanks included), the
+  // caret stays on the row before its last character, as in the stock
+  // memo; nearer the last character's right edge it goes to the wrap,
+  // which shows at the start of the next row.
+  if (geometry_->wraps() && line.end > line.start &&
+      local >= row.naturalTextWidth() && layout_.wrapsAtEnd(index)) {
+    return buffer().previousPosition(line.end);
   }
-  return position;
+  const int column = row.xToCursor(local, QTextLine::CursorBetweenCharacters);
+  return buffer().validPosition(shapeStart(index) + column);
 }
 
 qsizetype TextView::wrappedLineEnd(qsizetype index, bool* after_wrap) {

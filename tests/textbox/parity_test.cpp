@@ -444,13 +444,15 @@ struct Context {
   const Action& action;
   const BoxState& before;  // the stock box's
   bool wraps_differ;       // the boxes break some line at different places
-  bool wraps;              // some line of ours wraps
   bool overflows;          // an edit box's text is wider than the box
   // An input method committed over a selection or replaced text, or text
   // was pasted.
   bool replaced;
   bool at_line_end;    // the press fell at a line's end in ours
   bool paged;          // PageUp or PageDown came before
+  // End came before and left the caret at the end of a row wrapped inside
+  // a word or next to CJK.
+  bool ended_at_wrap;
 };
 
 bool IsRightToLeft(const QString& text) {
@@ -523,14 +525,13 @@ constexpr Known kKnown[] = {
        return c.kind == Kind::Edit &&
               (IsKey(c.action, Qt::Key_Z) || IsKey(c.action, Qt::Key_Y));
      }},
-    // Faults not mended yet, each named so that it stays in sight.
-    {"not mended: Up, Down and presses about a wrapped line",
+    // Stock puts the caret at the next row's start there, so a later move
+    // or scroll may differ too.
+    {"End stays on a row wrapped inside a word",
      [](const Context& c) {
-       return c.wraps &&
-              (IsKey(c.action, Qt::Key_Up) || IsKey(c.action, Qt::Key_Down) ||
-               IsPress(c.action) || c.action.op == Op::DoubleClick ||
-               c.action.op == Op::TripleClick);
+       return c.ended_at_wrap && FollowsLayout(c.action);
      }},
+    // Faults not mended yet, each named so that it stays in sight.
     {"not mended: undo after an input method's commit over a selection or "
      "a replacement, or after a paste",
      [](const Context& c) {
@@ -790,11 +791,8 @@ Outcome Runner::replay(const Session& session) {
   std::unique_ptr<QWidget> stock =
       MakeStockBox(*ours, session.text, session.anchor, session.caret);
   ours->show();
-  stock->show();
   // Scrolled to the caret, as ours is by its selection.
-  if (auto* memo = qobject_cast<QPlainTextEdit*>(stock.get())) {
-    memo->ensureCursorVisible();
-  }
+  ShowStockBox(*stock);
 
   const Geometry& g = geometry_;
   Side our_side;
@@ -836,6 +834,7 @@ Outcome Runner::replay(const Session& session) {
 
   bool replaced = false;
   bool paged = false;
+  bool ended_at_wrap = false;
   Outcome outcome;
   outcome.ours = our_side.state();
   outcome.stock = stock_side.state();
@@ -862,6 +861,7 @@ Outcome Runner::replay(const Session& session) {
         action.op == Op::CommitAround || action.op == Op::Paste) {
       replaced = true;
     }
+    const bool ended_before = ended_at_wrap;
     if (PressesMouse(action.op)) waitForDoubleClick();
     outcome.our_clipboard.clear();
     outcome.stock_clipboard.clear();
@@ -869,6 +869,12 @@ Outcome Runner::replay(const Session& session) {
     apply(action, stock_side, &outcome.stock_clipboard);
     if (action.op == Op::DoubleClick || action.op == Op::TripleClick) {
       since_double_click_.start();
+    }
+    if (IsKey(action, Qt::Key_End) && !ours->isSingleLine()) {
+      const qsizetype caret = ours->cursorPosition();
+      ended_at_wrap = ended_at_wrap ||
+                      (caret > 0 && ours->visualLineAt(caret).start == caret &&
+                       !IsLineBreak(ours->readView()[std::size_t(caret - 1)]));
     }
     outcome.ours = our_side.state();
     outcome.stock = stock_side.state();
@@ -884,13 +890,13 @@ Outcome Runner::replay(const Session& session) {
         action,
         before,
         our_starts != StockLineStarts(*stock),
-        our_starts.size() > outcome.ours.text.count(u'\n') + 1,
         ours->isSingleLine() &&
             QFontMetricsF(ours->font()).horizontalAdvance(outcome.ours.text) >
                 ours->wrapWidth() - 8,
         replaced,
         at_line_end,
-        paged};
+        paged,
+        ended_before};
     for (const Known& known : kKnown) {
       if (known.applies(context)) {
         outcome.known = QLatin1String(known.name);

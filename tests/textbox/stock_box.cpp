@@ -122,6 +122,10 @@ std::unique_ptr<QWidget> MakeStockBox(TextView& ours, const QString& text,
   }
   auto memo = std::make_unique<StockMemo>();
   memo->setFrameShape(QFrame::NoFrame);
+  // Ours has no scroll bars; with them the stock memo would show fewer rows
+  // and scroll at other times.
+  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo->setFont(ours.font());
   memo->resize(ours.width(), ours.height());
   // The margin ours keeps, so that lines wrap at the same width.
@@ -140,6 +144,18 @@ std::unique_ptr<QWidget> MakeStockBox(TextView& ours, const QString& text,
                                   Qt::TextSelectableByKeyboard);
   }
   return memo;
+}
+
+void ShowStockBox(QWidget& stock) {
+  stock.show();
+  auto* memo = qobject_cast<QPlainTextEdit*>(&stock);
+  if (memo == nullptr) return;
+  QTextCursor cursor = memo->textCursor();
+  const int caret = cursor.position();
+  cursor.setPosition(cursor.anchor());
+  cursor.setPosition(caret, QTextCursor::KeepAnchor);
+  memo->setTextCursor(cursor);
+  memo->ensureCursorVisible();
 }
 
 BoxState OurState(const TextView& ours) {

@@ -62,6 +62,11 @@ void WriteOurs(TextView& ours, const QString& text, qsizetype anchor,
                                                     qsizetype anchor,
                                                     qsizetype caret);
 
+// Shows a box MakeStockBox made and, for a memo, selects again and scrolls
+// to the caret: the caret's x kept for Up and Down is then read at the
+// width shown, not at the one the memo had before it was shown.
+void ShowStockBox(QWidget& stock);
+
 [[nodiscard]] BoxState OurState(const TextView& ours);
 // For a QLineEdit or a QPlainTextEdit.
 [[nodiscard]] BoxState StockState(const QWidget& stock);

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QtTest>
 #include <functional>
@@ -102,6 +103,8 @@ class TextViewTest : public QObject {
 
   void mouseDragSelects();
   void keyboardSelects();
+  void pressesOnWrappedRowsMatchStock_data();
+  void pressesOnWrappedRowsMatchStock();
   void editingKeysMatchStock_data();
   void editingKeysMatchStock();
   void clicksPlaceTheCaretAsStock();
@@ -126,6 +129,7 @@ class TextViewTest : public QObject {
   void inputMatchesStock_data();
   void inputMatchesStock();
   void compositionIsDrawnAndLeavesNoGhost();
+  void wrappedCompositionShowsTheCaretsRow();
   void candidateWindowFollowsTheCaret();
 
  private:
@@ -187,6 +191,8 @@ void TextViewTest::editingKeysMatchStock_data() {
   const QString code = QStringLiteral("foo.bar(baz, 42) + x_y");
   const QString lines = QStringLiteral("a longer first line\nab\nthe third line here");
   const QString wrapped = QStringLiteral("alpha beta ").repeated(8) + u'\n';
+  // 28 CJK characters, then a word that wraps to the next row.
+  const QString cjk = QStringLiteral("中文输入").repeated(7) + QStringLiteral("abcdefgh ijk");
   const struct {
     const char* name;
     QString text;
@@ -241,6 +247,12 @@ void TextViewTest::editingKeysMatchStock_data() {
       {"Ctrl+Backspace over blanks stops at the line's start", QStringLiteral("ab\n  "), 5, {{Qt::Key_Backspace, ctrl}}},
       {"Ctrl+Backspace, Delete, undo", QStringLiteral("ar\nz"), 1, {{Qt::Key_Backspace, ctrl}, {Qt::Key_Delete}, {Qt::Key_Z, ctrl}}},
       {"Ctrl+Right in CJK", QStringLiteral("中文 输入 abc"), 0, {{Qt::Key_Right, ctrl}, {Qt::Key_Right, ctrl}}},
+      {"Down, Down, Up through rows wrapped after blanks", wrapped, 5, {{Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_Up}}},
+      {"End, Right, Down on a row wrapped after a blank", wrapped, 5, {{Qt::Key_End}, {Qt::Key_Right}, {Qt::Key_Down}}},
+      {"Down and Up through rows wrapped next to CJK", cjk + u'\n' + cjk, 27, {{Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_Up}, {Qt::Key_Up}}},
+      // The row below ends left of the caret: before its last character.
+      {"Down past the end of a wrapped row", QStringLiteral("中文输入").repeated(7) + QStringLiteral("ab\n") + cjk, 30, {{Qt::Key_Down}}},
+      {"Up past the end of a wrapped row", cjk + u'\n' + QStringLiteral("中文输入").repeated(7) + QStringLiteral("ab"), 71, {{Qt::Key_Up}, {Qt::Key_Up}}},
   };
   for (const auto& row : rows) {
     QTest::addRow("memo: %s", row.name)
@@ -261,7 +273,7 @@ void TextViewTest::editingKeysMatchStock() {
   // Written, not typed: no step to undo, as in the stock box.
   WriteOurs(*ours, text, caret, caret);
   const std::unique_ptr<QWidget> stock = MakeStockBox(*ours, text, caret, caret);
-  stock->show();
+  ShowStockBox(*stock);
   QVERIFY(QTest::qWaitForWindowExposed(stock.get()));
 
   QString typed;
@@ -315,6 +327,71 @@ void TextViewTest::clicksPlaceTheCaretAsStock() {
            qPrintable(QStringLiteral("clicks along \"%1\": %2 (caret after the click, "
                                      "want QPlainTextEdit's)")
                           .arg(text, differences.join(QStringLiteral("; ")))));
+}
+
+// A press on a row the memo wrapped puts the caret where a press there puts
+// it in a QPlainTextEdit; keys after it show that the caret is on the same
+// row at the same x.
+void TextViewTest::pressesOnWrappedRowsMatchStock_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("row");
+  QTest::addColumn<int>("x");  // from where the text starts
+  QTest::addColumn<Strokes>("keys");
+  const QString wrapped = QStringLiteral("alpha beta ").repeated(8);
+  // 28 CJK characters, then a word that wraps to the next row.
+  const QString cjk =
+      QStringLiteral("中文输入").repeated(7) + QStringLiteral("abcdefgh ijk");
+  const struct {
+    const char* name;
+    QString text;
+    int row;
+    int x;
+    Strokes keys;
+  } rows[] = {
+      {"past a row wrapped after a blank", wrapped, 0, 378, {}},
+      {"past a row wrapped after a blank, Down", wrapped, 0, 378, {{Qt::Key_Down}}},
+      {"past a row wrapped next to CJK", cjk, 0, 378, {}},
+      {"past a row wrapped next to CJK, Up", cjk + u'\n' + cjk, 2, 378, {{Qt::Key_Up}}},
+      {"past a row wrapped next to CJK, Down", cjk + u'\n' + cjk, 0, 378, {{Qt::Key_Down}, {Qt::Key_Down}}},
+  };
+  for (const auto& row : rows) {
+    QTest::addRow("%s", row.name) << row.text << row.row << row.x << row.keys;
+  }
+}
+
+void TextViewTest::pressesOnWrappedRowsMatchStock() {
+  QFETCH(QString, text);
+  QFETCH(int, row);
+  QFETCH(int, x);
+  QFETCH(Strokes, keys);
+  TextView* ours = view("memo");
+  WriteOurs(*ours, text, 0, 0);
+  const std::unique_ptr<QWidget> stock = MakeStockBox(*ours, text, 0, 0);
+  ShowStockBox(*stock);
+  QVERIFY(QTest::qWaitForWindowExposed(stock.get()));
+
+  const QRect start = ours->cursorRect();
+  QTest::mouseClick(ours->viewport(), Qt::LeftButton, {},
+                    QPoint(start.left() + x, start.top() +
+                                                 row * ours->lineHeight() +
+                                                 ours->lineHeight() / 2));
+  QTest::mouseClick(MouseTarget(*stock), Qt::LeftButton, {},
+                    static_cast<StockMemo*>(stock.get())->rowPoint(row, x));
+  QString typed;
+  for (const Stroke& stroke : keys) {
+    QTest::keyClick(ours, stroke.key, stroke.modifiers);
+    QTest::keyClick(stock.get(), stroke.key, stroke.modifiers);
+    typed += u' ' + QKeySequence(stroke.key | stroke.modifiers).toString();
+  }
+  const BoxState ours_state = OurState(*ours);
+  const BoxState stock_state = StockState(*stock);
+  QVERIFY2(ours_state == stock_state,
+           qPrintable(QStringLiteral("press at row %1 x %2%3 on \"%4\": ours "
+                                     "%5, want %6 (QPlainTextEdit)")
+                          .arg(row)
+                          .arg(x)
+                          .arg(typed, Escaped(text), ours_state.describe(),
+                               stock_state.describe())));
 }
 
 void TextViewTest::keyboardSelects() {
@@ -848,7 +925,7 @@ void TextViewTest::inputMatchesStock() {
   WriteOurs(*ours, text, anchor, caret);
   const std::unique_ptr<QWidget> stock =
       MakeStockBox(*ours, text, anchor, caret);
-  stock->show();
+  ShowStockBox(*stock);
   QVERIFY(QTest::qWaitForWindowExposed(stock.get()));
   for (QWidget* target : {static_cast<QWidget*>(ours), stock.get()}) {
     if (length < 0) {  // typed, not committed
@@ -928,6 +1005,37 @@ void TextViewTest::compositionIsDrawnAndLeavesNoGhost() {
   Compose(edit, Repeat(QStringLiteral("m"), 400));
   QVERIFY(edit->cursorRect().x() <= edit->viewport()->width());
   QVERIFY(edit->cursorRect().x() >= 0);
+}
+
+// A composition that wraps its line scrolls as the stock memo does: to the
+// row where it starts, whichever of its rows its own cursor is on.
+void TextViewTest::wrappedCompositionShowsTheCaretsRow() {
+  TextView* ours = view("memo");
+  // Three rows shown whole and half of a fourth; the caret ends the third.
+  ours->resize(ours->width(), 4 + 7 * ours->lineHeight() / 2);
+  const QString text = QStringLiteral("one\ntwo\nthree\nfour");
+  WriteOurs(*ours, text, 13, 13);
+  ours->setFocus();
+  const std::unique_ptr<QWidget> stock = MakeStockBox(*ours, text, 13, 13);
+  ShowStockBox(*stock);
+  QVERIFY(QTest::qWaitForWindowExposed(stock.get()));
+  const QString preedit = Repeat(QStringLiteral("pinyin "), 10);
+  // The caret at the composition's start, then at its end on the row below.
+  for (const int caret : {0, static_cast<int>(preedit.size())}) {
+    for (QWidget* box : {static_cast<QWidget*>(ours), stock.get()}) {
+      QInputMethodEvent compose(
+          preedit, {{QInputMethodEvent::Cursor, caret, 1, QVariant()}});
+      QApplication::sendEvent(box, &compose);
+    }
+    const int stock_top =
+        static_cast<QPlainTextEdit*>(stock.get())->verticalScrollBar()->value();
+    QVERIFY2(ours->firstVisibleLine() == stock_top,
+             qPrintable(QStringLiteral("composing with the caret at %1: first "
+                                       "row shown %2, want %3")
+                            .arg(caret)
+                            .arg(ours->firstVisibleLine())
+                            .arg(stock_top)));
+  }
 }
 
 // The input method learns of every caret move, so its candidate window
