@@ -31,7 +31,7 @@ struct AsciiForms {
 };
 
 // Letters and digits are always copied; the caller's kept set adds to them.
-AsciiForms FormsFor(std::u16string_view kept) {
+constexpr AsciiForms FormsFor(std::u16string_view kept) {
   AsciiForms t{};
   for (char16_t c = 0; c < 128; ++c) {
     const bool copied = IsAlnum(c) || kept.find(c) != std::u16string_view::npos;
@@ -49,7 +49,7 @@ struct AsciiByteForms {
   std::array<std::uint8_t, 128> length;
 };
 
-AsciiByteForms ByteFormsFor(std::u16string_view kept) {
+constexpr AsciiByteForms ByteFormsFor(std::u16string_view kept) {
   const AsciiForms forms = FormsFor(kept);
   AsciiByteForms t{};
   for (std::size_t c = 0; c < 128; ++c) {
@@ -61,14 +61,55 @@ AsciiByteForms ByteFormsFor(std::u16string_view kept) {
   return t;
 }
 
+// The page's own forms, made once.
+constexpr AsciiByteForms kPageForms = ByteFormsFor(kEscapeKeptSet);
+
+// The byte forms for `kept`: the page's own, or made into `made`.
+const AsciiByteForms& ByteFormsFor(std::u16string_view kept,
+                                   AsciiByteForms& made) {
+  if (kept == kEscapeKeptSet) return kPageForms;
+  made = ByteFormsFor(kept);
+  return made;
+}
+
+// How many of s[0, n) are from 0x80 on: each byte's top bit, summed sixteen
+// at a time by psadbw with SSE2.
+std::size_t CountHighBytes(const unsigned char* s, std::size_t n) {
+  std::size_t count = 0;
+  std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i one = _mm_set1_epi8(1);
+  __m128i sums = zero;  // two 64-bit sums
+  for (; n - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    sums = _mm_add_epi64(
+        sums, _mm_sad_epu8(_mm_and_si128(_mm_srli_epi16(v, 7), one), zero));
+  }
+  count = static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+          static_cast<std::size_t>(
+              _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#endif
+  for (; i < n; ++i) count += s[i] >> 7;
+  return count;
+}
+
+// Two lower-case hex digits for each byte value, as they are stored.
+constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
+  std::array<std::array<char, 2>, 256> t{};
+  for (unsigned b = 0; b < 256; ++b) {
+    t[b] = {static_cast<char>(kHexDigits[b >> 4]),
+            static_cast<char>(kHexDigits[b & 0xF])};
+  }
+  return t;
+}();
+
 // Writes "\uxxxx" for `c` at p as bytes; returns the end.
 char* WriteUnitForm(char16_t c, char* p) {
   p[0] = '\\';
   p[1] = 'u';
-  p[2] = static_cast<char>(kHexDigits[c >> 12]);
-  p[3] = static_cast<char>(kHexDigits[(c >> 8) & 0xF]);
-  p[4] = static_cast<char>(kHexDigits[(c >> 4) & 0xF]);
-  p[5] = static_cast<char>(kHexDigits[c & 0xF]);
+  std::memcpy(p + 2, kHexPairs[c >> 8].data(), 2);
+  std::memcpy(p + 4, kHexPairs[c & 0xFF].data(), 2);
   return p + 6;
 }
 
@@ -336,7 +377,8 @@ Text EscapeText(std::u16string_view text, std::u16string_view kept) {
 
 std::size_t EscapeAsciiInto(std::string_view ascii, std::u16string_view kept,
                             char* out) {
-  const AsciiByteForms forms = ByteFormsFor(kept);
+  AsciiByteForms made;
+  const AsciiByteForms& forms = ByteFormsFor(kept, made);
   char* p = out;
   for (const char c : ascii) {
     const auto u = static_cast<unsigned char>(c) & 0x7F;
@@ -354,14 +396,14 @@ void AppendEscapedUtf8(std::string_view utf8, std::u16string_view kept,
     AppendUtf16AsUtf8(EscapeText(Utf8ToUtf16(utf8), kept), out);
     return;
   }
-  const AsciiByteForms forms = ByteFormsFor(kept);
+  AsciiByteForms made;
+  const AsciiByteForms& forms = ByteFormsFor(kept, made);
   const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
   // Three bytes a byte, and three more for each byte from 0x80 on: a lone
   // such byte is one U+FFFD, six bytes; longer sequences take less. Three
   // more for the last four-byte store.
-  const std::size_t size =
-      3 * n + 3 * internal::CountNonAscii(utf8.data(), utf8.size());
+  const std::size_t size = 3 * n + 3 * CountHighBytes(s, n);
   const std::size_t at = out.size();
   out.resize(at + size + 3);
   char* const base = out.data() + at;
