@@ -10,7 +10,7 @@
 #include "quorvane/utf8.h"
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace quorvane {
@@ -335,6 +335,178 @@ constexpr bool StopsRun(unsigned char c) {
   return i;
 }
 
+#ifdef __SSE2__
+#define QUORVANE_AVX512 \
+  __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt")))
+
+// True where UnEscapeBlocks64 can run.
+bool CanUnEscapeBy64() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") &&
+         __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi") &&
+         __builtin_cpu_supports("avx512vbmi2") &&
+         __builtin_cpu_supports("popcnt");
+}
+
+// Hex digit values of 64 bytes (0 where a byte is not one) and where they
+// are digits.
+struct HexDigits64 {
+  __m512i value;
+  __mmask64 ok;
+};
+
+QUORVANE_AVX512 inline HexDigits64 ReadHexDigits64(const unsigned char* s) {
+  const __m512i v = _mm512_loadu_si512(s);
+  const __m512i digit = _mm512_sub_epi8(v, _mm512_set1_epi8('0'));
+  const __mmask64 is_digit = _mm512_cmple_epu8_mask(digit, _mm512_set1_epi8(9));
+  const __m512i letter = _mm512_sub_epi8(
+      _mm512_or_si512(v, _mm512_set1_epi8(0x20)), _mm512_set1_epi8('a'));
+  const __mmask64 is_letter =
+      _mm512_cmple_epu8_mask(letter, _mm512_set1_epi8(5));
+  const __m512i value =
+      _mm512_mask_add_epi8(_mm512_maskz_mov_epi8(is_digit, digit), is_letter,
+                           letter, _mm512_set1_epi8(10));
+  return {value, is_digit | is_letter};
+}
+
+// Every byte `b`.
+QUORVANE_AVX512 inline __m512i bytes(int b) {
+  return _mm512_set1_epi8(static_cast<char>(b));
+}
+
+// Each byte `v` moved `by` places on (by 1 or 2).
+QUORVANE_AVX512 inline __m512i MoveOn(__m512i v, int by) {
+  alignas(64) static constexpr std::array<std::uint8_t, 64> kOne = [] {
+    std::array<std::uint8_t, 64> t{};
+    for (unsigned k = 1; k < 64; ++k) t[k] = static_cast<std::uint8_t>(k - 1);
+    return t;
+  }();
+  alignas(64) static constexpr std::array<std::uint8_t, 64> kTwo = [] {
+    std::array<std::uint8_t, 64> t{};
+    for (unsigned k = 2; k < 64; ++k) t[k] = static_cast<std::uint8_t>(k - 2);
+    return t;
+  }();
+  // The masked form: GCC 12 warns that the plain one's filler is unset.
+  return _mm512_maskz_permutexvar_epi8(
+      ~std::uint64_t{0} << by,
+      _mm512_load_si512(by == 1 ? kOne.data() : kTwo.data()), v);
+}
+
+// UnEscapeBlocks sixty-four bytes at a time, with AVX-512 (VBMI2): every
+// form of a block found at once and written where it stands. A "%" or "\"
+// followed by "u" and four hex digits, or a "%" followed by two, starts a
+// form wherever it stands (digits are never "%" or "\"). Each form's
+// unit's UTF-8 (one to three bytes, never more than the form's own) goes
+// in the form's first places, the form's other places are dropped, and the
+// bytes kept are gathered by one compress. A block ends before a "%" or
+// "\" in its last six places, so every form in it is whole, and before
+// anything but a form that names neither U+0000 nor a surrogate (a zero
+// byte, a backslash without "u", digits that are not hex), which is left to
+// the caller. Writes as UnEscapeBlocks does.
+QUORVANE_AVX512 std::size_t UnEscapeBlocks64(const unsigned char* s,
+                                             std::size_t n, std::size_t i,
+                                             UnitWriter& w) {
+  if (w.high != 0 || w.ended) return i;
+  const __m512i zero = _mm512_setzero_si512();
+  char* p = w.p;
+  // Digits are read up to five places past a block.
+  while (n - i >= 64 + 5) {
+    const __m512i v = _mm512_loadu_si512(s + i);
+    const __mmask64 percent = _mm512_cmpeq_epi8_mask(v, bytes('%'));
+    const __mmask64 backslash = _mm512_cmpeq_epi8_mask(v, bytes('\\'));
+    const __mmask64 stops =
+        percent | backslash | _mm512_cmpeq_epi8_mask(v, zero);
+    if (stops == 0) {
+      _mm512_storeu_si512(p, v);
+      p += 64;
+      i += 64;
+      continue;
+    }
+    const __mmask64 u =
+        _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(s + i + 1), bytes('u'));
+    const HexDigits64 d1 = ReadHexDigits64(s + i + 1);
+    const HexDigits64 d2 = ReadHexDigits64(s + i + 2);
+    const HexDigits64 d3 = ReadHexDigits64(s + i + 3);
+    const HexDigits64 d4 = ReadHexDigits64(s + i + 4);
+    const HexDigits64 d5 = ReadHexDigits64(s + i + 5);
+    // A narrow form's byte; a wide one's high and low bytes. Digits are
+    // below 16, so the 16-bit shifts keep each in its byte.
+    const __m512i nb =
+        _mm512_or_si512(_mm512_slli_epi16(d1.value, 4), d2.value);
+    const __m512i hb =
+        _mm512_or_si512(_mm512_slli_epi16(d2.value, 4), d3.value);
+    const __m512i lb =
+        _mm512_or_si512(_mm512_slli_epi16(d4.value, 4), d5.value);
+    const __mmask64 narrow = percent & ~u & d1.ok & d2.ok &
+                             _mm512_test_epi8_mask(nb, nb);  // not U+0000
+    const __mmask64 hb_zero = _mm512_testn_epi8_mask(hb, hb);
+    const __mmask64 surrogate =
+        _mm512_cmpeq_epi8_mask(_mm512_and_si512(hb, bytes(0xF8)), bytes(0xD8));
+    const __mmask64 wide = (percent | backslash) & u & d2.ok & d3.ok & d4.ok &
+                           d5.ok & ~surrogate &
+                           ~(hb_zero & _mm512_testn_epi8_mask(lb, lb));
+    const __mmask64 lb_high = _mm512_movepi8_mask(lb);
+    const __mmask64 n2 = narrow & _mm512_movepi8_mask(nb);
+    const __mmask64 w1 = wide & hb_zero & ~lb_high;
+    const __mmask64 w2 = wide & ~w1 & _mm512_cmplt_epu8_mask(hb, bytes(0x08));
+    const __mmask64 w3 = wide & ~w1 & ~w2;
+    // The block ends before a stop in its last six places, and before the
+    // first stop that starts no form here.
+    __mmask64 take = ~std::uint64_t{0};
+    const __mmask64 late = stops & ~((std::uint64_t{1} << 58) - 1);
+    const __mmask64 bad = stops & ~(narrow | wide);
+    const __mmask64 end = (late | bad) & -(late | bad);  // the first of them
+    if (end != 0) take = end - 1;
+    if (take == 0) break;
+    // First bytes: a one-byte unit itself; 0xC0 | the top five bits of a
+    // two-byte one; 0xE0 | the top four of a three-byte one.
+    const __m512i top2 =
+        _mm512_and_si512(_mm512_srli_epi16(lb, 6), bytes(0x03));
+    const __m512i hb_up2 =
+        _mm512_and_si512(_mm512_slli_epi16(hb, 2), bytes(0xFC));
+    const __m512i nb_top =
+        _mm512_and_si512(_mm512_srli_epi16(nb, 6), bytes(0x03));
+    __m512i out = _mm512_mask_mov_epi8(v, narrow & ~n2, nb);
+    out = _mm512_mask_mov_epi8(out, n2, _mm512_or_si512(nb_top, bytes(0xC0)));
+    out = _mm512_mask_mov_epi8(out, w1, lb);
+    out = _mm512_mask_mov_epi8(
+        out, w2, _mm512_or_si512(_mm512_or_si512(hb_up2, top2), bytes(0xC0)));
+    out = _mm512_mask_mov_epi8(
+        out, w3,
+        _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi16(hb, 4), bytes(0x0F)),
+                        bytes(0xE0)));
+    // Second bytes, a place on.
+    const __m512i low6 = bytes(0x3F);
+    __m512i second = _mm512_mask_mov_epi8(
+        _mm512_or_si512(_mm512_and_si512(lb, low6), bytes(0x80)), n2,
+        _mm512_or_si512(_mm512_and_si512(nb, low6), bytes(0x80)));
+    second = _mm512_mask_mov_epi8(
+        second, w3,
+        _mm512_or_si512(
+            _mm512_or_si512(
+                _mm512_and_si512(_mm512_slli_epi16(hb, 2), bytes(0x3C)), top2),
+            bytes(0x80)));
+    out = _mm512_mask_mov_epi8(out, (n2 | w2 | w3) << 1, MoveOn(second, 1));
+    // Third bytes, two places on.
+    out = _mm512_mask_mov_epi8(
+        out, w3 << 2,
+        MoveOn(_mm512_or_si512(_mm512_and_si512(lb, low6), bytes(0x80)), 2));
+    // Each form keeps as many of its places as its unit takes bytes.
+    const __mmask64 spent_narrow = (narrow << 1 | narrow << 2) & ~(n2 << 1);
+    const __mmask64 spent_wide =
+        (wide << 1 | wide << 2 | wide << 3 | wide << 4 | wide << 5) &
+        ~((w2 | w3) << 1 | w3 << 2);
+    const __mmask64 keep = take & ~spent_narrow & ~spent_wide;
+    _mm512_storeu_si512(p, _mm512_maskz_compress_epi8(keep, out));
+    p += __builtin_popcountll(keep);
+    i += end != 0 ? static_cast<std::size_t>(__builtin_ctzll(end)) : 64;
+  }
+  w.p = p;
+  return i;
+}
+#endif
+
 }  // namespace
 
 Text EscapeText(std::u16string_view text, std::u16string_view kept) {
@@ -484,6 +656,25 @@ std::size_t UnEscapeTextPiece(std::u16string_view text, bool last, Text& out) {
 std::optional<std::size_t> UnEscapeUtf8Piece(std::string_view utf8, bool last,
                                              UnEscapeUtf8State& state,
                                              std::string& out) {
+  using enum internal::UnEscapeRoute;
+  static const internal::UnEscapeRoute best =
+      internal::CanUnEscapeBy(kBlocks64) ? kBlocks64 : kBlocks16;
+  return internal::UnEscapeUtf8PieceBy(best, utf8, last, state, out);
+}
+
+bool internal::CanUnEscapeBy(UnEscapeRoute route) {
+#ifdef __SSE2__
+  return route == UnEscapeRoute::kBlocks16 || CanUnEscapeBy64();
+#else
+  return route == UnEscapeRoute::kBlocks16;
+#endif
+}
+
+std::optional<std::size_t> internal::UnEscapeUtf8PieceBy(
+    UnEscapeRoute route, std::string_view utf8, bool last,
+    UnEscapeUtf8State& state, std::string& out) {
+  QUORVANE_DCHECK(CanUnEscapeBy(route));
+  const bool by64 = route == UnEscapeRoute::kBlocks64;
   const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
   // A copied byte is one byte; "%xx" (three) gives at most two, "\uxxxx"
@@ -496,6 +687,11 @@ std::optional<std::size_t> UnEscapeUtf8Piece(std::string_view utf8, bool last,
   UnitWriter w{base, state.high, state.ended};
   std::size_t i = 0;
   for (;;) {
+#ifdef __SSE2__
+    if (by64) i = UnEscapeBlocks64(s, n, i, w);
+#else
+    (void)by64;
+#endif
     i = UnEscapeBlocks(s, n, i, w);
     if (i >= n) break;
     const unsigned char c = s[i];

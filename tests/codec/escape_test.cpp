@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@ namespace quorvane {
 namespace {
 
 using namespace std::string_view_literals;
+using testing::PrintToString;
 
 std::string U8(std::u16string_view text) { return Utf16ToUtf8(text); }
 
@@ -214,6 +217,116 @@ TEST(UnEscapeTextTest, UndoesEscapeText) {
   EXPECT_EQ(UnEscapeText(EscapeText(text, kEscapeKeptSet)), text);
   // Only a typed backslash-u form is not given back as typed.
   EXPECT_EQ(UnEscapeText(EscapeText(u"\\u0041", kEscapeKeptSet)), u"A");
+}
+
+// UnEscapeUtf8Piece by each route the processor has (sixteen bytes at a
+// time; every form of sixty-four at once with AVX-512) against the units'
+// route it stands in for: the UTF-8 of UpToNul(UnEscapeText) of the decoded
+// text. Seeded random well-formed inputs of forms of every length and kind,
+// plain runs, U+0000 and rare forms that fail, read from every start, whole
+// and as a first piece then the rest. A route may hand back (nothing) only
+// where the units fail or copy a form cut by the end, and all routes must
+// agree there. A failing input is shrunk token by token.
+TEST(UnEscapeUtf8PieceTest, EveryRouteMatchesTheUnits) {
+  using internal::UnEscapeRoute;
+  const std::vector<std::string_view> tokens = {
+      "\\u4e2d", "%u00E9", "\\u0800", "\\u07ff", "%u0080", "\\uFFFF",
+      "\\u0041", "%u0001", "%20", "%41", "%e9", "%FF", "%7f", "%0a", "%80",
+      "%uD83D", "%uDE00", "\\uDBFF", "\\udc00", "%00", "\\u0000",
+      std::string_view("\0", 1), "a", "Zq ", "the quick brown fox jumps ",
+      "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\\41", "u",
+      "4", "\\x",
+  };
+  const std::vector<std::string_view> rare = {
+      "\\", "%", "%u", "%u12", "%zz", "\\u12g4", "%\xC3\xA9", "%2",
+      "%u1\xE4\xB8\xAD", "\\u00",
+  };
+  std::vector<std::pair<UnEscapeRoute, const char*>> routes;
+  for (auto [route, name] : {std::pair{UnEscapeRoute::kBlocks16, "kBlocks16"},
+                             std::pair{UnEscapeRoute::kBlocks64, "kBlocks64"}}) {
+    if (internal::CanUnEscapeBy(route)) routes.emplace_back(route, name);
+  }
+  ASSERT_TRUE(internal::CanUnEscapeBy(UnEscapeRoute::kBlocks16));
+  // The units' answer, or nothing where they fail.
+  const auto units = [](std::string_view in) -> std::optional<std::string> {
+    try {
+      return U8(UpToNul(UnEscapeText(Utf8ToUtf16(in))));
+    } catch (const ConvertError&) {
+      return std::nullopt;
+    }
+  };
+  // How the routes differ on `input` from some start; empty when not.
+  const auto difference = [&](std::string_view input) -> std::string {
+    for (std::size_t from = 0; from <= input.size(); ++from) {
+      const std::string_view in = input.substr(from);
+      if ((in.empty() ? 0 : static_cast<unsigned char>(in[0]) & 0xC0) == 0x80) {
+        continue;  // not a character's start
+      }
+      const std::optional<std::string> want = units(in);
+      std::optional<bool> handed_back;
+      for (const auto& [route, name] : routes) {
+        const std::string call = std::string("UnEscapeUtf8PieceBy(") + name +
+                                 ", " + PrintToString(std::string(in)) + ")";
+        UnEscapeUtf8State state;
+        std::string whole;
+        const auto taken =
+            internal::UnEscapeUtf8PieceBy(route, in, true, state, whole);
+        if (handed_back && *handed_back != !taken) {
+          return call + " hands back where another route does not";
+        }
+        handed_back = !taken;
+        if (!taken) continue;
+        if (!want || *taken != in.size() || whole != *want) {
+          return call + " = " + PrintToString(whole) + ", want " +
+                 (want ? PrintToString(*want) : std::string("a failure"));
+        }
+        // As a first piece, then the rest.
+        UnEscapeUtf8State split;
+        std::string joined;
+        const auto first =
+            internal::UnEscapeUtf8PieceBy(route, in, false, split, joined);
+        const auto rest = first ? internal::UnEscapeUtf8PieceBy(
+                                      route, in.substr(*first), true, split,
+                                      joined)
+                                : std::nullopt;
+        if (!rest || joined != *want) {
+          return call + " in two pieces = " + PrintToString(joined) +
+                 ", want " + PrintToString(*want);
+        }
+      }
+    }
+    return {};
+  };
+  std::mt19937 random(11);
+  const auto join = [](const std::vector<std::string_view>& parts) {
+    std::string joined;
+    for (std::string_view part : parts) joined += part;
+    return joined;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string_view> picked;
+    for (int k = std::uniform_int_distribution<int>(0, 50)(random); k > 0;
+         --k) {
+      picked.push_back(random() % 25 == 0 ? rare[random() % rare.size()]
+                                          : tokens[random() % tokens.size()]);
+    }
+    std::string d = difference(join(picked));
+    if (d.empty()) continue;
+    for (std::size_t k = 0; k < picked.size();) {
+      std::vector<std::string_view> fewer = picked;
+      fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(k));
+      std::string shorter = difference(join(fewer));
+      if (shorter.empty()) {
+        ++k;
+      } else {
+        picked = std::move(fewer);
+        d = std::move(shorter);
+      }
+    }
+    ADD_FAILURE() << "round " << round << ", shrunk: " << d;
+    break;
+  }
+  std::printf("routes run: %zu of 2\n", routes.size());
 }
 
 }  // namespace

@@ -91,6 +91,24 @@ struct UnEscapeUtf8State {
     std::string_view utf8, bool last, UnEscapeUtf8State& state,
     std::string& out);
 
+namespace internal {
+
+// The ways UnEscapeUtf8Piece reads, the fastest the processor can run
+// picked once: runs copied sixteen bytes at a time (SSE2; a byte at a time
+// elsewhere) and forms one by one, or with AVX-512 (VBMI and VBMI2) every
+// form of sixty-four bytes at once. All give the same result; tests compare
+// them.
+enum class UnEscapeRoute { kBlocks16, kBlocks64 };
+
+// True where this processor can run `route`.
+[[nodiscard]] bool CanUnEscapeBy(UnEscapeRoute route);
+
+// UnEscapeUtf8Piece by `route`, which must be one CanUnEscapeBy allows.
+[[nodiscard]] std::optional<std::size_t> UnEscapeUtf8PieceBy(
+    UnEscapeRoute route, std::string_view utf8, bool last,
+    UnEscapeUtf8State& state, std::string& out);
+
+}  // namespace internal
 }  // namespace quorvane
 
 #endif
