@@ -15,6 +15,8 @@
 #   CLI_BENCH_ROUNDS  rounds (default 3)
 #   CLI_BENCH_PAGES   code pages (default "1252 936 932 65001")
 #   CLI_BENCH_TEXTS   texts (default "ascii latin cjk"; also "mixed")
+#   CLI_BENCH_COMMANDS  commands (default all: "url-encode url-decode escape
+#                     unescape base64-encode base64-decode md5")
 #   CLI_BENCH_BEFORE  path of another quorvane-cli (an older build) measured
 #                     in the same rounds, shown as "before"
 #   CLI_BENCH_DIR     where the inputs are made (default /tmp; removed after)
@@ -31,6 +33,8 @@ sizes=("$@")
 rounds=${CLI_BENCH_ROUNDS:-3}
 read -r -a pages <<<"${CLI_BENCH_PAGES:-1252 936 932 65001}"
 read -r -a texts <<<"${CLI_BENCH_TEXTS:-ascii latin cjk}"
+commands=" ${CLI_BENCH_COMMANDS:-url-encode url-decode escape unescape base64-encode base64-decode md5} "
+wanted() { [[ $commands == *" $1 "* ]]; }
 before=${CLI_BENCH_BEFORE:-}
 [[ -z $before ]] || before=$(realpath "$before")
 for tool in node base64 md5sum /usr/bin/time; do
@@ -139,41 +143,55 @@ for size in "${sizes[@]}"; do
     echo "== $size MiB of $kind text ($(stat -c %s "$text") bytes), $rounds round(s); seconds, MiB"
     printf '  %-22s %-14s %6s %6s %6s | %-14s %6s %6s | %7s %7s  %-6s\n' \
       command ours wall cpu RSS peer wall cpu wall cpu target
-    ours_once "$text" url-encode --utf8
-    program node "$text" node "$js" encodeURIComponent
-    group "url-encode --utf8" 10
-    ours_in_pages "$text" url-encode --ansi
-    program node "$text" node "$js" encodeURIComponent
-    group "url-encode --ansi" 10
-    ours_once "$dir/url" url-decode --utf8
-    program node "$dir/url" node "$js" decodeURIComponent
-    group "url-decode --utf8" 10
-    for cp in "${pages[@]}"; do
-      program "cp$cp" "$dir/url.$cp" "$cli" url-decode --ansi --codepage "$cp"
-      [[ -z $before ]] ||
-        program "before cp$cp" "$dir/url.$cp" "$before" url-decode --ansi --codepage "$cp"
-    done
-    program node "$dir/url" node "$js" decodeURIComponent
-    group "url-decode --ansi" 10
-    ours_once "$text" escape
-    program node "$text" node "$js" escape
-    group escape 10
-    ours_once "$dir/esc" unescape
-    program node "$dir/esc" node "$js" unescape
-    group unescape 10
-    ours_in_pages "$text" base64-encode
-    program base64 "$text" base64
-    group base64-encode 2
-    for cp in "${pages[@]}"; do
-      program "cp$cp" "$dir/b64.$cp" "$cli" base64-decode --codepage "$cp"
-      [[ -z $before ]] ||
-        program "before cp$cp" "$dir/b64.$cp" "$before" base64-decode --codepage "$cp"
-    done
-    program "base64 -d -i" "$dir/b64" base64 -d -i
-    group base64-decode 2
-    ours_in_pages "$text" md5
-    program md5sum "$text" md5sum
-    group md5 0.95
+    if wanted url-encode; then
+      ours_once "$text" url-encode --utf8
+      program node "$text" node "$js" encodeURIComponent
+      group "url-encode --utf8" 10
+      ours_in_pages "$text" url-encode --ansi
+      program node "$text" node "$js" encodeURIComponent
+      group "url-encode --ansi" 10
+    fi
+    if wanted url-decode; then
+      ours_once "$dir/url" url-decode --utf8
+      program node "$dir/url" node "$js" decodeURIComponent
+      group "url-decode --utf8" 10
+      for cp in "${pages[@]}"; do
+        program "cp$cp" "$dir/url.$cp" "$cli" url-decode --ansi --codepage "$cp"
+        [[ -z $before ]] ||
+          program "before cp$cp" "$dir/url.$cp" "$before" url-decode --ansi --codepage "$cp"
+      done
+      program node "$dir/url" node "$js" decodeURIComponent
+      group "url-decode --ansi" 10
+    fi
+    if wanted escape; then
+      ours_once "$text" escape
+      program node "$text" node "$js" escape
+      group escape 10
+    fi
+    if wanted unescape; then
+      ours_once "$dir/esc" unescape
+      program node "$dir/esc" node "$js" unescape
+      group unescape 10
+    fi
+    if wanted base64-encode; then
+      ours_in_pages "$text" base64-encode
+      program base64 "$text" base64
+      group base64-encode 2
+    fi
+    if wanted base64-decode; then
+      for cp in "${pages[@]}"; do
+        program "cp$cp" "$dir/b64.$cp" "$cli" base64-decode --codepage "$cp"
+        [[ -z $before ]] ||
+          program "before cp$cp" "$dir/b64.$cp" "$before" base64-decode --codepage "$cp"
+      done
+      program "base64 -d -i" "$dir/b64" base64 -d -i
+      group base64-decode 2
+    fi
+    if wanted md5; then
+      ours_in_pages "$text" md5
+      program md5sum "$text" md5sum
+      group md5 0.95
+    fi
     rm -f "$dir"/*.txt "$dir"/url* "$dir"/esc "$dir"/b64*
   done
 done
