@@ -78,12 +78,24 @@ TextView::EditGeometry::EditGeometry(TextView& view)
 
 void TextView::EditGeometry::forgetFrom(qsizetype position) {
   positions_.forgetFrom(position);
+  due_ = true;
+}
+
+int TextView::EditGeometry::lineWidth() const {
+  return std::max(1, view_.viewport()->width() - 2 * kMargin);
 }
 
 bool TextView::EditGeometry::cover() {
+  settle();
   // The shaped part covers a width on each side of what is shown, so that
   // small moves need no new shaping.
-  return positions_.coverView(view_.h_offset_, view_.wrapWidth());
+  return positions_.coverView(std::max<qreal>(0, view_.h_offset_), lineWidth());
+}
+
+void TextView::EditGeometry::coverScroll() {
+  if (positions_.coverView(std::max<qreal>(0, view_.h_offset_), lineWidth())) {
+    view_.dropShapes();
+  }
 }
 
 qsizetype TextView::EditGeometry::shapeStart(qsizetype) const {
@@ -100,9 +112,8 @@ void TextView::EditGeometry::showUnits(QString& units) const {
 
 QPointF TextView::EditGeometry::lineOrigin(qsizetype) {
   // Centred in the height; across, where the shaped part starts.
-  return QPointF(
-      kMargin + alignOffset() + positions_.windowX() - view_.h_offset_,
-      (view_.viewport()->height() - view_.line_height_) / 2);
+  return QPointF(kMargin + positions_.windowX() - view_.h_offset_,
+                 (view_.viewport()->height() - view_.line_height_) / 2);
 }
 
 qreal TextView::EditGeometry::xOffShape(qsizetype position) {
@@ -110,45 +121,77 @@ qreal TextView::EditGeometry::xOffShape(qsizetype position) {
 }
 
 qsizetype TextView::EditGeometry::positionOffShape(qreal local) {
+  // Past an end of the line the shaped line answers when it holds that end
+  // (in a right-to-left line the right end is the start).
+  if (local < 0 && positions_.windowStart() == 0) return -1;
   const qreal shaped_width =
       positions_.xOf(positions_.windowEnd()) - positions_.windowX();
-  if (local >= 0 && local <= shaped_width) return -1;
+  if (local <= shaped_width) return -1;
+  if (positions_.windowEnd() == view_.size()) return -1;
   return positions_.positionAtX(positions_.windowX() + local, true);
 }
 
 void TextView::EditGeometry::showCaret() {
-  // Sideways, as little as needed; no room left after the end.
-  // A pre-edit counts up to its own cursor, so a long one scrolls into view.
-  const qreal width = view_.wrapWidth();
-  const TextControl& control = *view_.control_;
-  qreal& offset = view_.h_offset_;
-  const qreal x = positions_.xOf(control.cursor()) +
-                  view_.preeditWidth(control.preeditCursor());
-  if (x < offset) {
-    offset = x;
-  } else if (x > offset + width) {
-    offset = x - width;
-  }
-  if (offset > 0) {
-    offset = std::clamp<qreal>(
-        positions_.xOf(view_.size()) + view_.preeditWidth(-1) - width, 0,
-        offset);
-  }
-  view_.updateWindow();
+  // Worked out when next drawn or asked, as a QLineEdit scrolls when it
+  // paints: a caret moved while the box is hidden or not yet laid out to
+  // its width scrolls nothing.
+  due_ = true;
   view_.viewport()->update();
 }
 
-qreal TextView::EditGeometry::alignOffset() {
-  const Qt::Alignment horizontal = view_.alignment_ & Qt::AlignHorizontal_Mask;
-  if (horizontal == Qt::AlignLeft || horizontal == 0) return 0;
-  // Only a text that fits is aligned; a longer one scrolls.
-  const qreal width = view_.wrapWidth();
-  if (!positions_.fits(width)) return 0;
-  // A pre-edit stands in the line as typed text would.
-  const qreal room =
-      width - positions_.xOf(view_.size()) - view_.preeditWidth(-1);
-  if (room <= 0) return 0;
-  return horizontal == Qt::AlignRight ? room : room / 2;
+void TextView::EditGeometry::settle() {
+  if (!due_) return;
+  due_ = false;
+  coverScroll();
+  // A pass may leave the caret out of view when the end came into the box
+  // (QLineEdit puts it right at the next paint); it stays after two more.
+  for (int pass = 0; pass < 3; ++pass) {
+    const qreal scroll = scrolled(view_.h_offset_);
+    if (scroll == view_.h_offset_) return;
+    view_.h_offset_ = scroll;
+    coverScroll();
+    view_.viewport()->update();
+  }
+}
+
+qreal TextView::EditGeometry::scrolled(qreal scroll) {
+  const int width = lineWidth();
+  const int caret = qRound(caretLineX());
+  // One pixel more than the text, for the caret after it.
+  const int used = qRound(usedWidth()) + 1;
+  if (used <= width) {
+    // Aligned in whole pixels, as QLineEdit does.
+    const Qt::Alignment horizontal =
+        view_.alignment_ & Qt::AlignHorizontal_Mask;
+    if (horizontal & Qt::AlignRight) return used - width + 1;
+    if (horizontal & Qt::AlignHCenter) return (used - width) / 2;
+    return 0;
+  }
+  if (caret - scroll >= width) return caret - width + 1;
+  if (caret - scroll < 0 && scroll < used) return caret;
+  // The end came into the box: it goes to the right edge.
+  if (used - scroll < width) return used - width + 1;
+  return std::max<qreal>(0, scroll);
+}
+
+qreal TextView::EditGeometry::caretLineX() {
+  const TextControl& control = *view_.control_;
+  const qsizetype cursor = std::min(control.cursor(), view_.size());
+  if (cursor >= positions_.windowStart() && cursor <= positions_.windowEnd()) {
+    // Shaped, as the stock box measures it.
+    const QTextLine line = view_.shapedLine(0)->lineAt(0);
+    const int column = std::clamp(view_.caretColumn(0), 0, line.textLength());
+    return positions_.windowX() + line.cursorToX(column);
+  }
+  return positions_.xOf(cursor) + view_.preeditWidth(control.preeditCursor());
+}
+
+qreal TextView::EditGeometry::usedWidth() {
+  if (positions_.windowEnd() == view_.size()) {
+    return positions_.windowX() +
+           view_.shapedLine(0)->lineAt(0).naturalTextWidth();
+  }
+  return positions_.xOf(view_.size()) + view_.preeditWidth(-1);
 }
 
 }  // namespace quorvane

@@ -54,6 +54,9 @@ class TextView::Geometry {
   [[nodiscard]] virtual bool showsLine(qsizetype index) const = 0;
   // Scrolls as little as needed to show the caret, a pre-edit with it.
   virtual void showCaret() = 0;
+  // x in the line where the shaped part starts (tab stops count from the
+  // line's start).
+  [[nodiscard]] virtual qreal shapeX() const { return 0; }
 
  protected:
   TextView& view_;
@@ -85,8 +88,12 @@ class TextView::MemoGeometry final : public TextView::Geometry {
 };
 
 // An edit box's: one line holding the whole text, line breaks and control
-// characters shown as pictures (ShownUnit), scrolled sideways, aligned when
-// it fits, and shaped only around what is shown.
+// characters shown as pictures (ShownUnit), shaped only around what is
+// shown. It scrolls sideways as a QLineEdit does when it paints: in whole
+// pixels, a text that fits aligned, the caret followed by as little as
+// needed, a text whose end came into the box aligned to its right. The
+// scroll is worked out when the line is next drawn or asked about, after
+// the text, the caret, the pre-edit or the width changed.
 class TextView::EditGeometry final : public TextView::Geometry {
  public:
   explicit EditGeometry(TextView& view);
@@ -106,12 +113,25 @@ class TextView::EditGeometry final : public TextView::Geometry {
   qsizetype lineAtY(qreal) const override { return 0; }
   bool showsLine(qsizetype) const override { return true; }
   void showCaret() override;
+  [[nodiscard]] qreal shapeX() const override { return positions_.windowX(); }
 
  private:
-  // How far the alignment moves a text that fits.
-  [[nodiscard]] qreal alignOffset();
+  // The width the text scrolls in: the box less its margins, as the line
+  // rectangle of a QLineEdit.
+  [[nodiscard]] int lineWidth() const;
+  // Moves the shaped part to the scroll; drops the shapes when it moved.
+  void coverScroll();
+  // Works the scroll out again, when due, until it stays.
+  void settle();
+  // One pass of the rule; returns the new scroll.
+  [[nodiscard]] qreal scrolled(qreal scroll);
+  // x of the caret, a pre-edit's cursor included, and the width of the
+  // whole line with its pre-edit, from the line's start.
+  [[nodiscard]] qreal caretLineX();
+  [[nodiscard]] qreal usedWidth();
 
   SingleLinePositions positions_;
+  bool due_ = true;  // the scroll must be worked out again
 };
 
 }  // namespace quorvane

@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <algorithm>
+#include <cmath>
 
 #include "textbuffer.h"
 #include "wraplayout.h"
@@ -9,7 +10,7 @@
 namespace quorvane {
 
 char16_t ShownUnit(char16_t c) {
-  if (c < 0x20) return static_cast<char16_t>(0x2400 + c);
+  if (c < 0x20 && c != u'\t') return static_cast<char16_t>(0x2400 + c);
   switch (c) {
     case 0x7F:
       return 0x2421;
@@ -24,8 +25,11 @@ char16_t ShownUnit(char16_t c) {
   }
 }
 
-double SingleLinePositions::unitAdvance(qsizetype i) {
+double SingleLinePositions::unitAdvance(qsizetype i, double x) {
   const char16_t c = buffer_.at(i);
+  if (c == u'\t') {
+    return WrapLayout::kTabStop - std::fmod(x, WrapLayout::kTabStop);
+  }
   if (QChar::isSurrogate(c)) {
     if (QChar::isLowSurrogate(c)) {
       // The pair's advance went with its first half.
@@ -46,7 +50,7 @@ void SingleLinePositions::knowChunksTo(qsizetype chunk) {
         (static_cast<qsizetype>(chunk_x_.size()) - 1) * kChunk;
     const qsizetype to = std::min(size, from + kChunk);
     double x = chunk_x_.back();
-    for (qsizetype i = from; i < to; ++i) x += unitAdvance(i);
+    for (qsizetype i = from; i < to; ++i) x += unitAdvance(i, x);
     chunk_x_.push_back(x);
   }
 }
@@ -63,7 +67,7 @@ double SingleLinePositions::xOf(qsizetype position) {
   const qsizetype chunk = position / kChunk;
   knowChunksTo(chunk);
   double x = chunk_x_[static_cast<std::size_t>(chunk)];
-  for (qsizetype i = chunk * kChunk; i < position; ++i) x += unitAdvance(i);
+  for (qsizetype i = chunk * kChunk; i < position; ++i) x += unitAdvance(i, x);
   return x;
 }
 
@@ -81,19 +85,12 @@ qsizetype SingleLinePositions::positionAtX(double x, bool nearest) {
   double at_x = chunk_x_[static_cast<std::size_t>(chunk)];
   qsizetype i = std::min(size, chunk * kChunk);
   while (i < size) {
-    const double advance = unitAdvance(i);
+    const double advance = unitAdvance(i, at_x);
     if (at_x + (nearest ? advance / 2 : advance) > x) break;
     at_x += advance;
     ++i;
   }
   return buffer_.validPosition(i);
-}
-
-bool SingleLinePositions::fits(double width) {
-  const qsizetype size = buffer_.size();
-  knowChunksTo(std::min(size / kChunk, qsizetype{1}));
-  if (size > kChunk && chunk_x_[1] > width) return false;
-  return xOf(size) <= width;
 }
 
 bool SingleLinePositions::coverView(double offset, double width) {
@@ -102,6 +99,14 @@ bool SingleLinePositions::coverView(double offset, double width) {
       window_valid_ && window_x_ <= offset &&
       (window_end_ == size || xOf(window_end_) >= offset + width);
   if (covers) return false;
+  if (size <= kShapedWhole) {
+    const bool moved = !window_valid_ || window_start_ != 0;
+    window_start_ = 0;
+    window_end_ = size;
+    window_x_ = 0;
+    window_valid_ = true;
+    return moved;
+  }
   window_start_ = positionAtX(std::max<double>(0, offset - width), false);
   window_end_ = std::min(
       size, buffer_.nextPosition(positionAtX(offset + 2 * width, false)));

@@ -12,15 +12,17 @@ namespace quorvane {
 class TextBuffer;
 class WrapLayout;
 
-// The character a single line shows for unit `c`: a control character as
-// its control picture (LF as U+240A, CR as U+240D, tab as U+2409, DEL as
-// U+2421), NEL as U+2424, U+2028 as U+21B5 and U+2029 as U+00B6, so that
-// everything the line holds can be seen; any other unit as itself.
+// The character a single line shows for unit `c`: a control character
+// other than the tab as its control picture (LF as U+240A, CR as U+240D,
+// DEL as U+2421), NEL as U+2424, U+2028 as U+21B5 and U+2029 as U+00B6, so
+// that everything the line holds can be seen; a tab, and any other unit, as
+// itself (a tab reaches the next tab stop, as in QLineEdit).
 [[nodiscard]] char16_t ShownUnit(char16_t c);
 
 // x positions on one line of `buffer`'s text, measured with `layout`'s
-// advance cache; both outlive this. A line break, tab or other control
-// character counts as the character it is shown as (ShownUnit).
+// advance cache; both outlive this. A line break or other control character
+// counts as the character it is shown as (ShownUnit); a tab reaches the next
+// multiple of WrapLayout::kTabStop from the line's start.
 class SingleLinePositions {
  public:
   SingleLinePositions(const TextBuffer& buffer, WrapLayout& layout)
@@ -36,12 +38,11 @@ class SingleLinePositions {
   // The valid position at x: the last one at or before x, or, when
   // `nearest`, the one closest to x.
   [[nodiscard]] qsizetype positionAtX(double x, bool nearest);
-  // Whether the whole text is at most `width` wide, measuring no more than
-  // the first chunk beyond it.
-  [[nodiscard]] bool fits(double width);
 
   // The part worth shaping for a view scrolled to `offset` and `width`
-  // wide: a width on each side of what is shown. Returns whether it moved.
+  // wide: a width on each side of what is shown, or the whole line when it
+  // holds at most kShapedWhole units (shaped whole, its x are Qt's own, as
+  // in a QLineEdit). Returns whether it moved.
   bool coverView(double offset, double width);
   [[nodiscard]] qsizetype windowStart() const { return window_start_; }
   [[nodiscard]] qsizetype windowEnd() const { return window_end_; }
@@ -49,8 +50,10 @@ class SingleLinePositions {
 
  private:
   static constexpr qsizetype kChunk = 1024;
+  static constexpr qsizetype kShapedWhole = 4096;
 
-  [[nodiscard]] double unitAdvance(qsizetype i);
+  // The advance of unit `i` standing at x `x`.
+  [[nodiscard]] double unitAdvance(qsizetype i, double x);
   void knowChunksTo(qsizetype chunk);
 
   const TextBuffer& buffer_;

@@ -85,8 +85,8 @@ void TextView::textReplaced(qsizetype position, qsizetype, qsizetype) {
 }
 
 void TextView::textReset() {
+  // An edit box scrolls on from where it was, as a QLineEdit given a text.
   top_ = 0;
-  h_offset_ = 0;
   layout_.reset();
   geometry_->forgetFrom(0);
   shaped_.clear();
@@ -98,7 +98,8 @@ void TextView::textReset() {
 }
 
 void TextView::caretMoved(bool scroll) {
-  if (scroll) ensureCursorVisible();
+  // An edit box follows its caret after every move, Ctrl+A's too.
+  if (scroll || !geometry_->wraps()) ensureCursorVisible();
   restartBlink();
   viewport()->update();
   updateCaretForInputMethod();
@@ -177,7 +178,9 @@ void TextView::relayout() {
   shaped_.clear();
   preedit_line_.reset();
   // Keep the cursor's line in view at the new width.
-  if (hasFocus() || control_->cursor() > 0) ensureCursorVisible();
+  if (hasFocus() || control_->cursor() > 0 || !geometry_->wraps()) {
+    ensureCursorVisible();
+  }
   viewport()->update();
 }
 
@@ -228,6 +231,24 @@ std::unique_ptr<QTextLayout> TextView::shape(qsizetype index,
                          ? QTextOption::WrapAtWordBoundaryOrAnywhere
                          : QTextOption::NoWrap);
   option.setTabStopDistance(WrapLayout::kTabStop);
+  const qreal shape_x = geometry_->shapeX();
+  if (!geometry_->wraps()) {
+    // As QLineEdit lays its line out: trailing blanks count in its width.
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    if (std::fmod(shape_x, WrapLayout::kTabStop) != 0) {
+      // Shaped from the middle of the line: the stops still count from
+      // the line's start, as far as the shaped part reaches.
+      QList<QTextOption::Tab> tabs;
+      const qreal reach =
+          geometry_->xOffShape(shapeEnd(index)) + WrapLayout::kTabStop;
+      for (qreal stop =
+               WrapLayout::kTabStop - std::fmod(shape_x, WrapLayout::kTabStop);
+           stop < reach; stop += WrapLayout::kTabStop) {
+        tabs.append(QTextOption::Tab(stop, QTextOption::LeftTab));
+      }
+      option.setTabs(tabs);
+    }
+  }
   shaped->setTextOption(option);
   shaped->setCacheEnabled(true);
   if (with_preedit) {
@@ -326,14 +347,18 @@ void TextView::setSingleLine(bool single) {
 
 void TextView::setAlignment(Qt::Alignment alignment) {
   alignment_ = alignment;
+  // An edit box aligns by its scroll.
+  if (!geometry_->wraps()) ensureCursorVisible();
   viewport()->update();
 }
 
 void TextView::updateWindow() {
-  if (geometry_->cover()) {
-    shaped_.clear();
-    preedit_line_.reset();
-  }
+  if (geometry_->cover()) dropShapes();
+}
+
+void TextView::dropShapes() {
+  shaped_.clear();
+  preedit_line_.reset();
 }
 
 qreal TextView::preeditWidth(qsizetype units) const {

@@ -71,6 +71,7 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   [[nodiscard]] bool isSingleLine() const { return control_->isSingleLine(); }
   // Where a single line stands when it fits (left by default).
   void setAlignment(Qt::Alignment alignment);
+  [[nodiscard]] Qt::Alignment alignment() const { return alignment_; }
   void setReadOnly(bool read_only);
   [[nodiscard]] bool isReadOnly() const { return control_->isReadOnly(); }
 
@@ -188,6 +189,8 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   [[nodiscard]] int visibleLines() const;   // lines wholly shown
   [[nodiscard]] int viewportLines() const;  // lines at least partly shown
   void updateWindow();
+  // Forgets every shaped line.
+  void dropShapes();
 
   // Caret and scrolling.
   void ensureCursorVisible();

@@ -5,6 +5,9 @@
 //   memo    TextView                against QPlainTextEdit
 //   edit    Edit (one line)         against QLineEdit
 //   output  read-only TextView      against a read-only QPlainTextEdit
+// Edit boxes are left-aligned, centred or right-aligned by turns of the
+// seed. Both boxes are painted after every event, as on an idle machine (a
+// QLineEdit scrolls sideways only when it paints).
 // Every session comes from a seed. A difference that docs/decisions.md
 // records as deliberate ends its session under that difference's name
 // (kKnown); any other fails the test with the seed and the session shrunk
@@ -149,6 +152,9 @@ struct Session {
   QString text;  // LF line breaks
   qsizetype anchor = 0;
   qsizetype caret = 0;
+  // An edit box's: left, centred (as the pages' edit boxes) or right by
+  // turns of the seed.
+  Qt::Alignment alignment = Qt::AlignLeft;
   QList<Action> actions;
 };
 
@@ -336,6 +342,11 @@ Session Generate(Kind kind, quint64 seed, int rows) {
   session.seed = seed;
   session.kind = kind;
   session.text = StartText(rng, kind);
+  if (kind == Kind::Edit) {
+    static constexpr Qt::AlignmentFlag kAlignments[] = {
+        Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+    session.alignment = kAlignments[seed % 3];
+  }
   const QList<qsizetype> stops = Boundaries(session.text);
   const auto stop = [&] {
     return stops[Uniform(rng, 0, int(stops.size()) - 1)];
@@ -358,6 +369,9 @@ struct Side {
   std::function<QPoint(int row, int x)> point;
   std::function<BoxState()> state;
   std::function<void(qsizetype anchor, qsizetype caret)> select;
+  // Paints the box as an idle machine does between two events: a QLineEdit
+  // scrolls sideways only when it paints.
+  std::function<void()> paint;
 };
 
 // Where the boxes of one kind start their text, measured once.
@@ -444,7 +458,6 @@ struct Context {
   const Action& action;
   const BoxState& before;  // the stock box's
   bool wraps_differ;       // the boxes break some line at different places
-  bool overflows;          // an edit box's text is wider than the box
   // An input method committed over a selection or replaced text, or text
   // was pasted.
   bool replaced;
@@ -537,12 +550,6 @@ constexpr Known kKnown[] = {
      [](const Context& c) {
        return c.replaced &&
               (IsKey(c.action, Qt::Key_Z) || IsKey(c.action, Qt::Key_Y));
-     }},
-    {"not mended: an edit box scrolled sideways or holding a tab",
-     [](const Context& c) {
-       return c.kind == Kind::Edit &&
-              (c.overflows || c.before.text.contains(u'\t')) &&
-              FollowsLayout(c.action);
      }},
     {"not mended: a press at an end of the selection starts no drag",
      [](const Context& c) {
@@ -651,6 +658,10 @@ void Runner::waitForDoubleClick() {
     // let the wait be skipped.
     const qint64 left = kDoubleClickMs + 20 - since_double_click_.elapsed();
     QTest::qWait(static_cast<int>(std::max<qint64>(left, 0)));
+    // The boxes' triple-click timers are due by now, but a busy machine may
+    // have ended the wait asleep: one more pass handles them (a QLineEdit
+    // takes any press while its timer is on as a triple-click).
+    QCoreApplication::processEvents();
     since_double_click_.invalidate();
   }
 }
@@ -672,39 +683,52 @@ void Runner::apply(const Action& action, Side& side, QString* clipboard) {
       break;
     }
     case Op::Click:
-    case Op::ShiftClick:
-      QTest::mouseClick(
-          mouse, Qt::LeftButton,
-          action.op == Op::ShiftClick ? Qt::ShiftModifier : Qt::NoModifier, at);
+    case Op::ShiftClick: {
+      const Qt::KeyboardModifiers modifiers =
+          action.op == Op::ShiftClick ? Qt::ShiftModifier : Qt::NoModifier;
+      QTest::mousePress(mouse, Qt::LeftButton, modifiers, at);
+      side.paint();
+      QTest::mouseRelease(mouse, Qt::LeftButton, modifiers, at);
       break;
+    }
     case Op::DoubleClick:
     case Op::TripleClick:
       // QTest's double-click sends only the double-click event.
       QTest::mousePress(mouse, Qt::LeftButton, {}, at);
+      side.paint();
       QTest::mouseRelease(mouse, Qt::LeftButton, {}, at);
+      side.paint();
       QTest::mouseDClick(mouse, Qt::LeftButton, {}, at);
+      side.paint();
       if (action.op == Op::TripleClick) {
         QElapsedTimer since;
         since.start();
         QTest::mouseRelease(mouse, Qt::LeftButton, {}, at);
+        side.paint();
         QTest::mousePress(mouse, Qt::LeftButton, {}, at);
         if (since.elapsed() >= kDoubleClickMs) late_ = true;
+        side.paint();
       }
       QTest::mouseRelease(mouse, Qt::LeftButton, {}, at);
       break;
     case Op::Drag: {
       const QPoint to = side.point(action.to_row, action.to_x);
       QTest::mousePress(mouse, Qt::LeftButton, {}, at);
+      side.paint();
       QTest::mouseMove(mouse, (at + to) / 2);
+      side.paint();
       QTest::mouseMove(mouse, to);
+      side.paint();
       QTest::mouseRelease(mouse, Qt::LeftButton, {}, to);
       break;
     }
     case Op::Compose: {
       QInputMethodEvent first(action.text.left(1), {});
       QApplication::sendEvent(side.keys, &first);
+      side.paint();
       QInputMethodEvent whole(action.text, {});
       QApplication::sendEvent(side.keys, &whole);
+      side.paint();
       QInputMethodEvent commit;
       commit.setCommitString(action.commit);
       QApplication::sendEvent(side.keys, &commit);
@@ -740,9 +764,11 @@ void Runner::apply(const Action& action, Side& side, QString* clipboard) {
     case Op::ComposeClick: {
       QInputMethodEvent compose(action.text, {});
       QApplication::sendEvent(side.keys, &compose);
+      side.paint();
       // The input method takes the composition back, as on a reset.
       QInputMethodEvent cancel;
       QApplication::sendEvent(side.keys, &cancel);
+      side.paint();
       QTest::mouseClick(mouse, Qt::LeftButton, {}, at);
       break;
     }
@@ -753,6 +779,7 @@ void Runner::apply(const Action& action, Side& side, QString* clipboard) {
                                state.text.size() * per_mille / 1000);
       };
       side.select(place(action.from), place(action.length));
+      side.paint();
       QGuiApplication::clipboard()->clear();
       QTest::keyClick(side.keys, Qt::Key_C, Qt::ControlModifier);
       *clipboard = QGuiApplication::clipboard()->text();
@@ -787,12 +814,18 @@ Outcome Runner::replay(const Session& session) {
   since_double_click_.invalidate();
   late_ = false;
   std::unique_ptr<TextView> ours = OurBox(kind_);
+  ours->setAlignment(session.alignment);
   WriteOurs(*ours, session.text, session.anchor, session.caret);
   std::unique_ptr<QWidget> stock =
       MakeStockBox(*ours, session.text, session.anchor, session.caret);
   ours->show();
   // Scrolled to the caret, as ours is by its selection.
   ShowStockBox(*stock);
+  // Shown on the screen: a box paints only then.
+  if (!QTest::qWaitForWindowExposed(ours.get()) ||
+      !QTest::qWaitForWindowExposed(stock.get())) {
+    qFatal("a box was never shown");
+  }
 
   const Geometry& g = geometry_;
   Side our_side;
@@ -802,6 +835,7 @@ Outcome Runner::replay(const Session& session) {
     return OurPoint(g, *box, row, x);
   };
   our_side.state = [box = ours.get()] { return OurState(*box); };
+  our_side.paint = [box = ours.get()] { box->viewport()->repaint(); };
   our_side.select = [box = ours.get()](qsizetype anchor, qsizetype caret) {
     const QString text = OurState(*box).text;
     if (box->isSingleLine()) {
@@ -818,6 +852,7 @@ Outcome Runner::replay(const Session& session) {
     return StockPoint(g, *box, row, x);
   };
   stock_side.state = [box = stock.get()] { return StockState(*box); };
+  stock_side.paint = [box = stock.get()] { PaintStockBox(*box); };
   stock_side.select = [box = stock.get()](qsizetype anchor, qsizetype caret) {
     if (auto* edit = qobject_cast<QLineEdit*>(box)) {
       edit->setSelection(static_cast<int>(anchor),
@@ -832,6 +867,8 @@ Outcome Runner::replay(const Session& session) {
     memo->ensureCursorVisible();
   };
 
+  our_side.paint();
+  stock_side.paint();
   bool replaced = false;
   bool paged = false;
   bool ended_at_wrap = false;
@@ -866,7 +903,9 @@ Outcome Runner::replay(const Session& session) {
     outcome.our_clipboard.clear();
     outcome.stock_clipboard.clear();
     apply(action, our_side, &outcome.our_clipboard);
+    our_side.paint();
     apply(action, stock_side, &outcome.stock_clipboard);
+    stock_side.paint();
     if (action.op == Op::DoubleClick || action.op == Op::TripleClick) {
       since_double_click_.start();
     }
@@ -890,9 +929,6 @@ Outcome Runner::replay(const Session& session) {
         action,
         before,
         our_starts != StockLineStarts(*stock),
-        ours->isSingleLine() &&
-            QFontMetricsF(ours->font()).horizontalAdvance(outcome.ours.text) >
-                ours->wrapWidth() - 8,
         replaced,
         at_line_end,
         paged,
@@ -968,36 +1004,52 @@ void ShrinkText(Runner& runner, Session& session) {
   }
 }
 
-QString Report(Runner& runner, const Session& original) {
-  Session session = original;
-  const Outcome first = runner.replayOnTime(session);
-  session.actions.resize(std::max(first.step, 0));
-  ShrinkActions(runner, session);
-  ShrinkText(runner, session);
-  ShrinkActions(runner, session);
-  const Outcome outcome = runner.replayOnTime(session);
+// The session and how it ended, for a failure's message.
+QString Describe(const Session& session, const Outcome& outcome,
+                 const QString& how) {
   QStringList steps;
   for (const Action& action : session.actions) steps << action.describe();
   QString report =
       QStringLiteral(
           "%1 seed %2 (QUORVANE_PARITY_SEED=%2 QUORVANE_PARITY_SESSIONS=1), "
-          "shrunk from %3 actions:\n  start \"%4\" anchor %5 caret %6\n  "
+          "%3:\n  start \"%4\" anchor %5 caret %6%11\n  "
           "actions: %7\n  after action %8: ours %9\n  want (stock) %10")
           .arg(QLatin1String(KindName(session.kind)))
           .arg(session.seed)
-          .arg(original.actions.size())
+          .arg(how)
           .arg(Escaped(session.text))
           .arg(session.anchor)
           .arg(session.caret)
           .arg(steps.join(QStringLiteral("; ")))
           .arg(outcome.step)
-          .arg(outcome.ours.describe(), outcome.stock.describe());
+          .arg(outcome.ours.describe(), outcome.stock.describe())
+          .arg(session.alignment & Qt::AlignHCenter ? QStringLiteral(", centred")
+               : session.alignment & Qt::AlignRight ? QStringLiteral(", right")
+                                                    : QString());
   if (outcome.our_clipboard != outcome.stock_clipboard) {
     report += QStringLiteral("\n  clipboard: ours \"%1\", want \"%2\"")
                   .arg(Escaped(outcome.our_clipboard),
                        Escaped(outcome.stock_clipboard));
   }
   return report;
+}
+
+// `original` ended as `failed`: shrunk to a small reproducer, or shown
+// whole when it does not differ again when replayed.
+QString Report(Runner& runner, const Session& original,
+               const Outcome& failed) {
+  Session session = original;
+  session.actions.resize(failed.step);
+  if (!Fails(runner, session)) {
+    return Describe(session, failed,
+                    QStringLiteral("did not differ again when replayed"));
+  }
+  ShrinkActions(runner, session);
+  ShrinkText(runner, session);
+  ShrinkActions(runner, session);
+  return Describe(session, runner.replayOnTime(session),
+                  QStringLiteral("shrunk from %1 actions")
+                      .arg(original.actions.size()));
 }
 
 }  // namespace
@@ -1046,7 +1098,7 @@ void ParityTest::run(Kind kind) {
       ++known[outcome.known];
       continue;
     }
-    failures << Report(runner, session);
+    failures << Report(runner, session, outcome);
     // Printed whole here: a failure's message is cut short.
     qWarning("%s", qPrintable(failures.back()));
     if (!all) break;

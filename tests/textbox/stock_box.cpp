@@ -108,6 +108,7 @@ std::unique_ptr<QWidget> MakeStockBox(TextView& ours, const QString& text,
   if (ours.isSingleLine()) {
     auto edit = std::make_unique<StockEdit>();
     edit->setFrame(false);
+    edit->setAlignment(ours.alignment());
     edit->setFont(ours.font());
     edit->resize(ours.width(), ours.height());
     edit->setText(text);
@@ -179,6 +180,22 @@ BoxState StockState(const QWidget& stock) {
   const QTextCursor cursor = memo.textCursor();
   return {memo.toPlainText(), cursor.position(), cursor.anchor(),
           cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n')};
+}
+
+void PaintStockBox(QWidget& stock) {
+  auto* edit = qobject_cast<QLineEdit*>(&stock);
+  if (edit == nullptr) {
+    MouseTarget(stock)->repaint();
+    return;
+  }
+  // Its caret rectangle moves with the scroll.
+  for (int pass = 0; pass < 3; ++pass) {
+    const QRect before = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    edit->repaint();
+    if (edit->inputMethodQuery(Qt::ImCursorRectangle).toRect() == before) {
+      return;
+    }
+  }
 }
 
 QWidget* MouseTarget(QWidget& stock) {

@@ -1,8 +1,8 @@
 // Qt's stock text boxes beside ours, for the tests that hold ours to them:
 // the stock box that stands for one of ours (a QLineEdit for a single line,
 // else a QPlainTextEdit, read-only and keyboard-selectable when ours is),
-// given the same font, size, margin, tab stops, text and selection, and what
-// either box shows, read the same way.
+// given the same font, size, margin, tab stops, alignment, text and
+// selection, and what either box shows, read the same way.
 #ifndef QUORVANE_TESTS_STOCK_BOX_H
 #define QUORVANE_TESTS_STOCK_BOX_H
 
@@ -70,6 +70,11 @@ void ShowStockBox(QWidget& stock);
 [[nodiscard]] BoxState OurState(const TextView& ours);
 // For a QLineEdit or a QPlainTextEdit.
 [[nodiscard]] BoxState StockState(const QWidget& stock);
+
+// Paints `stock` as an idle machine does after an event: a QLineEdit
+// scrolls sideways only when it paints, and may need a second paint (as
+// its blinking caret gives it) to bring its caret back into view.
+void PaintStockBox(QWidget& stock);
 
 // The widget a stock box takes mouse events on: a memo's viewport.
 [[nodiscard]] QWidget* MouseTarget(QWidget& stock);

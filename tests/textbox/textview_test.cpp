@@ -108,6 +108,8 @@ class TextViewTest : public QObject {
   void editingKeysMatchStock_data();
   void editingKeysMatchStock();
   void clicksPlaceTheCaretAsStock();
+  void editBoxScrollsAsStock_data();
+  void editBoxScrollsAsStock();
   void tripleClickSelectsTheLine();
   void tripleClickDragSelectsByLines_data();
   void tripleClickDragSelectsByLines();
@@ -392,6 +394,92 @@ void TextViewTest::pressesOnWrappedRowsMatchStock() {
                           .arg(x)
                           .arg(typed, Escaped(text), ours_state.describe(),
                                stock_state.describe())));
+}
+
+// An edit box scrolls sideways as a QLineEdit does and lays tabs out at its
+// stops: after the keys, a click at every few pixels along the box puts the
+// caret where it goes in a QLineEdit of the same size, font and alignment,
+// each box painted after every event as on an idle machine.
+void TextViewTest::editBoxScrollsAsStock_data() {
+  QTest::addColumn<int>("alignment");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("caret");
+  QTest::addColumn<Strokes>("keys");
+  const auto ctrl = Qt::ControlModifier;
+  const int left = Qt::AlignLeft;
+  const int centre = Qt::AlignCenter;
+  const int right = Qt::AlignRight;
+  const QString words = QStringLiteral("alpha beta gamma delta42 foo_bar ").repeated(5);
+  const QString tabs = QStringLiteral("a\tbb\tccc\t\td ");
+  const struct {
+    const char* name;
+    int alignment;
+    QString text;
+    int caret;
+    Strokes keys;
+  } rows[] = {
+      // Found by the random sessions (parity_test).
+      {"End scrolls to the end", left, words, 0, {{Qt::Key_End}}},
+      {"Home after End", left, words, 0, {{Qt::Key_End}, {Qt::Key_Home}}},
+      {"a caret in the middle, never scrolled", left, words, 15, {}},
+      {"the end comes into the box", left, words, int(words.size()), {{Qt::Key_Backspace, ctrl}, {Qt::Key_Backspace, ctrl}, {Qt::Key_Backspace, ctrl}, {Qt::Key_Backspace, ctrl}}},
+      {"Ctrl+A scrolls to the end", left, words, 0, {{Qt::Key_A, ctrl}}},
+      {"tab stops", left, tabs, 0, {}},
+      {"tab stops, scrolled", left, tabs.repeated(12), 0, {{Qt::Key_End}}},
+      // Longer than the box shapes whole: shaped around the view only.
+      {"a long line with tabs, scrolled", left, (words + tabs).repeated(25), 0, {{Qt::Key_End}, {Qt::Key_Left, ctrl}, {Qt::Key_Left, ctrl}}},
+      {"centred", centre, QStringLiteral("alpha beta"), 0, {}},
+      {"centred, grown past the width", centre, words.left(80), 80, {{Qt::Key_X}, {Qt::Key_Y}, {Qt::Key_Z}}},
+      {"past the ends of a right-to-left word", centre, QStringLiteral("\u0645\u06CC "), 0, {}},
+      {"right-aligned", right, QStringLiteral("alpha\tbeta"), 3, {}},
+      {"right-aligned, shortened", right, words, int(words.size()), {{Qt::Key_Backspace, ctrl}, {Qt::Key_Backspace, ctrl}, {Qt::Key_Home}}},
+  };
+  for (const auto& row : rows) {
+    QTest::newRow(row.name) << row.alignment << row.text << row.caret << row.keys;
+  }
+}
+
+void TextViewTest::editBoxScrollsAsStock() {
+  QFETCH(int, alignment);
+  QFETCH(QString, text);
+  QFETCH(int, caret);
+  QFETCH(Strokes, keys);
+  TextView* ours = view("edit");
+  ours->setAlignment(Qt::Alignment(alignment));
+  WriteOurs(*ours, text, caret, caret);
+  const std::unique_ptr<QWidget> stock = MakeStockBox(*ours, text, caret, caret);
+  stock->show();
+  QVERIFY(QTest::qWaitForWindowExposed(stock.get()));
+  const auto paint = [&] {
+    ours->viewport()->repaint();
+    PaintStockBox(*stock);
+  };
+  paint();
+  for (const Stroke& stroke : keys) {
+    QTest::keyClick(ours, stroke.key, stroke.modifiers);
+    QTest::keyClick(stock.get(), stroke.key, stroke.modifiers);
+    paint();
+  }
+  // The same x in both: the boxes' line rectangles start alike.
+  const int y = ours->viewport()->height() / 2;
+  QStringList differences;
+  for (int x = -2; x <= ours->width() + 2; x += 3) {
+    QTest::mouseClick(ours->viewport(), Qt::LeftButton, {}, QPoint(x, y));
+    QTest::mouseClick(stock.get(), Qt::LeftButton, {}, QPoint(x, stock->height() / 2));
+    paint();
+    const BoxState ours_state = OurState(*ours);
+    const BoxState stock_state = StockState(*stock);
+    if (ours_state != stock_state) {
+      differences << QStringLiteral("x %1: %2, want %3")
+                         .arg(x)
+                         .arg(ours_state.caret)
+                         .arg(stock_state.caret);
+    }
+  }
+  QVERIFY2(differences.isEmpty(),
+           qPrintable(QStringLiteral("clicks along \"%1\" after the keys: %2 "
+                                     "(caret after the click, want QLineEdit's)")
+                          .arg(Escaped(text), differences.mid(0, 8).join(u"; "))));
 }
 
 void TextViewTest::keyboardSelects() {
