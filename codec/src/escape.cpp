@@ -336,8 +336,178 @@ constexpr bool StopsRun(unsigned char c) {
 }
 
 #ifdef __SSE2__
+#define QUORVANE_AVX512_VL \
+  __attribute__((          \
+      target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt")))
+
+// For EscapeBlocks16: each output place of sixteen characters' forms, six
+// places a character (its form's bytes, then places it does not use), read
+// from six slots of sixteen (slot k holds byte k of each character's form;
+// slots 0-3 in one vector, 4 and 5 in another): where the place's byte
+// comes from, which character it belongs to, and which byte of its form
+// it is.
+struct FormPlaces {
+  std::array<std::uint8_t, 128> from;
+  std::array<std::uint8_t, 128> character;
+  std::array<std::uint8_t, 128> byte;
+};
+
+constexpr FormPlaces MakeFormPlaces() {
+  FormPlaces t{};
+  for (unsigned place = 0; place < 96; ++place) {
+    const unsigned j = place / 6;
+    const unsigned k = place % 6;
+    t.from[place] =
+        static_cast<std::uint8_t>(k < 4 ? k * 16 + j : 64 + (k - 4) * 16 + j);
+    t.character[place] = static_cast<std::uint8_t>(j);
+    t.byte[place] = static_cast<std::uint8_t>(k);
+  }
+  for (unsigned place = 96; place < 128; ++place) t.byte[place] = 6;  // never
+  return t;
+}
+
+constexpr FormPlaces kFormPlaces = MakeFormPlaces();
+
+QUORVANE_AVX512_VL inline __m512i Load64(const std::uint8_t* p) {
+  return _mm512_loadu_si512(p);
+}
+
+// Where the bytes are UTF-8 continuation bytes (0x80..0xBF).
+QUORVANE_AVX512_VL inline __mmask16 Continues(__m128i x) {
+  return _mm_cmpeq_epi8_mask(
+      _mm_and_si128(x, _mm_set1_epi8(static_cast<char>(0xC0))),
+      _mm_set1_epi8(static_cast<char>(0x80)));
+}
+
+// AppendEscapedUtf8 sixteen bytes at a time with AVX-512 (VL, VBMI and
+// VBMI2), where the bytes are ASCII and well-formed two- and three-byte
+// sequences (the text of nearly every language): each character's form is
+// made in six slots at once (for ASCII the byte or "%" and two hex digits,
+// by `lengths`, the ASCII forms' lengths; for the others "\u" and the four
+// hex digits of the code point), laid out six places a character, and the
+// places each form uses gathered by a compress. A sequence the block's last
+// bytes start is read whole, the next block starting after it. Returns
+// where it stopped: at a block holding anything else (a four-byte
+// sequence, bytes not well formed), or within eighteen bytes of the end.
+// Writes up to 64 bytes past what it has written at p.
+QUORVANE_AVX512_VL std::size_t EscapeBlocks16(const unsigned char* s,
+                                              std::size_t n, std::size_t i,
+                                              const std::uint8_t* lengths,
+                                              char*& out) {
+  const __m512i lengths_low = Load64(lengths);
+  const __m512i lengths_high = Load64(lengths + 64);
+  const __m512i from_low = Load64(kFormPlaces.from.data());
+  const __m512i from_high = Load64(kFormPlaces.from.data() + 64);
+  const __m512i character_low = Load64(kFormPlaces.character.data());
+  const __m512i character_high = Load64(kFormPlaces.character.data() + 64);
+  const __m512i byte_low = Load64(kFormPlaces.byte.data());
+  const __m512i byte_high = Load64(kFormPlaces.byte.data() + 64);
+  const __m128i hex =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>("0123456789abcdef"));
+  const __m128i low4 = _mm_set1_epi8(0x0F);
+  const auto b = [](int x) { return static_cast<char>(x); };
+  char* p = out;
+  while (n - i >= 18) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i v1 =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+    const __m128i v2 =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 2));
+    const __mmask16 high = _mm_movepi8_mask(v);
+    const __mmask16 ascii = static_cast<__mmask16>(~high);
+    const __mmask16 cont = Continues(v);
+    const __mmask16 next_cont = Continues(v1);
+    const __mmask16 third_cont = Continues(v2);
+    const __mmask16 lead2 = _mm_cmple_epu8_mask(
+        _mm_sub_epi8(v, _mm_set1_epi8(b(0xC2))), _mm_set1_epi8(0xDF - 0xC2));
+    const __mmask16 lead3 = _mm_cmpeq_epi8_mask(
+        _mm_and_si128(v, _mm_set1_epi8(b(0xF0))), _mm_set1_epi8(b(0xE0)));
+    const __mmask16 leads = lead2 | lead3;
+    // E0 before 80..9F is overlong, ED before A0..BF a surrogate.
+    const __mmask16 v1_low = _mm_cmplt_epu8_mask(v1, _mm_set1_epi8(b(0xA0)));
+    const __mmask16 wrong =
+        (high & ~cont & ~leads) | (leads & ~next_cont) | (lead3 & ~third_cont) |
+        (cont & ~static_cast<__mmask16>(leads << 1 | lead3 << 2)) |
+        (_mm_cmpeq_epi8_mask(v, _mm_set1_epi8(b(0xE0))) & v1_low) |
+        (_mm_cmpeq_epi8_mask(v, _mm_set1_epi8(b(0xED))) & ~v1_low);
+    if (wrong != 0) break;
+    // The code point's four nibbles: from the lead and the byte after it
+    // (two bytes), or the two after it (three).
+    const __m128i x = _mm_mask_mov_epi8(v, lead3, v1);
+    const __m128i y = _mm_mask_mov_epi8(v1, lead3, v2);
+    const __m128i n3 =
+        _mm_maskz_and_epi32(0xF, _mm_maskz_mov_epi8(lead3, v), low4);
+    const __m128i n2 =
+        _mm_and_si128(_mm_and_si128(_mm_srli_epi16(x, 2), low4),
+                      _mm_mask_mov_epi8(_mm_set1_epi8(0x07), lead3, low4));
+    const __m128i n1 =
+        _mm_or_si128(_mm_and_si128(_mm_slli_epi16(x, 2), _mm_set1_epi8(0x0C)),
+                     _mm_and_si128(_mm_srli_epi16(y, 4), _mm_set1_epi8(0x03)));
+    const __m128i n0 = _mm_and_si128(y, low4);
+    const __m128i ascii_high = _mm_and_si128(_mm_srli_epi16(v, 4), low4);
+    const __m128i ascii_low = _mm_and_si128(v, low4);
+    // ASCII: its form's length from the caller's table, 1 (copied) or 3.
+    // (The masked extract: GCC 12 warns of the plain cast's unset filler.)
+    const __m128i ascii_length = _mm512_maskz_extracti32x4_epi32(
+        0xF,
+        _mm512_permutex2var_epi8(lengths_low, _mm512_zextsi128_si512(v),
+                                 lengths_high),
+        0);
+    const __mmask16 copied =
+        ascii & _mm_cmpeq_epi8_mask(ascii_length, _mm_set1_epi8(1));
+    const __m128i slot0 =
+        _mm_mask_mov_epi8(_mm_set1_epi8('\\'), ascii,
+                          _mm_mask_mov_epi8(_mm_set1_epi8('%'), copied, v));
+    const __m128i slot1 = _mm_mask_mov_epi8(_mm_set1_epi8('u'), ascii,
+                                            _mm_shuffle_epi8(hex, ascii_high));
+    const __m128i slot2 =
+        _mm_shuffle_epi8(hex, _mm_mask_mov_epi8(n3, ascii, ascii_low));
+    __m512i slots = _mm512_zextsi128_si512(slot0);
+    slots = _mm512_inserti32x4(slots, slot1, 1);
+    slots = _mm512_inserti32x4(slots, slot2, 2);
+    slots = _mm512_inserti32x4(slots, _mm_shuffle_epi8(hex, n2), 3);
+    __m512i more = _mm512_zextsi128_si512(_mm_shuffle_epi8(hex, n1));
+    more = _mm512_inserti32x4(more, _mm_shuffle_epi8(hex, n0), 1);
+    // Each character's length: its form's, 6 for a sequence's lead, 0 for
+    // a continuation byte.
+    const __m512i lengths16 = _mm512_zextsi128_si512(_mm_mask_mov_epi8(
+        _mm_maskz_mov_epi8(leads, _mm_set1_epi8(6)), ascii, ascii_length));
+    const __mmask64 keep_low = _mm512_cmplt_epu8_mask(
+        byte_low, _mm512_maskz_permutexvar_epi8(~std::uint64_t{0},
+                                                character_low, lengths16));
+    const __mmask64 keep_high = _mm512_cmplt_epu8_mask(
+        byte_high, _mm512_maskz_permutexvar_epi8(~std::uint64_t{0},
+                                                 character_high, lengths16));
+    _mm512_storeu_si512(
+        p, _mm512_maskz_compress_epi8(
+               keep_low, _mm512_permutex2var_epi8(slots, from_low, more)));
+    p += __builtin_popcountll(keep_low);
+    _mm512_storeu_si512(
+        p, _mm512_maskz_compress_epi8(
+               keep_high, _mm512_permutex2var_epi8(slots, from_high, more)));
+    p += __builtin_popcountll(keep_high);
+    // A sequence started in the last two places ends in the next block.
+    const unsigned tail_leads =
+        (lead2 >> 15 & 1) | (lead3 >> 14 & 1) | (lead3 >> 15 & 1) << 1;
+    i += 16 + tail_leads;
+  }
+  out = p;
+  return i;
+}
+
 #define QUORVANE_AVX512 \
   __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt")))
+
+// True where EscapeBlocks16 can run.
+bool CanEscapeBy16() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") &&
+         __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512vbmi") &&
+         __builtin_cpu_supports("avx512vbmi2") &&
+         __builtin_cpu_supports("popcnt");
+}
 
 // True where UnEscapeBlocks64 can run.
 bool CanUnEscapeBy64() {
@@ -562,6 +732,23 @@ std::size_t EscapeAsciiInto(std::string_view ascii, std::u16string_view kept,
 
 void AppendEscapedUtf8(std::string_view utf8, std::u16string_view kept,
                        std::string& out) {
+  using enum internal::EscapeRoute;
+  static const internal::EscapeRoute best =
+      internal::CanEscapeBy(kBlocks16) ? kBlocks16 : kBytes;
+  internal::AppendEscapedUtf8By(best, utf8, kept, out);
+}
+
+bool internal::CanEscapeBy(EscapeRoute route) {
+#ifdef __SSE2__
+  return route == EscapeRoute::kBytes || CanEscapeBy16();
+#else
+  return route == EscapeRoute::kBytes;
+#endif
+}
+
+void internal::AppendEscapedUtf8By(EscapeRoute route, std::string_view utf8,
+                                   std::u16string_view kept, std::string& out) {
+  QUORVANE_DCHECK(CanEscapeBy(route));
   if (std::any_of(kept.begin(), kept.end(),
                   [](char16_t c) { return c >= 0x80; })) {
     // Such a unit is copied, so the escaped form is not ASCII.
@@ -577,10 +764,22 @@ void AppendEscapedUtf8(std::string_view utf8, std::u16string_view kept,
   // more for the last four-byte store.
   const std::size_t size = 3 * n + 3 * CountHighBytes(s, n);
   const std::size_t at = out.size();
-  out.resize(at + size + 3);
+  // And 64 for the last store of a block.
+  out.resize(at + size + 64);
   char* const base = out.data() + at;
   char* p = base;
+  const bool by_blocks = route == internal::EscapeRoute::kBlocks16;
+  std::size_t blocks_from = 0;  // where to try blocks again
   for (std::size_t i = 0; i < n;) {
+#ifdef __SSE2__
+    if (by_blocks && i >= blocks_from) {
+      i = EscapeBlocks16(s, n, i, forms.length.data(), p);
+      if (i >= n) break;
+      blocks_from = i + 16;  // past the block it stopped at
+    }
+#else
+    (void)by_blocks, (void)blocks_from;
+#endif
     if (s[i] < 0x80) {
       std::memcpy(p, forms.form[s[i]].data(), 4);
       p += forms.length[s[i]];

@@ -134,6 +134,80 @@ TEST(EscapeTextTest, AppendEscapedUtf8IsEscapeTextOfTheDecodedText) {
   }
 }
 
+// AppendEscapedUtf8 by each route the processor has (a character at a
+// time; sixteen bytes of forms at once with AVX-512) against the UTF-8 of
+// EscapeText of the decoded text, the route it stands in for: seeded random
+// inputs of ASCII, two-, three- and four-byte sequences and bytes that are
+// not UTF-8, escaped from every start, with the page's kept set and another.
+// A failing input is shrunk token by token.
+TEST(EscapeTextTest, EveryRouteMatchesEscapeText) {
+  using internal::EscapeRoute;
+  const std::vector<std::string_view> tokens = {
+      "a", "Zq", "the quick brown fox ", "100%; ", "\r\n", "*+-./@_\\:[]",
+      "\xC3\xA9", "\xC2\x80", "\xDF\xBF", "\xE4\xB8\xAD", "\xE0\xA0\x80",
+      "\xEF\xBF\xBF", "\xED\x9F\xBF", "\xEE\x80\x80", "\xF0\x9F\x98\x80",
+      std::string_view("\0", 1), "\x7F", "\x80", "\xC3", "\xE4\xB8",
+      "\xE0\x80\x80", "\xED\xA0\x80", "\xC0\xAF", "\xFF", "\xF4\x90",
+  };
+  std::vector<std::pair<EscapeRoute, const char*>> routes;
+  for (auto [route, name] : {std::pair{EscapeRoute::kBytes, "kBytes"},
+                             std::pair{EscapeRoute::kBlocks16, "kBlocks16"}}) {
+    if (internal::CanEscapeBy(route)) routes.emplace_back(route, name);
+  }
+  ASSERT_TRUE(internal::CanEscapeBy(EscapeRoute::kBytes));
+  const auto difference = [&](std::string_view input) -> std::string {
+    for (std::size_t from = 0; from <= input.size(); ++from) {
+      const std::string_view in = input.substr(from);
+      for (const std::u16string_view kept : {kEscapeKeptSet, u"%;"sv}) {
+        const std::string want = U8(EscapeText(Utf8ToUtf16(in), kept));
+        for (const auto& [route, name] : routes) {
+          std::string got = "kept";
+          internal::AppendEscapedUtf8By(route, in, kept, got);
+          if (got != "kept" + want) {
+            return std::string("AppendEscapedUtf8By(") + name + ", " +
+                   PrintToString(std::string(in)) + ", \"" + U8(kept) +
+                   "\") = " + PrintToString(got.substr(4)) + ", want " +
+                   PrintToString(want);
+          }
+        }
+      }
+    }
+    return {};
+  };
+  const auto join = [](const std::vector<std::string_view>& parts) {
+    std::string joined;
+    for (std::string_view part : parts) joined += part;
+    return joined;
+  };
+  std::mt19937 random(13);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string_view> picked;
+    for (int k = std::uniform_int_distribution<int>(0, 40)(random); k > 0;
+         --k) {
+      // Mostly text as it comes; now and then something that is not UTF-8.
+      const std::size_t common = 15;
+      picked.push_back(tokens[random() % 8 == 0 ? random() % tokens.size()
+                                                : random() % common]);
+    }
+    std::string d = difference(join(picked));
+    if (d.empty()) continue;
+    for (std::size_t k = 0; k < picked.size();) {
+      std::vector<std::string_view> fewer = picked;
+      fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(k));
+      std::string shorter = difference(join(fewer));
+      if (shorter.empty()) {
+        ++k;
+      } else {
+        picked = std::move(fewer);
+        d = std::move(shorter);
+      }
+    }
+    ADD_FAILURE() << "round " << round << ", shrunk: " << d;
+    break;
+  }
+  std::printf("routes run: %zu of 2\n", routes.size());
+}
+
 TEST(UnEscapeTextTest, DecodesTheThreeForms) {
   const std::vector<Case> cases = {
       // The page's own examples.

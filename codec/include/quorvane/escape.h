@@ -103,6 +103,19 @@ enum class UnEscapeRoute { kBlocks16, kBlocks64 };
 // True where this processor can run `route`.
 [[nodiscard]] bool CanUnEscapeBy(UnEscapeRoute route);
 
+// The ways AppendEscapedUtf8 writes forms, the fastest the processor can
+// run picked once: a character at a time, or with AVX-512 (VL, VBMI and
+// VBMI2) the forms of sixteen bytes of ASCII and two- and three-byte
+// sequences at once. Both give the same bytes; tests compare them.
+enum class EscapeRoute { kBytes, kBlocks16 };
+
+// True where this processor can run `route`.
+[[nodiscard]] bool CanEscapeBy(EscapeRoute route);
+
+// AppendEscapedUtf8 by `route`, which must be one CanEscapeBy allows.
+void AppendEscapedUtf8By(EscapeRoute route, std::string_view utf8,
+                         std::u16string_view kept, std::string& out);
+
 // UnEscapeUtf8Piece by `route`, which must be one CanUnEscapeBy allows.
 [[nodiscard]] std::optional<std::size_t> UnEscapeUtf8PieceBy(
     UnEscapeRoute route, std::string_view utf8, bool last,
