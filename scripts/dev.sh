@@ -67,7 +67,8 @@ format_check() {
 
 # sanitizer_test PRESET: builds and runs a sanitizer preset's tests (asan:
 # the whole suite, clang, ASan+UBSan, plus a short run of every fuzz target
-# over its seed corpus; tsan: the Md5 worker's tests). The preset sends
+# over its seed corpus; tsan: the Md5 worker's tests and
+# the streams' second thread). The preset sends
 # reports to files in build-PRESET/sanitizer-reports, so that one from a
 # process whose exit status a test ignores still fails the run.
 sanitizer_test() {

@@ -5,7 +5,11 @@
 namespace quorvane {
 
 Base64PageStream::Base64PageStream(Base64Mode mode, CodePage cp)
-    : mode_(mode), cp_(cp) {
+    : mode_(mode),
+      cp_(cp),
+      ahead_([cp](std::string_view utf8, std::string& scratch) {
+        return AnsiBytes(utf8, cp, scratch);
+      }) {
   if (!IsSupportedCodePage(cp)) {
     throw std::invalid_argument("unsupported code page " + std::to_string(cp));
   }
@@ -13,13 +17,14 @@ Base64PageStream::Base64PageStream(Base64Mode mode, CodePage cp)
 
 void Base64PageStream::Convert(std::string_view utf8, bool last,
                                std::string& out) {
-  const std::string_view bytes = AnsiBytes(utf8, cp_, scratch_);
   if (mode_ == Base64Mode::Encode) {
     // The encoding is ASCII: its bytes are its UTF-8.
-    encoder_.Feed(bytes, out);
+    ahead_.Put(utf8, last,
+               [&](std::string_view bytes) { encoder_.Feed(bytes, out); });
     if (last) encoder_.Finish(out);
     return;
   }
+  const std::string_view bytes = AnsiBytes(utf8, cp_, scratch_);
   decoded_.clear();
   decoder_.Feed(bytes, decoded_);
   if (last) decoder_.Finish(decoded_);

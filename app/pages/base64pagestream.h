@@ -3,14 +3,17 @@
 #define QUORVANE_BASE64PAGESTREAM_H
 
 #include "base64page.h"
+#include "convertahead.h"
 #include "pagestream.h"
 #include "quorvane/base64.h"
 
 namespace quorvane {
 
 // ConvertBase64Page in pieces (see PageStream). Decoding is done at the
-// first zero byte it yields, where the page's text ends. Throws
-// std::invalid_argument for an unsupported code page.
+// first zero byte it yields, where the page's text ends. Encoding takes
+// the input to the code page on a second thread (ConvertAhead) while it
+// encodes the batch before, so its output comes a batch behind the input.
+// Throws std::invalid_argument for an unsupported code page.
 class Base64PageStream : public PageStream {
  public:
   Base64PageStream(Base64Mode mode, CodePage cp);
@@ -23,7 +26,8 @@ class Base64PageStream : public PageStream {
   CodePage cp_;
   Base64Encoder encoder_;
   Base64Decoder decoder_;
-  std::string scratch_;  // the input's bytes in the code page
+  std::string scratch_;  // decoding: the input's bytes in the code page
+  ConvertAhead ahead_;   // encoding: the same
   std::string decoded_;
 };
 

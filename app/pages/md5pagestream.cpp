@@ -4,21 +4,40 @@
 
 namespace quorvane {
 
-Md5PageStream::Md5PageStream(CodePage cp) : cp_(cp) {
+namespace {
+
+CodePage Supported(CodePage cp) {
   if (!IsSupportedCodePage(cp)) {
     throw std::invalid_argument("unsupported code page " + std::to_string(cp));
   }
+  return cp;
 }
+
+}  // namespace
+
+Md5PageStream::Md5PageStream(CodePage cp)
+    : ahead_([cp = Supported(cp)](std::string_view utf8, std::string& scratch) {
+        return AnsiBytes(utf8, cp, scratch);
+      }) {}
 
 void Md5PageStream::Convert(std::string_view utf8, bool last,
                             std::string& out) {
-  std::string_view bytes = AnsiBytes(utf8, cp_, scratch_);
-  const std::size_t zero = bytes.find('\0');
-  bytes = bytes.substr(0, zero);
-  context_.Update(bytes.data(), bytes.size());
-  if (!last && zero == std::string_view::npos) return;
-  out += MD5Hex(context_.Final());
-  SetDone();
+  // A zero byte in the input is U+0000, the only character whose bytes
+  // hold one: there the digest is due, so that piece is not held back.
+  const bool zero = utf8.find('\0') != std::string_view::npos;
+  ahead_.Put(utf8, last || zero, [&](std::string_view bytes) {
+    if (Done()) return;
+    const std::size_t at = bytes.find('\0');
+    bytes = bytes.substr(0, at);
+    context_.Update(bytes.data(), bytes.size());
+    if (at == std::string_view::npos) return;
+    out += MD5Hex(context_.Final());
+    SetDone();
+  });
+  if (last && !Done()) {
+    out += MD5Hex(context_.Final());
+    SetDone();
+  }
 }
 
 }  // namespace quorvane

@@ -3,6 +3,7 @@
 #ifndef QUORVANE_MD5PAGESTREAM_H
 #define QUORVANE_MD5PAGESTREAM_H
 
+#include "convertahead.h"
 #include "md5page.h"
 #include "pagestream.h"
 #include "quorvane/md5.h"
@@ -10,8 +11,10 @@
 namespace quorvane {
 
 // ConvertMd5Page in pieces (see PageStream): the 32 digits come at the end,
-// or at the first zero byte, where the page's digest stops reading. Throws
-// std::invalid_argument for an unsupported code page.
+// or at the first zero byte, where the page's digest stops reading. The
+// input goes to the code page on a second thread (ConvertAhead) while MD5
+// runs over the batch before. Throws std::invalid_argument for an
+// unsupported code page.
 class Md5PageStream : public PageStream {
  public:
   explicit Md5PageStream(CodePage cp);
@@ -20,9 +23,8 @@ class Md5PageStream : public PageStream {
   void Convert(std::string_view utf8, bool last, std::string& out) override;
 
  private:
-  CodePage cp_;
   MD5Context context_;
-  std::string scratch_;  // the input's bytes in the code page
+  ConvertAhead ahead_;  // the input's bytes in the code page
 };
 
 }  // namespace quorvane

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base64pagestream.h"
+#include "convertahead.h"
 #include "escapepagestream.h"
 #include "md5pagestream.h"
 #include "quorvane/base64.h"
@@ -321,6 +322,96 @@ void ExpectRandomInputsStreamAsTheirWhole(
     }
     ADD_FAILURE() << "seed " << seed << " round " << round
                   << ", shrunk: " << difference;
+    return;
+  }
+}
+
+// The input fed in pieces whose sizes come from `random` (1 byte to 300 KiB,
+// most about a read's 64 KiB).
+Result StreamedRandomly(const Command& c, std::string_view input,
+                        unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::size_t> cuts;
+  for (std::size_t at = 0;;) {
+    const unsigned kind = random() % 4;
+    at += kind == 0 ? 1 + random() % 300 : kind == 1 ? 1 + random() % 300000
+                                                     : 65536;
+    if (at >= input.size()) break;
+    cuts.push_back(at);
+  }
+  return StreamedAt(c, input, cuts);
+}
+
+// md5 and base64-encode convert their input on a second thread in batches
+// of ConvertAhead::kBatch, a batch ahead of MD5 and the encoder: inputs of
+// one to four batches, random text of every kind (CJK, accented Latin,
+// ASCII, ill-formed bytes, now and then U+0000, where md5 ends), fed in
+// random pieces, against the page function on the whole (which converts on
+// one thread, through UTF-16). Seeded; a failing input is shrunk a run of
+// tokens at a time (halving the runs, 200 tries) while it still fails, and
+// reported with its seed.
+TEST(PageStreamTest, BatchesOnASecondThreadAsTheWhole) {
+  const std::string_view tokens[] = {
+      "\xE4\xB8\xAD\xE6\x96\x87 ", "\xE3\x81\x8B\xE3\x81\xAA",
+      "gr\xC3\xBC\xC3\x9F" "e ", "caf\xC3\xA9 ", "\xC5\x92uvre ",
+      "\xE2\x82\xAC 12 ", "the quick brown fox ", "\r\n",
+      "\xF0\x9F\x98\x80", "\xE4\xB8", "\xFF", "\xED\xA0\x80",
+  };
+  std::vector<Command> commands;
+  for (CodePage cp : {936u, 932u, 1252u, 65001u}) {
+    for (const Command& c : Commands()) {
+      if (c.name == "md5 " + std::to_string(cp) ||
+          c.name == "base64-encode " + std::to_string(cp)) {
+        commands.push_back(c);
+      }
+    }
+  }
+  ASSERT_EQ(commands.size(), 8u);
+  constexpr std::size_t kBatch = ConvertAhead::kBatch;
+  const auto join = [](const std::vector<std::string_view>& parts) {
+    std::string joined;
+    for (std::string_view part : parts) joined += part;
+    return joined;
+  };
+  std::mt19937 random(1612);
+  for (int round = 0; round < 12; ++round) {
+    const Command& c = commands[static_cast<std::size_t>(round) % 8];
+    const unsigned seed = static_cast<unsigned>(random());
+    std::vector<std::string_view> picked;
+    const std::size_t size = kBatch / 2 + random() % (4 * kBatch);
+    const bool nul = random() % 3 == 0;
+    for (std::size_t at = 0; at < size;) {
+      std::string_view token = tokens[random() % std::size(tokens)];
+      if (nul && random() % 40000 == 0) token = std::string_view("\0", 1);
+      picked.push_back(token);
+      at += token.size();
+    }
+    const auto fails = [&](const std::vector<std::string_view>& parts) {
+      const std::string input = join(parts);
+      return StreamedRandomly(c, input, seed) != Whole(c, input);
+    };
+    if (!fails(picked)) continue;
+    // At most 200 tries: each streams a batch or more.
+    int tries = 200;
+    for (std::size_t run = picked.size() / 2; run > 0 && tries > 0; run /= 2) {
+      for (std::size_t k = 0; k + run <= picked.size() && tries-- > 0;) {
+        std::vector<std::string_view> fewer = picked;
+        fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(k),
+                    fewer.begin() + static_cast<std::ptrdiff_t>(k + run));
+        if (fails(fewer)) {
+          picked = std::move(fewer);
+        } else {
+          k += run;
+        }
+      }
+    }
+    const std::string input = join(picked);
+    ADD_FAILURE() << c.name << ": seed " << seed << ", shrunk to "
+                  << input.size() << " bytes: StreamedRandomly("
+                  << Quoted(input.substr(0, 200)) << "...) = "
+                  << Quoted(StreamedRandomly(c, input, seed).out.substr(0, 200))
+                  << ", want "
+                  << Quoted(Whole(c, input).out.substr(0, 200));
     return;
   }
 }
