@@ -28,14 +28,15 @@ QPointF TextView::MemoGeometry::lineOrigin(qsizetype index) {
   // Lines below a wrapped pre-edit move down by its extra rows.
   const qsizetype rows =
       index - view_.top_ +
-      (index > view_.preedit_index_ ? preeditExtraRows() : 0);
+      (view_.preedit_index_ != kNoLine && index > view_.preedit_index_
+           ? preeditExtraRows()
+           : 0);
   return QPointF(kMargin, kMargin + rows * view_.line_height_);
 }
 
 qsizetype TextView::MemoGeometry::lineAtY(qreal y) const {
-  return std::max<qsizetype>(
-      0, view_.top_ + static_cast<qsizetype>(
-                          std::floor((y - kMargin) / view_.line_height_)));
+  return view_.top_ +
+         static_cast<qsizetype>(std::floor((y - kMargin) / view_.line_height_));
 }
 
 bool TextView::MemoGeometry::showsLine(qsizetype index) const {
@@ -43,6 +44,24 @@ bool TextView::MemoGeometry::showsLine(qsizetype index) const {
 }
 
 void TextView::MemoGeometry::showCaret() {
+  WrapLayout& layout = view_.layout_;
+  const int rows = view_.visibleLines();
+  using Jump = WrapLayout::Jump;
+  Jump jump = Jump::kNone;
+  if (view_.numbering_ != layout.numbering()) {
+    // An edit before the lines laid out had them laid out afresh from it:
+    // the top line went with the old numbers, and the caret, at the edit's
+    // end, is at or above where that line's text now is, so it goes to the
+    // top as when scrolling back to it (from the end of the edit's
+    // paragraph when that is far).
+    (void)layout.jumpToward(view_.control_->cursor(), 0);
+    jump = Jump::kBack;
+  } else if (layout.hasLine(view_.top_)) {
+    // A caret far past the lines laid out (the end of a big paste) or far
+    // before them: lay out from its paragraph, not all the text between.
+    jump = layout.jumpToward(view_.control_->cursor(), rows);
+  }
+  if (jump != Jump::kNone) view_.renumbered();
   const qsizetype index = view_.caretLine();
   // A wrapped pre-edit shows from its start, as in the stock memo, which
   // scrolls to its text cursor; the pre-edit's rows below may stay hidden.
@@ -52,22 +71,23 @@ void TextView::MemoGeometry::showCaret() {
         static_cast<int>(view_.control_->cursor() - view_.shapeStart(index)));
     if (row.isValid()) last += row.lineNumber();
   }
-  const int rows = view_.visibleLines();
-  if (index < view_.top_) {
+  if (jump == Jump::kBack || index < view_.top_) {
     view_.top_ = index;
-  } else if (last >= view_.top_ + rows) {
+  } else if (jump == Jump::kForward || last >= view_.top_ + rows) {
     view_.top_ = std::min(index, last - rows + 1);
   }
+  view_.top_ = layout.clampLine(view_.top_);
   // A text grown shorter leaves no empty rows below while lines hide above,
   // as the stock memo's scroll range shrinks with it.
-  if (view_.top_ > 0 && !view_.layout_.hasLine(view_.top_ + rows - 1)) {
-    view_.top_ = std::max<qsizetype>(0, view_.layout_.lineCount() - rows);
+  if (!layout.hasLine(view_.top_ + rows - 1)) {
+    view_.top_ =
+        layout.clampLine(layout.clampLine(view_.top_ + rows - 1) - rows + 1);
   }
   view_.viewport()->update();
 }
 
 int TextView::MemoGeometry::preeditExtraRows() {
-  if (view_.preedit_index_ < 0) return 0;
+  if (view_.preedit_index_ == kNoLine) return 0;
   return std::max(0, view_.shapedLine(view_.preedit_index_)->lineCount() - 1);
 }
 

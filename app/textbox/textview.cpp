@@ -81,17 +81,18 @@ void TextView::textReplaced(qsizetype position, qsizetype, qsizetype) {
   geometry_->forgetFrom(position);
   shaped_.clear();
   preedit_line_.reset();
-  preedit_index_ = control_->preedit().isEmpty() ? -1 : caretLine();
+  preedit_index_ = control_->preedit().isEmpty() ? kNoLine : caretLine();
 }
 
 void TextView::textReset() {
   // An edit box scrolls on from where it was, as a QLineEdit given a text.
   top_ = 0;
   layout_.reset();
+  numbering_ = layout_.numbering();
   geometry_->forgetFrom(0);
   shaped_.clear();
   preedit_line_.reset();
-  preedit_index_ = -1;
+  preedit_index_ = kNoLine;
   if (!geometry_->wraps()) ensureCursorVisible();
   viewport()->update();
   updateCaretForInputMethod();
@@ -131,8 +132,7 @@ CaretStop TextView::lineStop(LineStep step, qreal x) {
       scrollToLine(top_ + lines);
       break;
   }
-  qsizetype target = std::max<qsizetype>(0, index + lines);
-  if (!layout_.hasLine(target)) target = layout_.lineCount() - 1;
+  const qsizetype target = layout_.clampLine(index + lines);
   CaretStop stop;
   stop.no_line = target == index;
   stop.position = positionInLine(target, x, &stop.after_wrap);
@@ -145,7 +145,7 @@ QRect TextView::caretRect() {
 
 void TextView::preeditChanged() {
   preedit_line_.reset();
-  preedit_index_ = control_->preedit().isEmpty() ? -1 : caretLine();
+  preedit_index_ = control_->preedit().isEmpty() ? kNoLine : caretLine();
   ensureCursorVisible();
   viewport()->update();
   updateCaretForInputMethod();
@@ -195,12 +195,15 @@ int TextView::viewportLines() const {
 
 qsizetype TextView::lineCount() { return layout_.lineCount(); }
 
+qsizetype TextView::firstVisibleLine() { return top_ - layout_.firstLine(); }
+
 VisualLine TextView::visualLineAt(qsizetype position) {
   return layout_.line(layout_.lineOf(position));
 }
 
 VisualLine TextView::visualLine(qsizetype index) {
-  return layout_.hasLine(index) ? layout_.line(index) : VisualLine{};
+  const qsizetype at = layout_.firstLine() + index;
+  return layout_.hasLine(at) ? layout_.line(at) : VisualLine{};
 }
 
 QTextLayout* TextView::shapedLine(qsizetype index) {
@@ -361,6 +364,12 @@ void TextView::dropShapes() {
   preedit_line_.reset();
 }
 
+void TextView::renumbered() {
+  numbering_ = layout_.numbering();
+  dropShapes();
+  preedit_index_ = control_->preedit().isEmpty() ? kNoLine : caretLine();
+}
+
 qreal TextView::preeditWidth(qsizetype units) const {
   const QString& preedit = control_->preedit();
   if (preedit.isEmpty()) return 0;
@@ -372,8 +381,9 @@ qreal TextView::preeditWidth(qsizetype units) const {
 
 qsizetype TextView::caretLine() {
   const qsizetype index = layout_.lineOf(control_->cursor());
-  if (control_->afterWrap() && index > 0 &&
+  if (control_->afterWrap() &&
       layout_.line(index).start == control_->cursor() &&
+      layout_.hasLine(index - 1) &&
       layout_.line(index - 1).end == control_->cursor()) {
     return index - 1;
   }
@@ -412,7 +422,8 @@ bool TextView::caretOnLine(qsizetype index) {
   const VisualLine& line = layout_.line(index);
   if (control_->cursor() < line.start || control_->cursor() > line.end)
     return false;
-  if (control_->cursor() == line.start && index > 0 && control_->afterWrap() &&
+  if (control_->cursor() == line.start && control_->afterWrap() &&
+      layout_.hasLine(index - 1) &&
       layout_.line(index - 1).end == control_->cursor()) {
     return false;  // shown at the end of the line before
   }
@@ -516,7 +527,9 @@ qsizetype TextView::positionAt(const QPointF& point) {
 }
 
 qsizetype TextView::positionAt(const QPointF& point, bool* after_wrap) {
-  const qsizetype index = geometry_->lineAtY(point.y());
+  qsizetype index = geometry_->lineAtY(point.y());
+  // Above the text's first line: that line.
+  if (index < top_) index = layout_.clampLine(index);
   if (!layout_.hasLine(index)) {
     // Below the text: its end.
     *after_wrap = false;
@@ -528,11 +541,11 @@ qsizetype TextView::positionAt(const QPointF& point, bool* after_wrap) {
 void TextView::ensureCursorVisible() { geometry_->showCaret(); }
 
 void TextView::scrollToLine(qsizetype line) {
-  line = std::max<qsizetype>(0, line);
   const int rows = visibleLines();
+  if (line < top_) line = layout_.clampLine(line);
   // No further than the last line at the bottom.
   if (line > top_ && !layout_.hasLine(line + rows - 1)) {
-    line = std::max<qsizetype>(0, layout_.lineCount() - rows);
+    line = layout_.clampLine(layout_.clampLine(line + rows - 1) - rows + 1);
   }
   if (line == top_) return;
   top_ = line;

@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QString>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -103,8 +104,8 @@ class TextView : public QAbstractScrollArea, private TextControlView {
 
   // Visual lines of the whole text at the current width, laying it all out.
   [[nodiscard]] qsizetype lineCount();
-  // The first visual line shown.
-  [[nodiscard]] qsizetype firstVisibleLine() const { return top_; }
+  // The first visible line shown, counted from the text's first line.
+  [[nodiscard]] qsizetype firstVisibleLine();
   // The height of one visual line in pixels.
   [[nodiscard]] int lineHeight() const { return line_height_; }
   // The width lines wrap at.
@@ -118,7 +119,8 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   [[nodiscard]] QRect characterRect(qsizetype position);
   // The visual line that shows `position`.
   [[nodiscard]] VisualLine visualLineAt(qsizetype position);
-  // Visual line `index`; empty at 0 when there is no such line.
+  // Visual line `index`, counted from the text's first line; empty at 0
+  // when there is no such line.
   [[nodiscard]] VisualLine visualLine(qsizetype index);
   // Scrolls as little as needed to show the line of `position`.
   void scrollToPosition(qsizetype position);
@@ -191,6 +193,9 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   void updateWindow();
   // Forgets every shaped line.
   void dropShapes();
+  // After the layout numbered its lines afresh: the shaped lines and the
+  // pre-edit's line go by the new numbers.
+  void renumbered();
 
   // Caret and scrolling.
   void ensureCursorVisible();
@@ -220,13 +225,17 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   std::unique_ptr<Geometry> geometry_;
   Qt::Alignment alignment_ = Qt::AlignLeft;
   qreal h_offset_ = 0;  // a single line scrolled this far
+  // Line indices are the layout's (WrapLayout): they hold while numbering_
+  // is its numbering().
   qsizetype top_ = 0;
+  quint64 numbering_ = 0;
   int line_height_ = 1;
   int wheel_remainder_ = 0;
   std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> shaped_;
   // The line showing the pre-edit, shaped apart from the cache.
   std::unique_ptr<QTextLayout> preedit_line_;
-  qsizetype preedit_index_ = -1;
+  static constexpr qsizetype kNoLine = std::numeric_limits<qsizetype>::min();
+  qsizetype preedit_index_ = kNoLine;
   QBasicTimer blink_;
   bool caret_shown_ = true;
   // Scrolling on while a drag selects past the top or bottom.

@@ -90,8 +90,8 @@ void TextView::mouseMoveEvent(QMouseEvent* event) {
 void TextView::autoScroll(const QPoint& at) {
   const bool up = at.y() < 0;
   scrollToLine(top_ + (up ? -1 : 1));
-  qsizetype index = up ? top_ : top_ + visibleLines() - 1;
-  if (!layout_.hasLine(index)) index = layout_.lineCount() - 1;
+  const qsizetype index =
+      layout_.clampLine(up ? top_ : top_ + visibleLines() - 1);
   bool after_wrap = false;
   const qsizetype position = positionInLine(index, at.x(), &after_wrap);
   control_->dragSelectionTo(position, after_wrap);

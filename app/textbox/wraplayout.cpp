@@ -174,13 +174,14 @@ void WrapLayout::setText(const std::u16string* text) {
 
 void WrapLayout::setFont(const QFont& font, const QPaintDevice* device) {
   advances_.setFont(font, device);
-  reset();
+  startAt(start_);
 }
 
 void WrapLayout::setWidth(qreal width) {
   if (width == width_) return;
   width_ = width;
-  reset();
+  // Paragraphs start where they did: the lines laid out keep their place.
+  startAt(start_);
 }
 
 void WrapLayout::setSingleLine(bool single) {
@@ -189,12 +190,40 @@ void WrapLayout::setSingleLine(bool single) {
 }
 
 void WrapLayout::reset() {
+  if (first_ != 0 || start_ != 0) ++numbering_;
+  first_ = 0;
+  startAt(0);
+}
+
+void WrapLayout::startAt(qsizetype start) {
   lines_.clear();
   reach_.clear();
-  next_ = 0;
+  start_ = next_ = start;
+}
+
+std::u16string_view WrapLayout::units() const {
+  return text_ != nullptr ? std::u16string_view(*text_) : std::u16string_view();
+}
+
+qsizetype WrapLayout::paragraphStart(qsizetype position) const {
+  if (single_line_) return 0;
+  const std::u16string_view text = units();
+  qsizetype i =
+      std::clamp<qsizetype>(position, 0, static_cast<qsizetype>(text.size()));
+  while (i > 0 && !IsLineBreak(text[static_cast<std::size_t>(i - 1)])) --i;
+  // A position between a CR and its LF: the paragraph starts after both.
+  return i > 0 ? AfterLineBreak(text, i - 1) : 0;
 }
 
 void WrapLayout::invalidateFrom(qsizetype position) {
+  if (start_ > 0 && position <= start_) {
+    // The edit may have moved or changed the break before the lines laid
+    // out: start again from the edit's paragraph.
+    const qsizetype start = paragraphStart(position);
+    if (start != start_) ++numbering_;
+    startAt(start);
+    return;
+  }
   // The first line whose break looked at `position` or later; reach_ never
   // falls, so the lines before it saw only units the edit left alone.
   const auto first = std::upper_bound(reach_.begin(), reach_.end(), position);
@@ -206,18 +235,39 @@ void WrapLayout::invalidateFrom(qsizetype position) {
 }
 
 bool WrapLayout::hasLine(qsizetype index) {
-  while (static_cast<qsizetype>(lines_.size()) <= index && next_ >= 0) {
+  while (index < first_ && layOutBefore()) {
+  }
+  while (index - first_ >= static_cast<qsizetype>(lines_.size()) &&
+         next_ >= 0) {
     layOutOne();
   }
-  return index >= 0 && index < static_cast<qsizetype>(lines_.size());
+  return index >= first_ &&
+         index - first_ < static_cast<qsizetype>(lines_.size());
+}
+
+qsizetype WrapLayout::clampLine(qsizetype index) {
+  if (hasLine(index)) return index;
+  // hasLine laid out to the text's start or end, whichever `index` is past.
+  return index < first_ ? first_
+                        : first_ + static_cast<qsizetype>(lines_.size()) - 1;
+}
+
+qsizetype WrapLayout::firstLine() {
+  while (layOutBefore()) {
+  }
+  return first_;
 }
 
 qsizetype WrapLayout::lineCount() {
+  while (layOutBefore()) {
+  }
   while (next_ >= 0) layOutOne();
   return static_cast<qsizetype>(lines_.size());
 }
 
 qsizetype WrapLayout::lineOf(qsizetype position) {
+  while (position < start_ && layOutBefore()) {
+  }
   // Lay out until a line starts after `position`, or to the end.
   while (next_ >= 0 && (lines_.empty() || lines_.back().start <= position)) {
     layOutOne();
@@ -225,11 +275,40 @@ qsizetype WrapLayout::lineOf(qsizetype position) {
   const auto after = std::upper_bound(
       lines_.begin(), lines_.end(), position,
       [](qsizetype p, const VisualLine& line) { return p < line.start; });
-  return std::max<qsizetype>(0, (after - lines_.begin()) - 1);
+  return first_ + std::max<qsizetype>(0, (after - lines_.begin()) - 1);
 }
 
 bool WrapLayout::wrapsAtEnd(qsizetype index) {
   return hasLine(index + 1) && line(index + 1).start == line(index).end;
+}
+
+WrapLayout::Jump WrapLayout::jumpToward(qsizetype position, qsizetype lines) {
+  const std::u16string_view text = units();
+  position =
+      std::clamp<qsizetype>(position, 0, static_cast<qsizetype>(text.size()));
+  if (single_line_) return Jump::kNone;
+  if (position < start_ - kFar) {
+    startAt(paragraphStart(position));
+    ++numbering_;
+    return Jump::kBack;
+  }
+  if (next_ < 0) return Jump::kNone;
+  const qsizetype start = paragraphStart(position);
+  if (start - next_ <= kFar) return Jump::kNone;
+  // At least `lines` hard breaks after the lines laid out, or the jump
+  // could land where laying out on would not have scrolled.
+  qsizetype breaks = 0;
+  for (qsizetype i = start - 1; i >= next_ && breaks < lines; --i) {
+    // A CR LF is one break, counted at its LF.
+    breaks +=
+        IsLineBreak(text[static_cast<std::size_t>(i)]) && !CrLfAt(text, i);
+  }
+  if (breaks < lines) return Jump::kNone;
+  // Numbered on past the lines laid out, as if the gap held `lines` lines.
+  first_ += static_cast<qsizetype>(lines_.size()) + lines;
+  startAt(start);
+  ++numbering_;
+  return Jump::kForward;
 }
 
 void WrapLayout::layOutOne() {
@@ -240,10 +319,45 @@ void WrapLayout::layOutOne() {
   next_ = next;
 }
 
+bool WrapLayout::layOutBefore() {
+  if (start_ <= 0) return false;
+  const std::u16string_view text = units();
+  // The break ending the paragraph before; its CR when a CR LF.
+  qsizetype end = start_ - 1;
+  if (end > 0 && CrLfAt(text, end - 1)) --end;
+  const qsizetype start = paragraphStart(end);
+  std::vector<VisualLine> lines;
+  std::vector<qsizetype> reaches;
+  for (qsizetype at = start; at != start_;) {
+    qsizetype next = -1;
+    qsizetype reach = 0;
+    lines.push_back(breakLine(at, &next, &reach));
+    reaches.push_back(reaches.empty() ? reach
+                                      : std::max(reach, reaches.back()));
+    if (next <= at || next > start_) {
+      // Not a paragraph's lines after all: lay out from its start instead.
+      startAt(start);
+      ++numbering_;
+      return true;
+    }
+    at = next;
+  }
+  // Their reach ends at the first line laid out, whose own reach is past
+  // its start: the running maximum after them stands.
+  for (std::size_t k = 0; k < reach_.size() && reach_[k] < reaches.back();
+       ++k) {
+    reach_[k] = reaches.back();
+  }
+  lines_.insert(lines_.begin(), lines.begin(), lines.end());
+  reach_.insert(reach_.begin(), reaches.begin(), reaches.end());
+  first_ -= static_cast<qsizetype>(lines.size());
+  start_ = start;
+  return true;
+}
+
 VisualLine WrapLayout::breakLine(qsizetype start, qsizetype* next,
                                  qsizetype* reach) {
-  const std::u16string_view units =
-      text_ != nullptr ? std::u16string_view(*text_) : std::u16string_view();
+  const std::u16string_view units = this->units();
   const auto size = static_cast<qsizetype>(units.size());
   // A hard break at i: CR looks at the unit after it for an LF.
   const auto hard_break = [&](qsizetype i) {
@@ -307,7 +421,7 @@ VisualLine WrapLayout::breakLine(qsizetype start, qsizetype* next,
 VisualLine WrapLayout::breakInside(qsizetype start, qsizetype i, int length,
                                    qsizetype* next, qsizetype* reach) {
   // No break fits: between two characters, keeping a cluster whole.
-  const std::u16string_view units = *text_;
+  const std::u16string_view units = this->units();
   const auto size = static_cast<qsizetype>(units.size());
   qsizetype cut = i;
   while (cut > start && ExtendsCluster(CodePointAt(units, cut))) {

@@ -123,6 +123,7 @@ class TextViewTest : public QObject {
   void wrapsAtTheWidth();
   void rewrapsWhenNarrower();
   void scrollsByWheelAndKeyboard();
+  void farCaretShowsAsWhenAllIsLaidOut();
   void keepsSurrogatePairsWhole();
   void editBoxKeepsOneLine();
   void editBoxShowsEveryCharacter();
@@ -804,6 +805,115 @@ void TextViewTest::scrollsByWheelAndKeyboard() {
                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(out->viewport(), &up);
   QCOMPARE(out->firstVisibleLine(), 0);
+}
+
+// A caret far from the lines laid out (the end of a big paste, Ctrl+Home
+// and Ctrl+End over a long text) makes the memo lay out from the caret's
+// paragraph instead of every line between. It must show what a memo that had
+// laid out every line shows: the same top line and caret after each step,
+// the twin's lines all laid out before each; after a paste, which lays out
+// afresh in both, the caret's line at the bottom.
+void TextViewTest::farCaretShowsAsWhenAllIsLaidOut() {
+  TextView* lazy = view("memo");
+  auto* whole = new TextView(host_.get());
+  whole->setGeometry(lazy->geometry());
+  whole->show();
+  // Each well past the distance that makes a jump, lines of every length.
+  QString big;
+  QString other;
+  for (int i = 0; i < 4000; ++i) {
+    big += QStringLiteral("line %1 of a big paste %2\n")
+               .arg(i)
+               .arg(QString(i % 9 * 11, u'x'));
+    if (i < 3500) other += QStringLiteral("other %1, 中文 text and more\n").arg(i);
+  }
+  const int rows = (lazy->viewport()->height() - 4) / lazy->lineHeight();
+  const auto paste = [](const QString& text) {
+    return [text](TextView* box) {
+      QGuiApplication::clipboard()->setText(text);
+      QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    };
+  };
+  const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+    return [k, modifiers](TextView* box) {
+      QTest::keyClick(box, k, modifiers);
+    };
+  };
+  const auto wheel = [](int steps) {
+    return [steps](TextView* box) {
+      const QPoint middle = box->viewport()->rect().center();
+      QWheelEvent event(middle, box->viewport()->mapToGlobal(middle), QPoint(),
+                        QPoint(0, steps * QWheelEvent::DefaultDeltasPerStep),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                        false);
+      QApplication::sendEvent(box->viewport(), &event);
+    };
+  };
+  const auto ctrl = Qt::ControlModifier;
+  const struct {
+    const char* name;
+    std::function<void(TextView*)> act;
+    bool pastes;
+  } steps[] = {
+      {"paste", paste(big), true},
+      {"Up", key(Qt::Key_Up), false},
+      {"PageUp", key(Qt::Key_PageUp), false},
+      {"PageUp", key(Qt::Key_PageUp), false},
+      {"PageDown", key(Qt::Key_PageDown), false},
+      {"type", key(Qt::Key_X), false},
+      {"Ctrl+Home", key(Qt::Key_Home, ctrl), false},
+      {"Down", key(Qt::Key_Down), false},
+      {"Ctrl+End", key(Qt::Key_End, ctrl), false},
+      {"Backspace", key(Qt::Key_Backspace), false},
+      {"wheel up", wheel(3), false},
+      {"type after the wheel", key(Qt::Key_Y), false},
+      {"Ctrl+Home", key(Qt::Key_Home, ctrl), false},
+      {"Shift+Ctrl+End", key(Qt::Key_End, ctrl | Qt::ShiftModifier), false},
+      {"paste over all", paste(other), true},
+      {"Ctrl+Home", key(Qt::Key_Home, ctrl), false},
+      {"paste at the start", paste(big), true},
+      // Before the lines laid out, the caret ending above where the old
+      // top line's text now is.
+      {"Ctrl+Home", key(Qt::Key_Home, ctrl), false},
+      {"Shift+Ctrl+End", key(Qt::Key_End, ctrl | Qt::ShiftModifier), false},
+      {"Shift+PageUp", key(Qt::Key_PageUp, Qt::ShiftModifier), false},
+      {"paste over most", paste(other), false},
+      {"Ctrl+End", key(Qt::Key_End, ctrl), false},
+      {"PageUp", key(Qt::Key_PageUp), false},
+  };
+  const QPointF top_left(3, 3);
+  for (const auto& step : steps) {
+    (void)whole->lineCount();
+    lazy->setFocus();
+    step.act(lazy);
+    whole->setFocus();
+    step.act(whole);
+    QVERIFY2(lazy->readView() == whole->readView(), step.name);
+    QCOMPARE(lazy->cursorPosition(), whole->cursorPosition());
+    const qsizetype shown = lazy->positionAt(top_left);
+    const QRect caret = lazy->cursorRect();
+    if (shown != whole->positionAt(top_left) ||
+        caret != whole->cursorRect()) {
+      QFAIL(qPrintable(QStringLiteral("after %1: top line at %2, caret at "
+                                      "(%3, %4); want %5, (%6, %7)")
+                           .arg(step.name)
+                           .arg(shown)
+                           .arg(caret.x())
+                           .arg(caret.y())
+                           .arg(whole->positionAt(top_left))
+                           .arg(whole->cursorRect().x())
+                           .arg(whole->cursorRect().y())));
+    }
+    if (step.pastes) {
+      const qsizetype caret_line =
+          lazy->firstVisibleLine() +
+          (lazy->cursorRect().y() - 2) / lazy->lineHeight();
+      QCOMPARE(lazy->visualLine(caret_line).start,
+               lazy->visualLineAt(lazy->cursorPosition()).start);
+      QCOMPARE(caret_line, lazy->firstVisibleLine() + rows - 1);
+    }
+  }
+  QCOMPARE(lazy->firstVisibleLine(), whole->firstVisibleLine());
 }
 
 // --- Editing -----------------------------------------------------------------

@@ -7,6 +7,8 @@
 
 #include <QFont>
 #include <QtTest>
+#include <array>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -72,6 +74,8 @@ class WrapLayoutTest : public QObject {
   void incrementalEqualsFresh();
   void hardBreaks_data();
   void hardBreaks();
+  void jumpsEqualFresh_data();
+  void jumpsEqualFresh();
 };
 
 void WrapLayoutTest::hardBreaks_data() {
@@ -196,6 +200,292 @@ void WrapLayoutTest::incrementalEqualsFresh() {
       }
     }
   }
+}
+
+// --- Far jumps ---------------------------------------------------------------
+
+namespace {
+
+// One step of a session on a layout whose lines may start far into the text.
+struct Step {
+  enum Kind { kJump, kLineOf, kHasLine, kClamp, kEdit, kEditAtFirst } kind;
+  // A position; a line from the first laid out; for kEditAtFirst units
+  // from the first line laid out's start (the break before it may change).
+  qsizetype at = 0;
+  qsizetype count = 0;   // lines for a jump, units removed for an edit
+  std::u16string inserted;
+};
+
+QString Describe(const Step& step) {
+  switch (step.kind) {
+    case Step::kJump:
+      return QStringLiteral("jumpToward(%1, %2)").arg(step.at).arg(step.count);
+    case Step::kLineOf:
+      return QStringLiteral("lineOf(%1)").arg(step.at);
+    case Step::kHasLine:
+      return QStringLiteral("hasLine(first laid out %1 %2)")
+          .arg(step.at < 0 ? "-" : "+")
+          .arg(std::abs(step.at));
+    case Step::kClamp:
+      return QStringLiteral("clampLine(first laid out %1 %2)")
+          .arg(step.at < 0 ? "-" : "+")
+          .arg(std::abs(step.at));
+    case Step::kEdit:
+      return QStringLiteral("replace %1 units at %2 with %3 units")
+          .arg(step.count)
+          .arg(step.at)
+          .arg(step.inserted.size());
+    case Step::kEditAtFirst:
+      return QStringLiteral("replace %1 units at the first line laid out "
+                            "%2 %3 with \"%4\"")
+          .arg(step.count)
+          .arg(step.at < 0 ? "-" : "+")
+          .arg(std::abs(step.at))
+          .arg(Shown(step.inserted, 0, kWhole));
+  }
+  return {};
+}
+
+// The first way the lines `layout` has laid out differ from a fresh layout
+// of `text` (they must be a run of its lines), or an empty string.
+QString CheckLaidOut(WrapLayout& layout, const std::vector<VisualLine>& fresh) {
+  const auto [first, last] = layout.laidOut();
+  if (first == last) return {};
+  const qsizetype start = layout.line(first).start;
+  const auto found =
+      std::find_if(fresh.begin(), fresh.end(),
+                   [&](const VisualLine& line) { return line.start == start; });
+  if (found == fresh.end()) {
+    return QStringLiteral("line %1 starts at %2, where no line starts")
+        .arg(first)
+        .arg(start);
+  }
+  for (qsizetype i = first; i < last; ++i) {
+    const auto k = static_cast<std::size_t>(found - fresh.begin()) +
+                   static_cast<std::size_t>(i - first);
+    const VisualLine& got = layout.line(i);
+    if (k >= fresh.size() || got.start != fresh[k].start ||
+        got.end != fresh[k].end) {
+      return QStringLiteral("line %1 = [%2, %3), want line %4 of a fresh "
+                            "layout")
+          .arg(i)
+          .arg(got.start)
+          .arg(got.end)
+          .arg(k);
+    }
+  }
+  return {};
+}
+
+// Runs `steps` on `text` laid out at `width`; the first failure, or empty.
+// After every step the lines laid out must be a run of a fresh layout's,
+// a step that lays out on must keep the numbers of the lines it had, and at
+// the end, laid out whole, every line must be the fresh layout's.
+QString RunSteps(std::u16string text, qreal width,
+                 const std::vector<Step>& steps, std::size_t* failed_at) {
+  const QFont font;
+  WrapLayout layout;
+  layout.setFont(font, nullptr);
+  layout.setWidth(width);
+  layout.setText(&text);
+  const auto fresh_lines = [&] {
+    WrapLayout fresh;
+    fresh.setFont(font, nullptr);
+    fresh.setWidth(width);
+    fresh.setText(&text);
+    return AllLines(fresh);
+  };
+  std::vector<VisualLine> want = fresh_lines();
+  for (std::size_t s = 0; s < steps.size(); ++s) {
+    *failed_at = s;
+    const Step& step = steps[s];
+    const auto [first, last] = layout.laidOut();
+    const quint64 numbering = layout.numbering();
+    const bool holds = first < last;
+    const VisualLine held = holds ? layout.line(first) : VisualLine{};
+    const auto size = static_cast<qsizetype>(text.size());
+    switch (step.kind) {
+      case Step::kJump:
+        (void)layout.jumpToward(std::min(step.at, size), step.count);
+        break;
+      case Step::kLineOf: {
+        const qsizetype index = layout.lineOf(std::min(step.at, size));
+        const VisualLine line = layout.line(index);
+        const qsizetype p = std::min(step.at, size);
+        // The last line starting at or before p.
+        if (p < line.start ||
+            (layout.hasLine(index + 1) && layout.line(index + 1).start <= p)) {
+          return QStringLiteral("lineOf(%1) = %2, which is [%3, %4)")
+              .arg(p)
+              .arg(index)
+              .arg(line.start)
+              .arg(line.end);
+        }
+        break;
+      }
+      case Step::kHasLine:
+        (void)layout.hasLine(first + step.at);
+        break;
+      case Step::kClamp: {
+        const qsizetype index = layout.clampLine(first + step.at);
+        if (!layout.hasLine(index)) {
+          return QStringLiteral("clampLine gave %1, no line").arg(index);
+        }
+        break;
+      }
+      case Step::kEdit:
+      case Step::kEditAtFirst: {
+        const qsizetype at = std::clamp<qsizetype>(
+            step.kind == Step::kEdit ? step.at : held.start + step.at, 0, size);
+        text.replace(static_cast<std::size_t>(at),
+                     static_cast<std::size_t>(std::min(step.count, size - at)),
+                     step.inserted);
+        layout.invalidateFrom(at);
+        want = fresh_lines();
+        break;
+      }
+    }
+    if (QString wrong = CheckLaidOut(layout, want); !wrong.isEmpty()) {
+      return wrong;
+    }
+    if (step.kind != Step::kEdit && step.kind != Step::kEditAtFirst &&
+        step.kind != Step::kJump && holds &&
+        layout.numbering() == numbering &&
+        (!layout.hasLine(first) || layout.line(first).start != held.start ||
+         layout.line(first).end != held.end)) {
+      return QStringLiteral("line %1 was [%2, %3) and is no longer")
+          .arg(first)
+          .arg(held.start)
+          .arg(held.end);
+    }
+  }
+  *failed_at = steps.size();
+  const qsizetype base = layout.firstLine();
+  const qsizetype count = layout.lineCount();
+  if (count != static_cast<qsizetype>(want.size())) {
+    return QStringLiteral("%1 lines, want %2").arg(count).arg(want.size());
+  }
+  for (qsizetype i = 0; i < count; ++i) {
+    const VisualLine& got = layout.line(base + i);
+    const VisualLine& line = want[static_cast<std::size_t>(i)];
+    if (got.start != line.start || got.end != line.end) {
+      return QStringLiteral("laid out whole, line %1 = [%2, %3), want "
+                            "[%4, %5)")
+          .arg(i)
+          .arg(got.start)
+          .arg(got.end)
+          .arg(line.start)
+          .arg(line.end);
+    }
+  }
+  return {};
+}
+
+// Texts past WrapLayout::kFar, so that jumps happen: lines of a few pieces.
+std::u16string LongText(std::mt19937& random, qsizetype units) {
+  std::u16string text;
+  while (static_cast<qsizetype>(text.size()) < units) {
+    text += RandomText(random, 1 + static_cast<int>(random() % 30));
+    text += u"\r\n";
+  }
+  return text;
+}
+
+std::vector<Step> RandomSteps(std::mt19937& random, qsizetype size, int count) {
+  std::vector<Step> steps;
+  const auto anywhere = [&] {
+    return static_cast<qsizetype>(random() % static_cast<unsigned>(size + 1));
+  };
+  for (int i = 0; i < count; ++i) {
+    Step step{Step::kJump, 0, 0, {}};
+    switch (random() % 12) {
+      case 0:
+      case 1:
+      case 2:
+        step = {Step::kJump, anywhere(),
+                std::array<qsizetype, 4>{0, 1, 5, 20}[random() % 4], {}};
+        break;
+      case 3:
+      case 4:
+        step = {Step::kLineOf, anywhere(), 0, {}};
+        break;
+      case 5:
+        step = {Step::kHasLine, -static_cast<qsizetype>(random() % 8), 0, {}};
+        break;
+      case 6:
+        step = {Step::kClamp, static_cast<qsizetype>(random() % 40) - 20, 0,
+                {}};
+        break;
+      case 7:
+      case 8:
+        // Where the lines laid out start: the break before them may go,
+        // or a CR get its LF.
+        step = {Step::kEditAtFirst, static_cast<qsizetype>(random() % 5) - 3,
+                static_cast<qsizetype>(random() % 3),
+                std::array<std::u16string, 4>{u"", u"\n", u"x", u"\r\n"}
+                    [random() % 4]};
+        break;
+      default:
+        // Small edits, now and then a big paste.
+        step = {Step::kEdit, anywhere(),
+                random() % 2 == 0 ? 0 : static_cast<qsizetype>(random() % 4),
+                random() % 8 == 0
+                    ? LongText(random, WrapLayout::kFar + 1000)
+                    : RandomText(random, static_cast<int>(random() % 3))};
+        break;
+    }
+    steps.push_back(std::move(step));
+  }
+  return steps;
+}
+
+}  // namespace
+
+void WrapLayoutTest::jumpsEqualFresh_data() {
+  QTest::addColumn<qreal>("width");
+  QTest::addColumn<unsigned>("seed");
+  const char* seed = std::getenv("QUORVANE_SEED");
+  const unsigned base = seed != nullptr ? static_cast<unsigned>(std::atoi(seed))
+                                        : 42;
+  for (const qreal width : {0.0, 23.0, 60.0, 320.0}) {
+    QTest::addRow("%g px", width) << width << base;
+  }
+}
+
+// Jumps to far places, lines asked for before and after those laid out, and
+// edits anywhere (before the lines laid out too), against fresh layouts. A
+// failing session is cut down to the fewest steps that still fail.
+void WrapLayoutTest::jumpsEqualFresh() {
+  QFETCH(qreal, width);
+  QFETCH(unsigned, seed);
+  std::mt19937 random(seed + static_cast<unsigned>(width));
+  const std::u16string text = LongText(random, 3 * WrapLayout::kFar);
+  std::vector<Step> steps =
+      RandomSteps(random, static_cast<qsizetype>(text.size()), 200);
+  std::size_t failed_at = 0;
+  QString failure = RunSteps(text, width, steps, &failed_at);
+  if (failure.isEmpty()) return;
+  // Shrink: keep the steps up to the failure, then drop each that can go.
+  steps.resize(std::min(steps.size(), failed_at + 1));
+  for (std::size_t i = 0; i < steps.size();) {
+    std::vector<Step> fewer = steps;
+    fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(i));
+    std::size_t at = 0;
+    if (QString still = RunSteps(text, width, fewer, &at); !still.isEmpty()) {
+      steps = std::move(fewer);
+      failure = still;
+    } else {
+      ++i;
+    }
+  }
+  QStringList described;
+  for (const Step& step : steps) described << Describe(step);
+  QFAIL(qPrintable(QStringLiteral("seed %1 (QUORVANE_SEED), a text of %2 "
+                                  "units, after %3: %4")
+                       .arg(seed)
+                       .arg(text.size())
+                       .arg(described.join(QStringLiteral("; ")))
+                       .arg(failure)));
 }
 
 QTEST_MAIN(WrapLayoutTest)
