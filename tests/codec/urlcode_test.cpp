@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -155,6 +156,70 @@ TEST(UrlCodeTest, BlockDecodersMatchTheByteDecoder) {
 #ifdef __x86_64__
   EXPECT_GT(run, 0) << "no block decoder ran";
 #endif
+}
+
+// The block encoder against the byte-at-a-time one: seeded random inputs
+// of letters, spaces, signs, bytes from 0x80 on and long runs, encoded from
+// every start into a buffer of exactly the encoded length plus two (the
+// least UrlEncodeInto is promised, so a store past it shows in the
+// sanitizer build). A failing input is shrunk token by token.
+TEST(UrlCodeTest, BlockEncoderMatchesTheByteEncoder) {
+  using internal::UrlEncodeRoute;
+  const std::string_view tokens[] = {
+      "a", "Z", "9", " ", "+", "%", "-._~", ",;/?:@&=", "\r\n",
+      "The quick brown fox jumps over the lazy dog ", "\xC3\xA9",
+      "\xE4\xB8\xAD", "\x80", "\xFF", std::string_view("\0", 1), "\x7F",
+  };
+  const auto encode = [](UrlEncodeRoute route, std::string_view in) {
+    std::vector<char> out(UrlCode::UrlEncodedSize(in) + 2);
+    const std::size_t n = internal::UrlEncodeIntoBy(route, in, out.data());
+    return std::string(out.data(), std::min(n, out.size()));
+  };
+  const auto join = [](const std::vector<std::string_view>& parts) {
+    std::string joined;
+    for (std::string_view part : parts) joined += part;
+    return joined;
+  };
+  ASSERT_TRUE(internal::CanUrlEncodeBy(UrlEncodeRoute::kBytes));
+  if (!internal::CanUrlEncodeBy(UrlEncodeRoute::kBlocks32)) {
+    std::printf("no AVX-512 here: the byte encoder alone runs\n");
+    return;
+  }
+  const auto difference = [&](std::string_view input) -> std::string {
+    for (std::size_t from = 0; from <= input.size(); ++from) {
+      const std::string_view in = input.substr(from);
+      const std::string got = encode(UrlEncodeRoute::kBlocks32, in);
+      const std::string want = encode(UrlEncodeRoute::kBytes, in);
+      if (got != want) {
+        return "UrlEncodeIntoBy(kBlocks32, " + PrintToString(std::string(in)) +
+               ") = " + PrintToString(got) + ", want " + PrintToString(want);
+      }
+    }
+    return {};
+  };
+  std::mt19937 random(9);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string_view> picked;
+    for (int k = std::uniform_int_distribution<int>(0, 50)(random); k > 0;
+         --k) {
+      picked.push_back(tokens[random() % std::size(tokens)]);
+    }
+    std::string d = difference(join(picked));
+    if (d.empty()) continue;
+    for (std::size_t k = 0; k < picked.size();) {
+      std::vector<std::string_view> fewer = picked;
+      fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(k));
+      std::string shorter = difference(join(fewer));
+      if (shorter.empty()) {
+        ++k;
+      } else {
+        picked = std::move(fewer);
+        d = std::move(shorter);
+      }
+    }
+    ADD_FAILURE() << "round " << round << ", shrunk: " << d;
+    break;
+  }
 }
 
 TEST(UrlCodeTest, Utf8) {

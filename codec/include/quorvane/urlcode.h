@@ -73,6 +73,19 @@ enum class UrlDecodeRoute { kBytes, kSsse3, kAvx512 };
 // True where this processor can run `route`.
 [[nodiscard]] bool CanUrlDecodeBy(UrlDecodeRoute route);
 
+// The ways UrlEncodeInto encodes, the fastest the processor can run picked
+// once: a byte at a time, or with AVX-512 (VL, VBMI, VBMI2) the forms of 32
+// bytes at once. Both give the same bytes and keep UrlEncodeInto's promise
+// about room; tests compare them.
+enum class UrlEncodeRoute { kBytes, kBlocks32 };
+
+// True where this processor can run `route`.
+[[nodiscard]] bool CanUrlEncodeBy(UrlEncodeRoute route);
+
+// UrlEncodeInto by `route`, which must be one CanUrlEncodeBy allows.
+std::size_t UrlEncodeIntoBy(UrlEncodeRoute route, std::string_view bytes,
+                            char* out);
+
 // UrlDecodeInto by `route`, which must be one CanUrlDecodeBy allows.
 std::size_t UrlDecodeIntoBy(UrlDecodeRoute route, std::string_view encoded,
                             char* out);
