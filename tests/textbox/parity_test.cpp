@@ -17,13 +17,20 @@
 //                               100000 for a long run)
 //   QUORVANE_PARITY_SEED=S      the first seed (1 by default)
 //   QUORVANE_PARITY_ALL=1       go on after a failure and report them all
+//   QUORVANE_PARITY_JOBS=J      split the seeds over J processes at once
+//                               (a long run: its waits overlap)
 //
 // Stock quirks left out of the sessions: a QLineEdit ignores Ctrl+Home and
 // Ctrl+End, with Shift too, so edit sessions press Home and End without
 // Ctrl.
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QInputMethodEvent>
 #include <QMap>
 #include <QStyleHints>
@@ -33,6 +40,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <cstdio>
 #include <random>
 
 #include "edit.h"
@@ -65,6 +73,13 @@ constexpr QSize kEditSize(484, 16);
 // pass, long enough that a triple-click's press lands inside it in a busy
 // sanitizer build (60 ms was not, under a load of 13 on two cores).
 constexpr int kDoubleClickMs = 120;
+// How far a press may stray from a double-click and still be a
+// triple-click, as the stock boxes and ours read it (the start-drag
+// distance). A press further off needs no wait for the window to pass.
+constexpr int kNearPress = 8;
+// The start-drag distance while a session drags: no press starts dragging
+// text out, as the drag would wait for a drop.
+constexpr int kNoDragOut = 100000;
 
 QFont BoxFont() {
   QFont font;
@@ -639,23 +654,36 @@ class Runner {
  private:
   void apply(const Action& action, Side& side, QString* clipboard);
   void press(Side& side, int row, int x, Qt::KeyboardModifiers modifiers);
-  void waitForDoubleClick();
+  // Before `action` presses: lets a double-click's triple-click window pass
+  // when the press would land near enough to be a triple-click.
+  void waitForDoubleClick(const Action& action, const Side& ours,
+                          const Side& stock);
 
   Kind kind_;
   Geometry geometry_;
   QElapsedTimer since_double_click_;
+  QPoint our_double_click_;  // where the last double-click was, per box
+  QPoint stock_double_click_;
   bool late_ = false;
   int late_replays_ = 0;
 };
 
-void Runner::waitForDoubleClick() {
-  // A press while a double-click's triple-click window is open would be a
-  // triple-click in one box and maybe not in the other.
-  if (since_double_click_.isValid()) {
+void Runner::waitForDoubleClick(const Action& action, const Side& ours,
+                                const Side& stock) {
+  // A press near a double-click while its triple-click window is open would
+  // be a triple-click in one box and maybe not in the other. A press
+  // further off is a plain press in both, with no wait; a drag's press is
+  // near anything (no drag starts).
+  if (!since_double_click_.isValid()) return;
+  const bool near =
+      action.op == Op::Drag ||
+      (ours.point(action.row, action.x) - our_double_click_)
+              .manhattanLength() < kNearPress ||
+      (stock.point(action.row, action.x) - stock_double_click_)
+              .manhattanLength() < kNearPress;
+  if (near) {
     // The event loop runs here even when the window has already passed, as
-    // it does on an idle machine: QLineEdit scrolls sideways only when it
-    // paints, so a press after it landed elsewhere when a busy machine had
-    // let the wait be skipped.
+    // it does on an idle machine.
     const qint64 left = kDoubleClickMs + 20 - since_double_click_.elapsed();
     QTest::qWait(static_cast<int>(std::max<qint64>(left, 0)));
     // The boxes' triple-click timers are due by now, but a busy machine may
@@ -796,6 +824,19 @@ void Runner::apply(const Action& action, Side& side, QString* clipboard) {
   }
 }
 
+// Runs the event loop until `box` is on the screen, without QTest's 10 ms
+// naps (two a session were a third of a short run).
+void WaitExposed(QWidget& box) {
+  QDeadlineTimer deadline(10000);
+  for (;;) {
+    QCoreApplication::processEvents();
+    const QWindow* window = box.windowHandle();
+    if (window != nullptr && window->isExposed()) return;
+    if (deadline.hasExpired()) qFatal("a box was never shown");
+    QTest::qSleep(1);
+  }
+}
+
 bool PressesMouse(Op op) {
   return op == Op::Click || op == Op::ShiftClick || op == Op::DoubleClick ||
          op == Op::TripleClick || op == Op::Drag || op == Op::ComposeClick;
@@ -819,13 +860,15 @@ Outcome Runner::replay(const Session& session) {
   std::unique_ptr<QWidget> stock =
       MakeStockBox(*ours, session.text, session.anchor, session.caret);
   ours->show();
+  // The stock box has the focus, as the box a user types into, in the
+  // window shown last and so active: a QLineEdit drops its selection when
+  // its window turns active while it has no focus.
+  stock->setFocus();
   // Scrolled to the caret, as ours is by its selection.
   ShowStockBox(*stock);
   // Shown on the screen: a box paints only then.
-  if (!QTest::qWaitForWindowExposed(ours.get()) ||
-      !QTest::qWaitForWindowExposed(stock.get())) {
-    qFatal("a box was never shown");
-  }
+  WaitExposed(*ours);
+  WaitExposed(*stock);
 
   const Geometry& g = geometry_;
   Side our_side;
@@ -899,7 +942,13 @@ Outcome Runner::replay(const Session& session) {
       replaced = true;
     }
     const bool ended_before = ended_at_wrap;
-    if (PressesMouse(action.op)) waitForDoubleClick();
+    if (PressesMouse(action.op)) {
+      waitForDoubleClick(action, our_side, stock_side);
+    }
+    QGuiApplication::styleHints()->setStartDragDistance(
+        action.op == Op::Drag ? kNoDragOut : kNearPress);
+    const QPoint our_at = our_side.point(action.row, action.x);
+    const QPoint stock_at = stock_side.point(action.row, action.x);
     outcome.our_clipboard.clear();
     outcome.stock_clipboard.clear();
     apply(action, our_side, &outcome.our_clipboard);
@@ -908,6 +957,8 @@ Outcome Runner::replay(const Session& session) {
     stock_side.paint();
     if (action.op == Op::DoubleClick || action.op == Op::TripleClick) {
       since_double_click_.start();
+      our_double_click_ = our_at;
+      stock_double_click_ = stock_at;
     }
     if (IsKey(action, Qt::Key_End) && !ours->isSingleLine()) {
       const qsizetype caret = ours->cursorPosition();
@@ -1065,13 +1116,15 @@ class ParityTest : public QObject {
 
  private:
   void run(Kind kind);
+  // The sessions split over `jobs` processes of this test, each a range of
+  // seeds in turn; their reports and counts gathered here.
+  void runJobs(Kind kind, quint64 first, int sessions, int jobs);
 };
 
 void ParityTest::initTestCase() {
   QStyleHints* hints = QGuiApplication::styleHints();
   hints->setMouseDoubleClickInterval(kDoubleClickMs);
-  // No press starts dragging text out: the drag would wait for a drop.
-  hints->setStartDragDistance(100000);
+  hints->setStartDragDistance(kNearPress);
   hints->setCursorFlashTime(0);
 }
 
@@ -1084,6 +1137,11 @@ void ParityTest::run(Kind kind) {
       qEnvironmentVariableIsSet("QUORVANE_PARITY_SEED")
           ? qEnvironmentVariable("QUORVANE_PARITY_SEED").toULongLong()
           : 1;
+  const int jobs = std::max(1, qEnvironmentVariableIntValue("QUORVANE_PARITY_JOBS"));
+  if (jobs > 1) {
+    runJobs(kind, first, sessions, jobs);
+    return;
+  }
   const bool all = qEnvironmentVariableIsSet("QUORVANE_PARITY_ALL");
   Runner runner(kind);
   QMap<QString, int> known;
@@ -1117,6 +1175,91 @@ void ParityTest::run(Kind kind) {
            qPrintable(QStringLiteral("%1 session(s) differ from the stock box, "
                                      "each shown above")
                           .arg(failures.size())));
+}
+
+void ParityTest::runJobs(Kind kind, quint64 first, int sessions, int jobs) {
+  // Each job writes to a file of its own: a pipe left unread while another
+  // job is waited for could fill and stop it.
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  std::vector<std::unique_ptr<QProcess>> children;
+  const int per = (sessions + jobs - 1) / jobs;
+  for (int job = 0; job < jobs && job * per < sessions; ++job) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUORVANE_PARITY_SEED"),
+               QString::number(first + quint64(job) * quint64(per)));
+    env.insert(QStringLiteral("QUORVANE_PARITY_SESSIONS"),
+               QString::number(std::min(per, sessions - job * per)));
+    env.insert(QStringLiteral("QUORVANE_PARITY_JOBS"), QStringLiteral("1"));
+    // Each its own clipboard: an X server's would be shared.
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    auto child = std::make_unique<QProcess>();
+    child->setProcessEnvironment(env);
+    child->setProcessChannelMode(QProcess::MergedChannels);
+    child->setStandardOutputFile(dir.filePath(QString::number(job)));
+    child->start(QCoreApplication::applicationFilePath(),
+                 {QString::fromLatin1(QTest::currentTestFunction())});
+    children.push_back(std::move(child));
+  }
+  // "memo: 300 sessions from seed 1; replayed for a late triple-click: 0;
+  // ended by a deliberate difference: name: 3; other name: 1" (or "none").
+  static const QRegularExpression kSummary(QStringLiteral(
+      ": (\\d+) sessions from seed \\d+; replayed for a late triple-click: "
+      "(\\d+); ended by a deliberate difference: (.*)$"));
+  int run = 0;
+  int late = 0;
+  int failures = 0;
+  QMap<QString, int> known;
+  for (std::size_t job = 0; job < children.size(); ++job) {
+    QProcess& child = *children[job];
+    child.waitForFinished(-1);
+    QFile output(dir.filePath(QString::number(job)));
+    QVERIFY(output.open(QIODevice::ReadOnly));
+    bool summed = false;
+    bool report = false;
+    int reported = 0;
+    for (const QString& line : QString::fromUtf8(output.readAll()).split(u'\n')) {
+      // A failure's report: its QWARN line and the indented lines after.
+      report = line.startsWith(QStringLiteral("QWARN")) ||
+               (report && line.startsWith(QStringLiteral("  ")));
+      if (report) {
+        if (line.startsWith(QStringLiteral("QWARN"))) ++reported;
+        std::printf("%s\n", qPrintable(line));
+      }
+      const QRegularExpressionMatch match = kSummary.match(line);
+      if (!match.hasMatch()) continue;
+      summed = true;
+      run += match.captured(1).toInt();
+      late += match.captured(2).toInt();
+      if (match.captured(3) == QStringLiteral("none")) continue;
+      for (const QString& ended : match.captured(3).split(QStringLiteral("; "))) {
+        const qsizetype colon = ended.lastIndexOf(QStringLiteral(": "));
+        known[ended.left(colon)] += ended.mid(colon + 2).toInt();
+      }
+    }
+    failures += reported;
+    if (!summed || child.exitStatus() != QProcess::NormalExit ||
+        (child.exitCode() != 0 && reported == 0)) {
+      ++failures;
+      qWarning("job %zu ended without its summary or failed (exit %d)", job,
+               child.exitCode());
+    }
+  }
+  QStringList ended;
+  for (auto it = known.cbegin(); it != known.cend(); ++it) {
+    ended << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
+  }
+  qInfo(
+      "%s: %d sessions from seed %llu in %zu jobs; replayed for a late "
+      "triple-click: %d; ended by a deliberate difference: %s",
+      KindName(kind), run, static_cast<unsigned long long>(first),
+      children.size(), late,
+      ended.isEmpty() ? "none" : qPrintable(ended.join(QStringLiteral("; "))));
+  QVERIFY2(failures == 0,
+           qPrintable(QStringLiteral("%1 session(s) or job(s) differ from the "
+                                     "stock box, each shown above")
+                          .arg(failures)));
+  QCOMPARE(run, sessions);
 }
 
 int main(int argc, char** argv) {
