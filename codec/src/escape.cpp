@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ascii.h"
+#include "percent_forms.h"
 #include "quorvane/check.h"
 #include "quorvane/utf8.h"
 
@@ -722,6 +723,20 @@ std::size_t EscapeAsciiInto(std::string_view ascii, std::u16string_view kept,
   AsciiByteForms made;
   const AsciiByteForms& forms = ByteFormsFor(kept, made);
   char* p = out;
+#ifdef __SSE2__
+  // 32 bytes at a time where the processor can, while the blocks' stores
+  // (64 bytes past what they wrote, three bytes a byte at most) stay within
+  // the 3n + 1 bytes promised. The space is copied or "%20" by `forms`;
+  // a byte from 0x80 on is read as its low seven bits, as below.
+  static const bool by_blocks = internal::CanWritePercentFormBlocks();
+  if (by_blocks) {
+    std::size_t done = 0;
+    p += internal::PercentFormBlocks32(
+        reinterpret_cast<const unsigned char*>(ascii.data()), ascii.size(), 43,
+        0x7F, forms.length.data(), "0123456789abcdef", ' ', out, done);
+    ascii.remove_prefix(done);
+  }
+#endif
   for (const char c : ascii) {
     const auto u = static_cast<unsigned char>(c) & 0x7F;
     std::memcpy(p, forms.form[u].data(), 4);

@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #endif
 
+#include "percent_forms.h"
 #include "quorvane/check.h"
 #include "quorvane/utf8.h"
 
@@ -236,35 +237,6 @@ QUORVANE_AVX512 std::size_t DecodeBlocks64(const unsigned char* s,
   return static_cast<std::size_t>(p - out) + DecodeBytes(s + i, n - i, p);
 }
 
-#define QUORVANE_AVX512_VL \
-  __attribute__((          \
-      target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt")))
-
-// For EncodeBlocks32: each output place of 32 bytes' forms, three places a
-// byte, read from three slots of 32 (slot k holds byte k of each byte's
-// form; slots 0 and 1 in one vector, 2 in another): where the place's byte
-// comes from, which input byte it belongs to, and which byte of the form.
-struct EncodePlaces {
-  std::array<std::uint8_t, 128> from;
-  std::array<std::uint8_t, 128> byte_of;
-  std::array<std::uint8_t, 128> place_in_form;
-};
-
-constexpr EncodePlaces MakeEncodePlaces() {
-  EncodePlaces t{};
-  for (unsigned place = 0; place < 96; ++place) {
-    const unsigned j = place / 3;
-    const unsigned k = place % 3;
-    t.from[place] = static_cast<std::uint8_t>(k * 32 + j);
-    t.byte_of[place] = static_cast<std::uint8_t>(j);
-    t.place_in_form[place] = static_cast<std::uint8_t>(k);
-  }
-  for (unsigned place = 96; place < 128; ++place) t.place_in_form[place] = 3;
-  return t;
-}
-
-constexpr EncodePlaces kEncodePlaces = MakeEncodePlaces();
-
 // 1 where UrlEncode keeps an ASCII byte (or writes '+'), 3 elsewhere.
 constexpr std::array<std::uint8_t, 128> kAsciiFormLength = [] {
   std::array<std::uint8_t, 128> t{};
@@ -272,81 +244,6 @@ constexpr std::array<std::uint8_t, 128> kAsciiFormLength = [] {
   return t;
 }();
 
-QUORVANE_AVX512_VL inline __m512i LoadTable(const std::uint8_t* p) {
-  return _mm512_loadu_si512(p);
-}
-
-// `low` and `high` as one vector. (The masked inserts: GCC 12 warns that
-// the plain ones' filler is unset.)
-QUORVANE_AVX512_VL inline __m512i Join(__m256i low, __m256i high) {
-  return _mm512_maskz_inserti64x4(
-      0xFF, _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), low, 0),
-      high, 1);
-}
-
-// UrlEncodeInto 32 bytes at a time with AVX-512 (VL, VBMI, VBMI2): each
-// byte's form made in three slots (the byte, '+' or "%"; then two hex
-// digits), laid out three places a byte, and the places each form uses
-// gathered by a compress. Stops 86 bytes before the end: a block's stores
-// reach 64 bytes past what it writes, and the bytes left then make at least
-// that much, so the stores stay within the encoded length.
-QUORVANE_AVX512_VL std::size_t EncodeBlocks32(const unsigned char* s,
-                                              std::size_t n, char* out,
-                                              std::size_t& done) {
-  const __m512i lengths_low = LoadTable(kAsciiFormLength.data());
-  const __m512i lengths_high = LoadTable(kAsciiFormLength.data() + 64);
-  const __m512i from_low = LoadTable(kEncodePlaces.from.data());
-  const __m512i from_high = LoadTable(kEncodePlaces.from.data() + 64);
-  const __m512i byte_low = LoadTable(kEncodePlaces.byte_of.data());
-  const __m512i byte_high = LoadTable(kEncodePlaces.byte_of.data() + 64);
-  const __m512i k_low = LoadTable(kEncodePlaces.place_in_form.data());
-  const __m512i k_high = LoadTable(kEncodePlaces.place_in_form.data() + 64);
-  const __m256i hex = _mm256_broadcastsi128_si256(
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>("0123456789ABCDEF")));
-  const __m256i low4 = _mm256_set1_epi8(0x0F);
-  char* p = out;
-  std::size_t i = 0;
-  while (n - i >= 86) {
-    const __m256i v =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-    const __mmask32 high = _mm256_movepi8_mask(v);
-    // Form lengths by the low seven bits, then 3 for every byte from 0x80.
-    const __m256i length = _mm256_mask_mov_epi8(
-        _mm512_maskz_extracti64x4_epi64(
-            0xF,
-            _mm512_permutex2var_epi8(lengths_low, Join(v, v), lengths_high), 0),
-        high, _mm256_set1_epi8(3));
-    const __mmask32 kept = _mm256_cmpeq_epi8_mask(length, _mm256_set1_epi8(1));
-    const __mmask32 space = _mm256_cmpeq_epi8_mask(v, _mm256_set1_epi8(' '));
-    const __m256i first = _mm256_mask_mov_epi8(
-        _mm256_set1_epi8('%'), kept,
-        _mm256_mask_mov_epi8(v, space, _mm256_set1_epi8('+')));
-    const __m256i digits_high = _mm256_shuffle_epi8(
-        hex, _mm256_and_si256(_mm256_srli_epi16(v, 4), low4));
-    const __m256i digits_low =
-        _mm256_shuffle_epi8(hex, _mm256_and_si256(v, low4));
-    const __m512i slots = Join(first, digits_high);
-    const __m512i last = Join(digits_low, digits_low);
-    const __m512i lengths = Join(length, length);
-    const __mmask64 keep_low = _mm512_cmplt_epu8_mask(
-        k_low,
-        _mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, byte_low, lengths));
-    const __mmask64 keep_high = _mm512_cmplt_epu8_mask(
-        k_high,
-        _mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, byte_high, lengths));
-    _mm512_storeu_si512(
-        p, _mm512_maskz_compress_epi8(
-               keep_low, _mm512_permutex2var_epi8(slots, from_low, last)));
-    p += __builtin_popcountll(keep_low);
-    _mm512_storeu_si512(
-        p, _mm512_maskz_compress_epi8(
-               keep_high, _mm512_permutex2var_epi8(slots, from_high, last)));
-    p += __builtin_popcountll(keep_high);
-    i += 32;
-  }
-  done = i;
-  return static_cast<std::size_t>(p - out);
-}
 #endif
 
 }  // namespace
@@ -378,14 +275,7 @@ std::size_t UrlCode::UrlEncodeInto(std::string_view bytes, char* out) {
 
 bool internal::CanUrlEncodeBy(UrlEncodeRoute route) {
 #ifdef __SSE2__
-  __builtin_cpu_init();
-  return route == UrlEncodeRoute::kBytes ||
-         (__builtin_cpu_supports("avx512f") &&
-          __builtin_cpu_supports("avx512bw") &&
-          __builtin_cpu_supports("avx512vl") &&
-          __builtin_cpu_supports("avx512vbmi") &&
-          __builtin_cpu_supports("avx512vbmi2") &&
-          __builtin_cpu_supports("popcnt"));
+  return route == UrlEncodeRoute::kBytes || CanWritePercentFormBlocks();
 #else
   return route == UrlEncodeRoute::kBytes;
 #endif
@@ -400,7 +290,9 @@ std::size_t internal::UrlEncodeIntoBy(UrlEncodeRoute route,
   std::size_t written = 0;
 #ifdef __SSE2__
   if (route == UrlEncodeRoute::kBlocks32)
-    written = EncodeBlocks32(s, n, out, i);
+    written =
+        internal::PercentFormBlocks32(s, n, 86, 0xFF, kAsciiFormLength.data(),
+                                      "0123456789ABCDEF", '+', out, i);
 #endif
   return written + EncodeBytes(s + i, n - i, out + written);
 }

@@ -208,6 +208,67 @@ TEST(EscapeTextTest, EveryRouteMatchesEscapeText) {
   std::printf("routes run: %zu of 2\n", routes.size());
 }
 
+// EscapeAsciiInto (32 bytes at a time where the processor has AVX-512,
+// then a byte at a time) against EscapeText of the same units: seeded random
+// ASCII, escaped from every start into exactly the 3n + 1 bytes it is
+// promised, with the page's kept set and another; a byte from 0x80 on reads
+// as its low seven bits, as the byte loop reads it. A failing input is
+// shrunk token by token.
+TEST(EscapeTextTest, EscapeAsciiIntoIsEscapeText) {
+  const std::vector<std::string_view> tokens = {
+      "a", "Zq", "the quick brown fox ", "100%; ", "\r\n", "*+-./@_\\:[]",
+      "='\",{}?<>", std::string_view("\0", 1), "\x7F", "~`!#$^&()|",
+      "\xC1", "\xA0",
+  };
+  const auto difference = [&](std::string_view input) -> std::string {
+    for (std::size_t from = 0; from <= input.size(); ++from) {
+      const std::string_view in = input.substr(from);
+      std::u16string units;
+      for (unsigned char c : in) units += static_cast<char16_t>(c & 0x7F);
+      for (const std::u16string_view kept : {kEscapeKeptSet, u"%;"sv}) {
+        std::vector<char> out(3 * in.size() + 1);
+        const std::size_t n = EscapeAsciiInto(in, kept, out.data());
+        const std::string got(out.data(), std::min(n, out.size()));
+        const std::string want = U8(EscapeText(units, kept));
+        if (got != want) {
+          return "EscapeAsciiInto(" + PrintToString(std::string(in)) +
+                 ", \"" + U8(kept) + "\") = " + PrintToString(got) +
+                 ", want " + PrintToString(want);
+        }
+      }
+    }
+    return {};
+  };
+  const auto join = [](const std::vector<std::string_view>& parts) {
+    std::string joined;
+    for (std::string_view part : parts) joined += part;
+    return joined;
+  };
+  std::mt19937 random(17);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string_view> picked;
+    for (int k = std::uniform_int_distribution<int>(0, 40)(random); k > 0;
+         --k) {
+      picked.push_back(tokens[random() % tokens.size()]);
+    }
+    std::string d = difference(join(picked));
+    if (d.empty()) continue;
+    for (std::size_t k = 0; k < picked.size();) {
+      std::vector<std::string_view> fewer = picked;
+      fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(k));
+      std::string shorter = difference(join(fewer));
+      if (shorter.empty()) {
+        ++k;
+      } else {
+        picked = std::move(fewer);
+        d = std::move(shorter);
+      }
+    }
+    ADD_FAILURE() << "round " << round << ", shrunk: " << d;
+    break;
+  }
+}
+
 TEST(UnEscapeTextTest, DecodesTheThreeForms) {
   const std::vector<Case> cases = {
       // The page's own examples.
