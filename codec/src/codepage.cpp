@@ -32,6 +32,10 @@ using internal::Tables;
 // byte alone is U+FFFD and the byte after it starts the next character.
 // From an entry that asks ICU, ICU converts the rest of the stretch up to
 // the next ASCII byte or lead byte. The sink:
+//   Pairs(): whether it has Pair;
+//   Pair(p): writes the character of the lead byte at p and the byte after
+//     it when it can, from a table of their own, and says whether it did
+//     (else the walk reads them as above);
 //   Ascii(p, n): copies the run of ASCII at p (at most n bytes) and returns
 //     its length, which falls short of the run only when its room does;
 //   Unit(u): writes one unit, false when there is no room;
@@ -49,6 +53,13 @@ template <class Sink>
     p += sink.Ascii(p, static_cast<std::size_t>(end - p));
     if (p < end && *p < 0x80) return false;  // no room for the rest of the run
     while (p < end && *p >= 0x80) {
+      if constexpr (Sink::Pairs()) {
+        // Most of double-byte text: a pair the sink takes whole.
+        if (lead.Contains(*p) && p + 1 < end && sink.Pair(p)) {
+          p += 2;
+          continue;
+        }
+      }
       char16_t unit = kLeadAlone;  // a lead byte at the end
       std::size_t used = 1;
       if (!lead.Contains(*p)) {
@@ -84,9 +95,11 @@ template <class Sink>
 // does not fit.
 std::size_t BytesToUnits(const Tables& t, LazyConverter& icu, char16_t* out,
                          std::size_t capacity, std::string_view bytes) {
-  struct {
+  struct Sink {
+    static constexpr bool Pairs() { return false; }
     char16_t* q;
     char16_t* const end;
+    bool Pair(const unsigned char*) { return false; }
     std::size_t Ascii(const unsigned char* p, std::size_t n) {
       const std::size_t run = internal::WidenAsciiRun(
           p, std::min(n, static_cast<std::size_t>(end - q)), q);
@@ -119,7 +132,17 @@ bool BytesToUtf8(const Tables& t, LazyConverter& icu, std::string_view bytes,
   // writes a few bytes past its last one.
   out.resize(at + 3 * bytes.size() + 8);
   struct Sink {
+    static constexpr bool Pairs() { return true; }
     char* q;
+    const std::array<std::uint32_t, 0x10000>* pairs;
+    // The pair's UTF-8 in one store of four bytes, where the table has it.
+    bool Pair(const unsigned char* p) {
+      const std::uint32_t e = (*pairs)[std::size_t{p[0]} << 8 | p[1]];
+      if (e == 0) return false;
+      std::memcpy(q, &e, 4);
+      q += e >> 24;
+      return true;
+    }
     std::size_t Ascii(const unsigned char* p, std::size_t n) {
       const std::size_t run = internal::CopyAsciiRun(p, n, q);
       q += run;
@@ -154,7 +177,7 @@ bool BytesToUtf8(const Tables& t, LazyConverter& icu, std::string_view bytes,
       q += utf8.size();
       return true;
     }
-  } sink{out.data() + at};
+  } sink{out.data() + at, t.info->lead.Any() ? &t.PairUtf8() : nullptr};
   if (!WalkBytes(t, icu, bytes, sink)) {
     out.resize(at);
     return false;

@@ -216,6 +216,29 @@ std::unique_ptr<Tables> BuildTables(const CodePageInfo& info) {
 
 }  // namespace
 
+const std::array<std::uint32_t, 0x10000>& Tables::PairUtf8() const {
+  std::call_once(pair_utf8_once, [this] {
+    auto utf8 = std::make_unique<std::array<std::uint32_t, 0x10000>>();
+    for (std::size_t pair = 0; pair < 0x10000; ++pair) {
+      const std::uint32_t u = (*pair_to_unit)[pair];
+      std::uint32_t e = 0;
+      if (u == kLeadAlone || u == kAskIcu || (u >= 0xD800 && u <= 0xDFFF)) {
+        e = 0;
+      } else if (u < 0x80) {
+        e = 1u << 24 | u;
+      } else if (u < 0x800) {
+        e = 2u << 24 | (0x80 | (u & 0x3F)) << 8 | (0xC0 | u >> 6);
+      } else {
+        e = 3u << 24 | (0x80 | (u & 0x3F)) << 16 |
+            (0x80 | ((u >> 6) & 0x3F)) << 8 | (0xE0 | u >> 12);
+      }
+      (*utf8)[pair] = e;
+    }
+    pair_utf8 = std::move(utf8);
+  });
+  return *pair_utf8;
+}
+
 void ThrowUnsupported(CodePage cp) {
   throw std::invalid_argument("unsupported code page " + std::to_string(cp));
 }

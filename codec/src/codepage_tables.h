@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "codepage_info.h"
@@ -51,6 +52,16 @@ struct Tables {
   // place (surrogates are not set), and the characters of `astral` it maps.
   std::bitset<0x10000> lacks;
   std::vector<char32_t> astral_mapped;
+  // Double-byte code pages, for the streams' way back to UTF-8 only: each
+  // pair's unit as UTF-8, its bytes from the lowest, their count in the
+  // top byte; 0 where pair_to_unit has no unit or a surrogate. Built on
+  // first use by PairUtf8 (0.1 ms), so the window never builds it.
+  mutable std::once_flag pair_utf8_once;
+  mutable std::unique_ptr<std::array<std::uint32_t, 0x10000>> pair_utf8;
+
+  // pair_utf8, built if it is not yet (thread-safe). Double-byte code
+  // pages only.
+  const std::array<std::uint32_t, 0x10000>& PairUtf8() const;
 
   bool AsksForAstral(char32_t s) const {
     return ask_astral || std::binary_search(astral.begin(), astral.end(), s);
