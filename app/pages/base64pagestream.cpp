@@ -7,8 +7,11 @@ namespace quorvane {
 Base64PageStream::Base64PageStream(Base64Mode mode, CodePage cp)
     : mode_(mode),
       cp_(cp),
-      ahead_([cp](std::string_view utf8, std::string& scratch) {
-        return AnsiBytes(utf8, cp, scratch);
+      ahead_([mode, cp](std::string_view in, std::string& scratch) {
+        if (mode == Base64Mode::Encode) return AnsiBytes(in, cp, scratch);
+        scratch.clear();
+        AppendAnsiAsUtf8(in, cp, scratch);
+        return std::string_view(scratch);
       }) {
   if (!IsSupportedCodePage(cp)) {
     throw std::invalid_argument("unsupported code page " + std::to_string(cp));
@@ -31,7 +34,8 @@ void Base64PageStream::Convert(std::string_view utf8, bool last,
   // The page reads the bytes back as text up to the first zero byte.
   const std::size_t zero = decoded_.find('\0');
   const bool cut = zero != std::string::npos;
-  AnsiOut(std::string_view(decoded_).substr(0, zero), cp_, last || cut, out);
+  AnsiOut(std::string_view(decoded_).substr(0, zero), cp_, last || cut, out,
+          ahead_);
   if (cut) SetDone();
 }
 

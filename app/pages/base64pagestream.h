@@ -10,9 +10,10 @@
 namespace quorvane {
 
 // ConvertBase64Page in pieces (see PageStream). Decoding is done at the
-// first zero byte it yields, where the page's text ends. Encoding takes
-// the input to the code page on a second thread (ConvertAhead) while it
-// encodes the batch before, so its output comes a batch behind the input.
+// first zero byte it yields, where the page's text ends. A second thread
+// (ConvertAhead) takes the input to the code page while the encoder works
+// on the batch before, or the decoded bytes to UTF-8 while the decoder
+// goes on, so the output comes a batch behind the input.
 // Throws std::invalid_argument for an unsupported code page.
 class Base64PageStream : public PageStream {
  public:
@@ -27,7 +28,7 @@ class Base64PageStream : public PageStream {
   Base64Encoder encoder_;
   Base64Decoder decoder_;
   std::string scratch_;  // decoding: the input's bytes in the code page
-  ConvertAhead ahead_;   // encoding: the same
+  ConvertAhead ahead_;   // encoding: the same; decoding: the output's UTF-8
   std::string decoded_;
 };
 

@@ -78,6 +78,17 @@ void PageStream::AnsiOut(std::string_view bytes, CodePage cp, bool last,
       });
 }
 
+void PageStream::AnsiOut(std::string_view bytes, CodePage cp, bool last,
+                         std::string& out, ConvertAhead& ahead) {
+  TakeWhole(
+      out_held_, bytes, last,
+      [cp](std::string_view b) { return AnsiWholePrefix(b, cp); },
+      [&](std::string_view whole) {
+        ahead.Put(whole, last,
+                  [&](std::string_view utf8) { out.append(utf8); });
+      });
+}
+
 void PageStream::TextOut(std::u16string_view text, bool last,
                          std::string& out) {
   if (!text_held_.empty()) {

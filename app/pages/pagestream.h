@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "convertahead.h"
 #include "quorvane/codepage.h"
 
 namespace quorvane {
@@ -54,6 +55,10 @@ class PageStream {
   void Utf8Out(std::string_view bytes, bool last, std::string& out);
   void AnsiOut(std::string_view bytes, CodePage cp, bool last,
                std::string& out);
+  // AnsiOut with the conversion of what is whole on `ahead`'s thread, a
+  // batch behind; `ahead` converts with AppendAnsiAsUtf8 in `cp`.
+  void AnsiOut(std::string_view bytes, CodePage cp, bool last, std::string& out,
+               ConvertAhead& ahead);
   void TextOut(std::u16string_view text, bool last, std::string& out);
 
  private:

@@ -16,6 +16,7 @@
 #include "escapepagestream.h"
 #include "md5pagestream.h"
 #include "quorvane/base64.h"
+#include "quorvane/codepage.h"
 #include "quorvane/escape.h"
 #include "quorvane/utf8.h"
 #include "urlpagestream.h"
@@ -343,11 +344,13 @@ Result StreamedRandomly(const Command& c, std::string_view input,
 }
 
 // md5 and base64-encode convert their input on a second thread in batches
-// of ConvertAhead::kBatch, a batch ahead of MD5 and the encoder: inputs of
-// one to four batches, random text of every kind (CJK, accented Latin,
-// ASCII, ill-formed bytes, now and then U+0000, where md5 ends), fed in
-// random pieces, against the page function on the whole (which converts on
-// one thread, through UTF-16). Seeded; a failing input is shrunk a run of
+// of ConvertAhead::kBatch, a batch ahead of MD5 and the encoder, and
+// base64-decode its decoded bytes back to UTF-8 while the decoder goes on:
+// inputs of one to four batches, random text of every kind (CJK, accented
+// Latin, ASCII, ill-formed bytes, now and then U+0000, where md5 and the
+// decoded text end; for base64-decode, the Base64 of the text's bytes in the
+// code page), fed in random pieces, against the page function on the whole
+// (which converts on one thread, through UTF-16). Seeded; a failing input is shrunk a run of
 // tokens at a time (halving the runs, 200 tries) while it still fails, and
 // reported with its seed.
 TEST(PageStreamTest, BatchesOnASecondThreadAsTheWhole) {
@@ -360,22 +363,24 @@ TEST(PageStreamTest, BatchesOnASecondThreadAsTheWhole) {
   std::vector<Command> commands;
   for (CodePage cp : {936u, 932u, 1252u, 65001u}) {
     for (const Command& c : Commands()) {
-      if (c.name == "md5 " + std::to_string(cp) ||
-          c.name == "base64-encode " + std::to_string(cp)) {
-        commands.push_back(c);
+      for (const char* name : {"md5 ", "base64-encode ", "base64-decode "}) {
+        if (c.name == name + std::to_string(cp)) commands.push_back(c);
       }
     }
   }
-  ASSERT_EQ(commands.size(), 8u);
+  ASSERT_EQ(commands.size(), 12u);
   constexpr std::size_t kBatch = ConvertAhead::kBatch;
-  const auto join = [](const std::vector<std::string_view>& parts) {
-    std::string joined;
-    for (std::string_view part : parts) joined += part;
-    return joined;
-  };
   std::mt19937 random(1612);
-  for (int round = 0; round < 12; ++round) {
-    const Command& c = commands[static_cast<std::size_t>(round) % 8];
+  for (int round = 0; round < 18; ++round) {
+    const Command& c = commands[static_cast<std::size_t>(round) % 12];
+    const bool decode = c.name.starts_with("base64-decode");
+    const CodePage cp = static_cast<CodePage>(
+        std::stoul(c.name.substr(c.name.rfind(' ') + 1)));
+    const auto join = [&](const std::vector<std::string_view>& parts) {
+      std::string joined;
+      for (std::string_view part : parts) joined += part;
+      return decode ? Base64Encode(Utf8ToAnsi(joined, cp)) : joined;
+    };
     const unsigned seed = static_cast<unsigned>(random());
     std::vector<std::string_view> picked;
     const std::size_t size = kBatch / 2 + random() % (4 * kBatch);
@@ -413,6 +418,31 @@ TEST(PageStreamTest, BatchesOnASecondThreadAsTheWhole) {
                   << ", want "
                   << Quoted(Whole(c, input).out.substr(0, 200));
     return;
+  }
+}
+
+// base64-decode in 936 with a lead byte at the very end of a batch: the
+// stream holds it back for its trail byte in the next one. Base64 of a
+// run of pairs after 0-5 bytes of ASCII, fed a character at a time, puts a
+// lead byte at the batch's end for some of the offsets.
+TEST(PageStreamTest, LeadByteAtTheEndOfABatch) {
+  const Command decode{
+      "base64-decode 936",
+      [] { return std::make_unique<Base64PageStream>(Base64Mode::Decode, 936); },
+      [](std::u16string_view t) {
+        return ConvertBase64Page(t, Base64Mode::Decode, 936);
+      }};
+  for (std::size_t pad = 0; pad < 6; ++pad) {
+    std::string bytes(pad, 'a');
+    while (bytes.size() < ConvertAhead::kBatch + 64) bytes += "\xD6\xD0";
+    const std::string input = Base64Encode(bytes);
+    const Result want = Whole(decode, input);
+    const Result got = Streamed(decode, input, 1);
+    if (got != want) {
+      ADD_FAILURE() << "base64-decode 936 of " << pad
+                    << " bytes of ASCII and pairs, a character at a time, "
+                       "differs from the whole";
+    }
   }
 }
 
