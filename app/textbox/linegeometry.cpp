@@ -177,8 +177,11 @@ void TextView::EditGeometry::settle() {
 qreal TextView::EditGeometry::scrolled(qreal scroll) {
   const int width = lineWidth();
   const int caret = qRound(caretLineX());
-  // One pixel more than the text, for the caret after it.
-  const int used = qRound(usedWidth()) + 1;
+  // One pixel more than the text, for the caret after it; the rule only
+  // compares a width past the box's right edge, so a longer text is not
+  // measured to its end.
+  const int used =
+      qRound(usedWidth(std::max<qreal>(width, scroll + width) + 2)) + 1;
   if (used <= width) {
     // Aligned in whole pixels, as QLineEdit does.
     const Qt::Alignment horizontal =
@@ -206,12 +209,13 @@ qreal TextView::EditGeometry::caretLineX() {
   return positions_.xOf(cursor) + view_.preeditWidth(control.preeditCursor());
 }
 
-qreal TextView::EditGeometry::usedWidth() {
+qreal TextView::EditGeometry::usedWidth(qreal limit) {
   if (positions_.windowEnd() == view_.size()) {
     return positions_.windowX() +
            view_.shapedLine(0)->lineAt(0).naturalTextWidth();
   }
-  return positions_.xOf(view_.size()) + view_.preeditWidth(-1);
+  const qreal preedit = view_.preeditWidth(-1);
+  return positions_.widthUpTo(limit - preedit) + preedit;
 }
 
 }  // namespace quorvane

@@ -125,10 +125,11 @@ class TextView::EditGeometry final : public TextView::Geometry {
   void settle();
   // One pass of the rule; returns the new scroll.
   [[nodiscard]] qreal scrolled(qreal scroll);
-  // x of the caret, a pre-edit's cursor included, and the width of the
-  // whole line with its pre-edit, from the line's start.
+  // x of the caret, a pre-edit's cursor included, from the line's start.
   [[nodiscard]] qreal caretLineX();
-  [[nodiscard]] qreal usedWidth();
+  // The width of the whole line with its pre-edit when at most `limit`,
+  // else some width past it.
+  [[nodiscard]] qreal usedWidth(qreal limit);
 
   SingleLinePositions positions_;
   bool due_ = true;  // the scroll must be worked out again

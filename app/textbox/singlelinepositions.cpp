@@ -93,6 +93,17 @@ qsizetype SingleLinePositions::positionAtX(double x, bool nearest) {
   return buffer_.validPosition(i);
 }
 
+double SingleLinePositions::widthUpTo(double limit) {
+  const qsizetype size = buffer_.size();
+  const auto chunks = static_cast<std::size_t>(size / kChunk + 1);
+  knowChunksTo(0);
+  while (chunk_x_.size() < chunks && chunk_x_.back() <= limit) {
+    knowChunksTo(static_cast<qsizetype>(chunk_x_.size()));
+  }
+  if (chunk_x_.back() > limit) return chunk_x_.back();
+  return xOf(size);
+}
+
 bool SingleLinePositions::coverView(double offset, double width) {
   const qsizetype size = buffer_.size();
   const bool covers =

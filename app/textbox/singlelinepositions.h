@@ -39,6 +39,11 @@ class SingleLinePositions {
   // `nearest`, the one closest to x.
   [[nodiscard]] qsizetype positionAtX(double x, bool nearest);
 
+  // The width of the whole line when it is at most `limit`; otherwise some
+  // x past `limit`, measuring no further than the chunk that passes it (a
+  // long text is not summed to its end on every keystroke).
+  [[nodiscard]] double widthUpTo(double limit);
+
   // The part worth shaping for a view scrolled to `offset` and `width`
   // wide: a width on each side of what is shown, or the whole line when it
   // holds at most kShapedWhole units (shaped whole, its x are Qt's own, as

@@ -428,6 +428,7 @@ void TextViewTest::editBoxScrollsAsStock_data() {
       {"tab stops", left, tabs, 0, {}},
       {"tab stops, scrolled", left, tabs.repeated(12), 0, {{Qt::Key_End}}},
       // Longer than the box shapes whole: shaped around the view only.
+      {"typing at the start of a long line", centre, words.repeated(30), 0, {{Qt::Key_X}, {Qt::Key_Right, ctrl}}},
       {"a long line with tabs, scrolled", left, (words + tabs).repeated(25), 0, {{Qt::Key_End}, {Qt::Key_Left, ctrl}, {Qt::Key_Left, ctrl}}},
       {"centred", centre, QStringLiteral("alpha beta"), 0, {}},
       {"centred, grown past the width", centre, words.left(80), 80, {{Qt::Key_X}, {Qt::Key_Y}, {Qt::Key_Z}}},
