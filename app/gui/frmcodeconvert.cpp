@@ -457,14 +457,16 @@ void Tfrmcodeconvert::showCodePage(const Page& page, bool through_code_page,
 void Tfrmcodeconvert::convertPage(const Page& page) {
   const ModeItems items = ItemsOf(page.modes);
   const PageRow& row = *page.row;
+  std::size_t unmappable = 0;
   try {
     // The input read in place and the result handed over: megabytes are not
     // copied on every keystroke. The output is set only once the conversion
     // has returned.
-    std::optional<Text> output =
+    std::optional<CountedText> output =
         row.convert(page.input->readView(), items, cp_);
     if (!output) return;
-    page.output->adoptText(std::move(*output));
+    unmappable = output->unmappable;
+    page.output->adoptText(std::move(output->text));
   } catch (...) {
     // Marked as this input's before it goes on to the error box.
     ConversionFailed(page.input);
@@ -473,8 +475,7 @@ void Tfrmcodeconvert::convertPage(const Page& page) {
   // Drops an error box still waiting for an earlier failure of the input.
   ConversionSucceeded(page.input);
   if (row.through_code_page != nullptr) {
-    showCodePage(page, row.through_code_page(items),
-                 row.unmappable(page.input->readView(), items, cp_));
+    showCodePage(page, row.through_code_page(items), unmappable);
   }
 }
 

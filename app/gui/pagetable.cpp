@@ -10,54 +10,39 @@ namespace {
 
 // Url: item 0 of rburlmode picks the direction, item 1 (rburlcode) the
 // bytes the text is read as; only "ANSI" goes through the code page.
-std::optional<Text> ConvertUrl(std::u16string_view input,
-                               const ModeItems& items, CodePage cp) {
+std::optional<CountedText> ConvertUrl(std::u16string_view input,
+                                      const ModeItems& items, CodePage cp) {
   const std::optional<UrlMode> mode = UrlModeFromIndex(items[0]);
   if (!mode) return std::nullopt;
-  return ConvertUrlPage(input, *mode, UrlCharsetFromIndex(items[1]), cp);
+  return ConvertUrlPageCounted(input, *mode, UrlCharsetFromIndex(items[1]), cp);
 }
 
 bool UrlThroughCodePage(const ModeItems& items) {
   return UrlCharsetFromIndex(items[1]) == UrlCharset::Ansi;
 }
 
-std::size_t UrlUnmappable(std::u16string_view input, const ModeItems& items,
-                          CodePage cp) {
-  return UrlPageUnmappable(input, UrlCharsetFromIndex(items[1]), cp);
-}
-
 // Md5: no modes; the digest is always of the code page's bytes.
-std::optional<Text> ConvertMd5(std::u16string_view input, const ModeItems&,
-                               CodePage cp) {
-  return ConvertMd5Page(input, cp);
+std::optional<CountedText> ConvertMd5(std::u16string_view input,
+                                      const ModeItems&, CodePage cp) {
+  return ConvertMd5PageCounted(input, cp);
 }
 
 bool Always(const ModeItems&) { return true; }
 
-std::size_t Md5Unmappable(std::u16string_view input, const ModeItems&,
-                          CodePage cp) {
-  return Md5PageUnmappable(input, cp);
-}
-
 // Base64: always through the code page, in both directions.
-std::optional<Text> ConvertBase64(std::u16string_view input,
-                                  const ModeItems& items, CodePage cp) {
+std::optional<CountedText> ConvertBase64(std::u16string_view input,
+                                         const ModeItems& items, CodePage cp) {
   const std::optional<Base64Mode> mode = Base64ModeFromIndex(items[0]);
   if (!mode) return std::nullopt;
-  return ConvertBase64Page(input, *mode, cp);
-}
-
-std::size_t Base64Unmappable(std::u16string_view input, const ModeItems&,
-                             CodePage cp) {
-  return Base64PageUnmappable(input, cp);
+  return ConvertBase64PageCounted(input, *mode, cp);
 }
 
 // Escape: text to text, no code page.
-std::optional<Text> ConvertEscape(std::u16string_view input,
-                                  const ModeItems& items, CodePage) {
+std::optional<CountedText> ConvertEscape(std::u16string_view input,
+                                         const ModeItems& items, CodePage) {
   const std::optional<EscapeMode> mode = EscapeModeFromIndex(items[0]);
   if (!mode) return std::nullopt;
-  return ConvertEscapePage(input, *mode);
+  return CountedText{ConvertEscapePage(input, *mode), 0};
 }
 
 // Every mode group starts on item 1, so the pages start decoding.
@@ -75,8 +60,7 @@ constexpr std::array<PageRow, kPageCount> kRows = {{
      .modes = {{{"rburlmode", "Mode", {"EnCode", "DeCode"}, 8},
                 {"rburlcode", "Code", {"ANSI", "UTF8"}, 99}}},
      .convert = &ConvertUrl,
-     .through_code_page = &UrlThroughCodePage,
-     .unmappable = &UrlUnmappable},
+     .through_code_page = &UrlThroughCodePage},
     {.tab = "Md5",
      .sheet = "TabSheet2",
      .input_box = "GroupBox3",
@@ -89,8 +73,7 @@ constexpr std::array<PageRow, kPageCount> kRows = {{
      .layout = PageLayout::kLines,
      .modes = {},
      .convert = &ConvertMd5,
-     .through_code_page = &Always,
-     .unmappable = &Md5Unmappable},
+     .through_code_page = &Always},
     {.tab = "Base64",
      .sheet = "TabSheet3",
      .input_box = "GroupBox6",
@@ -103,8 +86,7 @@ constexpr std::array<PageRow, kPageCount> kRows = {{
      .layout = PageLayout::kMemos,
      .modes = {{{"rbbase64mode", "Mode", {"Base64", "String"}, 8}, {}}},
      .convert = &ConvertBase64,
-     .through_code_page = &Always,
-     .unmappable = &Base64Unmappable},
+     .through_code_page = &Always},
     {.tab = "Escape",
      .sheet = "TabSheet4",
      .input_box = "GroupBox8",
@@ -117,8 +99,7 @@ constexpr std::array<PageRow, kPageCount> kRows = {{
      .layout = PageLayout::kMemos,
      .modes = {{{"rbescapemode", "Mode", {"Escape", "UnEscape"}, 8}, {}}},
      .convert = &ConvertEscape,
-     .through_code_page = nullptr,
-     .unmappable = nullptr},
+     .through_code_page = nullptr},
 }};
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "countedtext.h"
 #include "quorvane/codepage.h"
 
 namespace quorvane {
@@ -47,20 +48,18 @@ struct PageRow {
   const char* input_hint;  // the input's tooltip; null for none
   PageLayout layout;
   std::array<ModeGroupRow, 2> modes;
-  // The output for `input` with the modes `items` select; nullopt when a
-  // group the page needs has no item selected, and the page then leaves its
-  // output alone. Throws what the page function throws.
-  std::optional<Text> (*convert)(std::u16string_view input,
-                                 const ModeItems& items, CodePage cp);
+  // The output for `input` with the modes `items` select, and how many
+  // characters of `input` code page `cp` lacked (the page function's count,
+  // made in the same walk; 0 for a page that never converts through the
+  // code page); nullopt when a group the page needs has no item selected,
+  // and the page then leaves its output alone. Throws what the page
+  // function throws (std::invalid_argument for an unsupported code page).
+  std::optional<CountedText> (*convert)(std::u16string_view input,
+                                        const ModeItems& items, CodePage cp);
   // Whether `items` make the page convert through code page `cp`, so that
   // its input's caption names it; null for a page whose captions never
   // change.
   bool (*through_code_page)(const ModeItems& items);
-  // How many characters of `input` code page `cp` lacks with `items`
-  // selected (the page function's count); null with through_code_page.
-  // Throws std::invalid_argument for an unsupported code page.
-  std::size_t (*unmappable)(std::u16string_view input, const ModeItems& items,
-                            CodePage cp);
 };
 
 // The converting pages, in the order of their tabs.

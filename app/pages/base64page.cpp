@@ -25,4 +25,14 @@ std::size_t Base64PageUnmappable(std::u16string_view input, CodePage cp) {
   return CountUnmappable(input, cp);
 }
 
+CountedText ConvertBase64PageCounted(std::u16string_view input, Base64Mode mode,
+                                     CodePage cp) {
+  if (mode == Base64Mode::Decode) {
+    return {Base64DecodeText(input, cp), Base64PageUnmappable(input, cp)};
+  }
+  const ByteString bytes = TextToAnsi(input, cp);
+  return {Base64EncodeToText(bytes),
+          LackedCharacters(input, false, CountQuestionMarks(bytes), cp)};
+}
+
 }  // namespace quorvane

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "countedtext.h"
 #include "quorvane/codepage.h"
 
 namespace quorvane {
@@ -22,6 +23,13 @@ enum class Base64Mode { Encode, Decode };
 // std::invalid_argument for an unsupported code page.
 [[nodiscard]] std::size_t Base64PageUnmappable(std::u16string_view input,
                                                CodePage cp);
+
+// ConvertBase64Page with Base64PageUnmappable; encoding counts from the
+// bytes it encodes (LackedCharacters) instead of a second walk over the
+// input. Throws std::invalid_argument for an unsupported code page.
+[[nodiscard]] CountedText ConvertBase64PageCounted(std::u16string_view input,
+                                                   Base64Mode mode,
+                                                   CodePage cp);
 
 }  // namespace quorvane
 

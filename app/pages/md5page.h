@@ -2,6 +2,7 @@
 #ifndef QUORVANE_MD5PAGE_H
 #define QUORVANE_MD5PAGE_H
 
+#include "countedtext.h"
 #include "quorvane/codepage.h"
 
 namespace quorvane {
@@ -15,6 +16,12 @@ namespace quorvane {
 // std::invalid_argument for an unsupported code page.
 [[nodiscard]] std::size_t Md5PageUnmappable(std::u16string_view input,
                                             CodePage cp);
+
+// ConvertMd5Page with Md5PageUnmappable, counted from the digested bytes
+// (LackedCharacters) instead of a second walk over the input. Throws
+// std::invalid_argument for an unsupported code page.
+[[nodiscard]] CountedText ConvertMd5PageCounted(std::u16string_view input,
+                                                CodePage cp);
 
 }  // namespace quorvane
 

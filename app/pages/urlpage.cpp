@@ -30,11 +30,14 @@ void ForEachBytePiece(std::u16string_view input, UrlCharset charset,
 // UrlEncode straight into text: the encoded form is ASCII, the same in every
 // code page, and up to nine times the input's length, so neither it nor the
 // input's bytes are held whole. The bytes are made twice, once to size the
-// text exactly (a growing text would peak at twice its size).
-Text EncodeToText(std::u16string_view input, UrlCharset charset, CodePage cp) {
+// text exactly (a growing text would peak at twice its size); that walk
+// counts their '?' into *marks when given.
+Text EncodeToText(std::u16string_view input, UrlCharset charset, CodePage cp,
+                  std::size_t* marks) {
   std::size_t size = 0;
-  ForEachBytePiece(input, charset, cp, [&size](std::string_view bytes) {
+  ForEachBytePiece(input, charset, cp, [&](std::string_view bytes) {
     size += UrlCode::UrlEncodedSize(bytes);
+    if (marks != nullptr) *marks += CountQuestionMarks(bytes);
   });
   Text out(size, u'\0');
   char16_t* q = out.data();
@@ -73,17 +76,38 @@ std::size_t UrlPageUnmappable(std::u16string_view input, UrlCharset charset,
   return CountUnmappable(UpToNul(input), cp);
 }
 
-Text ConvertUrlPage(std::u16string_view input, UrlMode mode, UrlCharset charset,
-                    CodePage cp) {
-  if (mode == UrlMode::Encode) return EncodeToText(input, charset, cp);
+namespace {
+
+// ConvertUrlPage; the '?' among the bytes it read go into *marks when given.
+Text Convert(std::u16string_view input, UrlMode mode, UrlCharset charset,
+             CodePage cp, std::size_t* marks) {
+  if (mode == UrlMode::Encode) return EncodeToText(input, charset, cp, marks);
   ByteString bytes =
       charset == UrlCharset::Ansi ? TextToAnsi(input, cp) : Utf16ToUtf8(input);
+  if (marks != nullptr) *marks = CountQuestionMarks(UpToZeroByte(bytes));
   ByteString result = UrlCode::UrlDecode(UpToZeroByte(bytes));
   // Large inputs: give the input's bytes back before the text is built.
   ByteString().swap(bytes);
   if (charset == UrlCharset::Ansi) return AnsiToText(result, cp);
   // Only a zero byte decodes to U+0000, so cutting the bytes cuts the text.
   return Utf8ToUtf16(UpToZeroByte(result));
+}
+
+}  // namespace
+
+Text ConvertUrlPage(std::u16string_view input, UrlMode mode, UrlCharset charset,
+                    CodePage cp) {
+  return Convert(input, mode, charset, cp, nullptr);
+}
+
+CountedText ConvertUrlPageCounted(std::u16string_view input, UrlMode mode,
+                                  UrlCharset charset, CodePage cp) {
+  if (charset == UrlCharset::Utf8) {
+    return {Convert(input, mode, charset, cp, nullptr), 0};
+  }
+  std::size_t marks = 0;
+  Text text = Convert(input, mode, charset, cp, &marks);
+  return {std::move(text), LackedCharacters(input, true, marks, cp)};
 }
 
 }  // namespace quorvane

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "countedtext.h"
 #include "quorvane/codepage.h"
 
 namespace quorvane {
@@ -31,6 +32,14 @@ enum class UrlCharset { Ansi, Utf8 };
 // unsupported code page.
 [[nodiscard]] std::size_t UrlPageUnmappable(std::u16string_view input,
                                             UrlCharset charset, CodePage cp);
+
+// ConvertUrlPage with UrlPageUnmappable, counted from the bytes the
+// conversion reads (LackedCharacters) instead of a second walk over the
+// input. Throws std::invalid_argument for an unsupported code page.
+[[nodiscard]] CountedText ConvertUrlPageCounted(std::u16string_view input,
+                                                UrlMode mode,
+                                                UrlCharset charset,
+                                                CodePage cp);
 
 }  // namespace quorvane
 

@@ -242,11 +242,14 @@ void Base64Decoder::Finish(std::string& out) {
   k_ = 0;
 }
 
-Text Base64EncodeText(std::u16string_view text, CodePage cp) {
-  const ByteString bytes = TextToAnsi(text, cp);
+Text Base64EncodeToText(std::string_view bytes) {
   Text out(EncodedSize(bytes.size()), u'\0');
   EncodeInto(bytes, out.data());
   return out;
+}
+
+Text Base64EncodeText(std::u16string_view text, CodePage cp) {
+  return Base64EncodeToText(TextToAnsi(text, cp));
 }
 
 Base64TextEncoder::Base64TextEncoder(CodePage cp) : cp_(cp) {

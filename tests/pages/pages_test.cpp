@@ -2,8 +2,15 @@
 // the note that tells the user.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "base64page.h"
 #include "codepagenote.h"
+#include "countedtext.h"
 #include "md5page.h"
 #include "quorvane/utf8.h"
 #include "urlpage.h"
@@ -43,6 +50,125 @@ TEST(PagesTest, Unmappable) {
     }
     EXPECT_EQ(got, c.want) << "page " << static_cast<int>(c.page) << ", \""
                            << Utf16ToUtf8(c.in) << "\", code page " << c.cp;
+  }
+}
+
+constexpr CodePage kCodePages[] = {874,  932,  936,  949,  950,  1250, 1251, 1252,
+                                   1253, 1254, 1255, 1256, 1257, 1258, 65001};
+
+// The count from the bytes against CountUnmappable, for every unit of the
+// basic plane (lone surrogates too) and pairs across the other planes, in
+// every code page: a character the code page lacks, and only such a
+// character, becomes one '?' that was not a '?'.
+TEST(PagesTest, LackedCharactersCountsEveryCharacterAsCountUnmappable) {
+  for (const CodePage cp : kCodePages) {
+    std::size_t wrong = 0;
+    for (char32_t c = 0; c < 0x110000; c += c < 0x10000 ? 1 : 61) {
+      const std::u16string one =
+          c < 0x10000 ? std::u16string(1, static_cast<char16_t>(c))
+                      : Utf8ToUtf16(Utf16ToUtf8(std::u16string{
+                            static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
+                            static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))}));
+      const std::size_t got = LackedCharacters(
+          one, false, CountQuestionMarks(TextToAnsi(one, cp)), cp);
+      const std::size_t want = CountUnmappable(one, cp);
+      if (got != want && ++wrong <= 5) {
+        ADD_FAILURE() << "LackedCharacters(U+" << std::hex
+                      << static_cast<unsigned>(c) << std::dec << ") = " << got
+                      << ", want " << want << " (CountUnmappable), code page "
+                      << cp;
+      }
+    }
+    EXPECT_EQ(wrong, 0u) << "code page " << cp;
+  }
+}
+
+TEST(PagesTest, CountQuestionMarksAsCounted) {
+  std::mt19937 random(7);
+  // Lengths about the 16-byte blocks and the 255-block batches.
+  for (const std::size_t size : {0u, 1u, 15u, 16u, 17u, 4079u, 4080u, 4081u,
+                                 9000u, 70000u}) {
+    std::string bytes(size, 'a');
+    for (char& c : bytes) {
+      c = "?a\xBF\x3F\x7F"[random() % 5];
+    }
+    EXPECT_EQ(CountQuestionMarks(bytes),
+              static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '?')))
+        << size << " bytes";
+  }
+}
+
+// Pieces of the random texts: ASCII, '?', Latin, CJK, pairs, lone
+// surrogates, U+0000, URL and base64 forms.
+constexpr std::u16string_view kPieces[] = {
+    u"a",      u"?",      u"??",     u"é",      u"€",     u"中文",
+    u"\U0001F600",       u"\xD800", u"\xDC00", u"%3F",    u"%E9",
+    u"%zz",    u"+",      u"QUJD",   u"\r\n",   u"\u00A0", u"\uFF1F",
+    u"\u30FB", u"%00",    u" ",      {u"\0", 1}, u"abcdefgh?"};
+
+std::u16string Join(const std::vector<std::u16string>& pieces) {
+  std::u16string text;
+  for (const std::u16string& piece : pieces) text += piece;
+  return text;
+}
+
+// The counted page functions against the page function and its separate
+// count, on seeded random texts (QUORVANE_SEED) in every code page; a
+// failing text is cut down to the fewest pieces that still fail.
+TEST(PagesTest, CountedPagesAsTheirTwoWalks) {
+  const char* seed_text = std::getenv("QUORVANE_SEED");
+  const unsigned seed =
+      seed_text != nullptr ? static_cast<unsigned>(std::atoi(seed_text)) : 42;
+  std::mt19937 random(seed);
+  // "" when the page agrees with its two walks on `text`, else what differs.
+  const auto differs = [](const std::u16string& text, CodePage cp) {
+    std::string why;
+    const auto check = [&](const char* page, const CountedText& got,
+                           const Text& text_want, std::size_t count_want) {
+      if (why.empty() && (got.text != text_want || got.unmappable != count_want)) {
+        why = std::string(page) + " counted " + std::to_string(got.unmappable) +
+              ", want " + std::to_string(count_want) +
+              (got.text != text_want ? ", and its text differs" : "");
+      }
+    };
+    for (const UrlMode mode : {UrlMode::Encode, UrlMode::Decode}) {
+      for (const UrlCharset charset : {UrlCharset::Ansi, UrlCharset::Utf8}) {
+        check(mode == UrlMode::Encode ? "url-encode" : "url-decode",
+              ConvertUrlPageCounted(text, mode, charset, cp),
+              ConvertUrlPage(text, mode, charset, cp),
+              UrlPageUnmappable(text, charset, cp));
+      }
+    }
+    check("md5", ConvertMd5PageCounted(text, cp), ConvertMd5Page(text, cp),
+          Md5PageUnmappable(text, cp));
+    for (const Base64Mode mode : {Base64Mode::Encode, Base64Mode::Decode}) {
+      check(mode == Base64Mode::Encode ? "base64-encode" : "base64-decode",
+            ConvertBase64PageCounted(text, mode, cp),
+            ConvertBase64Page(text, mode, cp), Base64PageUnmappable(text, cp));
+    }
+    return why;
+  };
+  for (int round = 0; round < 300; ++round) {
+    const CodePage cp = kCodePages[random() % std::size(kCodePages)];
+    // Now and then long enough for whole blocks of the counts.
+    std::vector<std::u16string> pieces(random() % (round % 4 == 0 ? 400 : 40));
+    for (std::u16string& piece : pieces) {
+      piece = std::u16string(kPieces[random() % std::size(kPieces)]);
+    }
+    std::string why = differs(Join(pieces), cp);
+    if (why.empty()) continue;
+    for (std::size_t i = 0; i < pieces.size();) {
+      std::vector<std::u16string> fewer = pieces;
+      fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(i));
+      if (std::string still = differs(Join(fewer), cp); !still.empty()) {
+        pieces = std::move(fewer);
+        why = still;
+      } else {
+        ++i;
+      }
+    }
+    FAIL() << "seed " << seed << " (QUORVANE_SEED), code page " << cp << ", \""
+           << Utf16ToUtf8(Join(pieces)) << "\": " << why;
   }
 }
 

@@ -23,6 +23,9 @@ namespace quorvane {
 // one nothing. For well-formed input this is RFC 4648 decoding. Never fails.
 [[nodiscard]] std::string Base64Decode(std::string_view chars);
 
+// Base64Encode's characters as text, each as one unit. Never fails.
+[[nodiscard]] Text Base64EncodeToText(std::string_view bytes);
+
 // Base64Encode of the text's bytes in code page `cp` (TextToAnsi: a
 // character `cp` lacks becomes its default character). Throws
 // std::invalid_argument for an unsupported code page.
