@@ -62,9 +62,9 @@ class TextControlView {
   virtual QRect caretRect() = 0;
   // The input method's pre-edit text changed.
   virtual void preeditChanged() = 0;
-  // The text position under `point` (the viewport's coordinates); sets
-  // *after_wrap when it shows at the end of a wrapped line.
-  virtual qsizetype hitTest(const QPointF& point, bool* after_wrap) = 0;
+  // The text position under `point` (the viewport's coordinates); one at a
+  // wrap shows at the start of the next row, as in the stock memo.
+  virtual qsizetype hitTest(const QPointF& point) = 0;
   // The visual line that shows `position` and its x there (the viewport's
   // coordinates).
   virtual std::pair<qsizetype, qreal> placeOf(qsizetype position) = 0;
@@ -158,7 +158,7 @@ class TextControl : public QObject {
   [[nodiscard]] bool isMouseSelecting() const { return selecting_; }
   // Moves the selection's moving end to `position` for a drag: by
   // characters, or by whole lines after a triple-click.
-  void dragSelectionTo(qsizetype position, bool after_wrap);
+  void dragSelectionTo(qsizetype position);
 
   // Whether `data` may be dropped here: text, not files or links, and only
   // when editable.

@@ -80,19 +80,18 @@ void TextControl::moveSelectionTo(qsizetype position) {
 void TextControl::mousePress(const QMouseEvent* event) {
   commitPreedit();
   const QPointF point = event->position();
-  bool after_wrap = false;
   if (event->button() == Qt::LeftButton && triple_click_.isActive() &&
       (point.toPoint() - triple_point_).manhattanLength() <
           QApplication::startDragDistance()) {
     triple_click_.stop();
-    selectLineAt(view_->hitTest(point, &after_wrap));
+    selectLineAt(view_->hitTest(point));
     offerPrimary();
     // Dragging on extends by lines, as stock text boxes do.
     first_line_start_ = selectionStart();
     first_line_end_ = selectionEnd();
     selecting_ = true;
   } else if (event->button() == Qt::LeftButton) {
-    const qsizetype position = view_->hitTest(point, &after_wrap);
+    const qsizetype position = view_->hitTest(point);
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     if (!shift && hasSelection() && position > selectionStart() &&
         position < selectionEnd()) {
@@ -109,7 +108,7 @@ void TextControl::mousePress(const QMouseEvent* event) {
       // After a double-click, by words (a QLineEdit extends by characters).
       extendWordsTo(position, point.x());
     } else {
-      setCursor(position, shift, after_wrap);
+      setCursor(position, shift);
       first_line_end_ = -1;
       word_end_ = -1;
     }
@@ -117,7 +116,7 @@ void TextControl::mousePress(const QMouseEvent* event) {
   } else if (event->button() == Qt::MiddleButton && !read_only_ &&
              QGuiApplication::clipboard()->supportsSelection()) {
     // X11 middle-click paste of the selection.
-    setCursor(view_->hitTest(point, &after_wrap), false);
+    setCursor(view_->hitTest(point), false);
     insertText(QGuiApplication::clipboard()->text(QClipboard::Selection));
   }
 }
@@ -133,14 +132,12 @@ void TextControl::mouseMove(const QMouseEvent* event) {
     return;
   }
   if (!selecting_) return;
-  bool after_wrap = false;
-  const qsizetype position = view_->hitTest(point, &after_wrap);
-  dragSelectionTo(position, after_wrap);
+  dragSelectionTo(view_->hitTest(point));
 }
 
-void TextControl::dragSelectionTo(qsizetype position, bool after_wrap) {
+void TextControl::dragSelectionTo(qsizetype position) {
   if (first_line_end_ < 0) {
-    setCursor(position, true, after_wrap);
+    setCursor(position, true);
   } else {
     extendLinesTo(position, first_line_start_, first_line_end_);
   }
@@ -151,9 +148,7 @@ void TextControl::mouseRelease(const QMouseEvent* event) {
   if (drag_pending_) {
     // A click inside the selection, not a drag: the caret goes there.
     drag_pending_ = false;
-    bool after_wrap = false;
-    const qsizetype position = view_->hitTest(event->position(), &after_wrap);
-    setCursor(position, false, after_wrap);
+    setCursor(view_->hitTest(event->position()), false);
   }
   // The lines a triple-click took stay known for a Shift+click.
   selecting_ = false;
@@ -165,8 +160,7 @@ void TextControl::mouseDoubleClick(const QMouseEvent* event) {
   selecting_ = false;
   drag_pending_ = false;
   first_line_end_ = -1;
-  bool after_wrap = false;
-  selectWordAt(view_->hitTest(event->position(), &after_wrap));
+  selectWordAt(view_->hitTest(event->position()));
   word_start_ = selectionStart();
   word_end_ = hasSelection() ? selectionEnd() : -1;
   offerPrimary();

@@ -135,7 +135,7 @@ CaretStop TextView::lineStop(LineStep step, qreal x) {
   const qsizetype target = layout_.clampLine(index + lines);
   CaretStop stop;
   stop.no_line = target == index;
-  stop.position = positionInLine(target, x, &stop.after_wrap);
+  stop.position = positionInLine(target, x);
   return stop;
 }
 
@@ -478,8 +478,7 @@ QRect TextView::characterRect(qsizetype position) {
   return rect.intersects(viewport()->rect()) ? rect : QRect();
 }
 
-qsizetype TextView::positionInLine(qsizetype index, qreal x, bool* after_wrap) {
-  *after_wrap = false;
+qsizetype TextView::positionInLine(qsizetype index, qreal x) {
   if (!layout_.hasLine(index)) return size();
   updateWindow();
   const qsizetype off_shape =
@@ -517,25 +516,15 @@ qsizetype TextView::wrappedLineEnd(qsizetype index, bool* after_wrap) {
   return line.end;
 }
 
-qsizetype TextView::hitTest(const QPointF& point, bool* after_wrap) {
-  return positionAt(point, after_wrap);
-}
+qsizetype TextView::hitTest(const QPointF& point) { return positionAt(point); }
 
 qsizetype TextView::positionAt(const QPointF& point) {
-  bool after_wrap = false;
-  return positionAt(point, &after_wrap);
-}
-
-qsizetype TextView::positionAt(const QPointF& point, bool* after_wrap) {
   qsizetype index = geometry_->lineAtY(point.y());
   // Above the text's first line: that line.
   if (index < top_) index = layout_.clampLine(index);
-  if (!layout_.hasLine(index)) {
-    // Below the text: its end.
-    *after_wrap = false;
-    return size();
-  }
-  return positionInLine(index, point.x(), after_wrap);
+  // Below the text: its end.
+  if (!layout_.hasLine(index)) return size();
+  return positionInLine(index, point.x());
 }
 
 void TextView::ensureCursorVisible() { geometry_->showCaret(); }

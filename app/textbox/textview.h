@@ -166,7 +166,7 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   qreal caretX() override;
   QRect caretRect() override;
   void preeditChanged() override;
-  qsizetype hitTest(const QPointF& point, bool* after_wrap) override;
+  qsizetype hitTest(const QPointF& point) override;
   std::pair<qsizetype, qreal> placeOf(qsizetype position) override;
 
   [[nodiscard]] const TextBuffer& buffer() const { return control_->buffer(); }
@@ -202,11 +202,10 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   void scrollToLine(qsizetype line);
   [[nodiscard]] qsizetype caretLine();
   [[nodiscard]] bool caretOnLine(qsizetype index);
-  // Where End, or a press past the end, puts the caret on line `index`.
+  // Where End puts the caret on line `index`.
   [[nodiscard]] qsizetype wrappedLineEnd(qsizetype index, bool* after_wrap);
-  [[nodiscard]] qsizetype positionInLine(qsizetype line, qreal x,
-                                         bool* after_wrap);
-  [[nodiscard]] qsizetype positionAt(const QPointF& point, bool* after_wrap);
+  // The position nearest `x` on line `index`, as the stock memo's hit test.
+  [[nodiscard]] qsizetype positionInLine(qsizetype index, qreal x);
   void restartBlink();
   // A drag selecting past the top or bottom: one line further, the
   // selection to the edge line under `at`.

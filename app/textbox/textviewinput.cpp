@@ -92,9 +92,7 @@ void TextView::autoScroll(const QPoint& at) {
   scrollToLine(top_ + (up ? -1 : 1));
   const qsizetype index =
       layout_.clampLine(up ? top_ : top_ + visibleLines() - 1);
-  bool after_wrap = false;
-  const qsizetype position = positionInLine(index, at.x(), &after_wrap);
-  control_->dragSelectionTo(position, after_wrap);
+  control_->dragSelectionTo(positionInLine(index, at.x()));
 }
 
 void TextView::mouseReleaseEvent(QMouseEvent* event) {
