@@ -481,23 +481,30 @@ QRect TextView::characterRect(qsizetype position) {
 qsizetype TextView::positionInLine(qsizetype index, qreal x) {
   if (!layout_.hasLine(index)) return size();
   updateWindow();
-  const qsizetype off_shape =
-      geometry_->positionOffShape(x - lineOrigin(index).x());
+  const qreal local = x - lineOrigin(index).x();
+  const qsizetype off_shape = geometry_->positionOffShape(local);
   if (off_shape >= 0) return off_shape;
   // A copy: wrapsAtEnd may lay out further lines and move them.
   const VisualLine line = layout_.line(index);
-  const qreal local = x - lineOrigin(index).x();
   const QTextLine row = shapedLine(index)->lineAt(0);
-  // Past the glyphs of a wrapped row (its trailing blanks included), the
+  const qsizetype start = shapeStart(index);
+  // Past the glyphs of a wrapped row, over its trailing blanks too, the
   // caret stays on the row before its last character, as in the stock
-  // memo; nearer the last character's right edge it goes to the wrap,
-  // which shows at the start of the next row.
+  // memo; nearer the last glyph's right edge it goes to the wrap, which
+  // shows at the start of the next row.
   if (geometry_->wraps() && line.end > line.start &&
-      local >= row.naturalTextWidth() && layout_.wrapsAtEnd(index)) {
-    return buffer().previousPosition(line.end);
+      layout_.wrapsAtEnd(index)) {
+    qsizetype glyphs_end = line.end;
+    while (glyphs_end > line.start &&
+           QChar::isSpace(buffer().at(glyphs_end - 1))) {
+      --glyphs_end;
+    }
+    if (local >= row.cursorToX(static_cast<int>(glyphs_end - start))) {
+      return buffer().previousPosition(line.end);
+    }
   }
   const int column = row.xToCursor(local, QTextLine::CursorBetweenCharacters);
-  return buffer().validPosition(shapeStart(index) + column);
+  return buffer().validPosition(start + column);
 }
 
 qsizetype TextView::wrappedLineEnd(qsizetype index, bool* after_wrap) {

@@ -353,6 +353,7 @@ void TextViewTest::pressesOnWrappedRowsMatchStock_data() {
   } rows[] = {
       {"past a row wrapped after a blank", wrapped, 0, 378, {}},
       {"past a row wrapped after a blank, Down", wrapped, 0, 378, {{Qt::Key_Down}}},
+      {"over the blanks that end a wrapped row", QStringLiteral("alpha beta") + QString(20, u' ') + QString(55, u'x'), 0, 100, {}},
       {"past a row wrapped next to CJK", cjk, 0, 378, {}},
       {"past a row wrapped next to CJK, Up", cjk + u'\n' + cjk, 2, 378, {{Qt::Key_Up}}},
       {"past a row wrapped next to CJK, Down", cjk + u'\n' + cjk, 0, 378, {{Qt::Key_Down}, {Qt::Key_Down}}},
