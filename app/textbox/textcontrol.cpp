@@ -81,7 +81,7 @@ void TextControl::setCursor(qsizetype position, bool keep_anchor,
   if (!keep_anchor) anchor_ = cursor_;
   after_wrap_ = after_wrap;
   preferred_x_ = -1;
-  view_->caretMoved(true);
+  view_->caretMoved(!hold_scroll_);
   notifySelection();
 }
 

@@ -233,6 +233,9 @@ class TextControl : public QObject {
   qsizetype anchor_ = 0;
   qsizetype cursor_ = 0;
   bool after_wrap_ = false;
+  // Set while the mouse moves the caret of a read-only box: the view does
+  // not scroll to it, as the read-only stock memo does not.
+  bool hold_scroll_ = false;
   qreal preferred_x_ = -1;  // kept while moving up and down
   QString preedit_;
   qsizetype preedit_cursor_ = 0;

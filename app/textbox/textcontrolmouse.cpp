@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QWidget>
 #include <algorithm>
 #include <utility>
@@ -79,6 +80,7 @@ void TextControl::moveSelectionTo(qsizetype position) {
 
 void TextControl::mousePress(const QMouseEvent* event) {
   commitPreedit();
+  const QScopedValueRollback hold(hold_scroll_, read_only_);
   const QPointF point = event->position();
   if (event->button() == Qt::LeftButton && triple_click_.isActive() &&
       (point.toPoint() - triple_point_).manhattanLength() <
@@ -132,6 +134,7 @@ void TextControl::mouseMove(const QMouseEvent* event) {
     return;
   }
   if (!selecting_) return;
+  const QScopedValueRollback hold(hold_scroll_, read_only_);
   dragSelectionTo(view_->hitTest(point));
 }
 
@@ -147,6 +150,7 @@ void TextControl::mouseRelease(const QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   if (drag_pending_) {
     // A click inside the selection, not a drag: the caret goes there.
+    const QScopedValueRollback hold(hold_scroll_, read_only_);
     drag_pending_ = false;
     setCursor(view_->hitTest(event->position()), false);
   }
@@ -160,6 +164,7 @@ void TextControl::mouseDoubleClick(const QMouseEvent* event) {
   selecting_ = false;
   drag_pending_ = false;
   first_line_end_ = -1;
+  const QScopedValueRollback hold(hold_scroll_, read_only_);
   selectWordAt(view_->hitTest(event->position()));
   word_start_ = selectionStart();
   word_end_ = hasSelection() ? selectionEnd() : -1;

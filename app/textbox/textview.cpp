@@ -185,7 +185,9 @@ void TextView::relayout() {
 }
 
 int TextView::visibleLines() const {
-  return std::max(1, (viewport()->height() - 2 * kMargin) / line_height_);
+  // A row counts as shown when it ends inside the viewport, the bottom
+  // margin hidden, as the stock memo scrolls only for a row past the edge.
+  return std::max(1, (viewport()->height() - kMargin) / line_height_);
 }
 
 int TextView::viewportLines() const {

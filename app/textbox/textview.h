@@ -188,7 +188,7 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   [[nodiscard]] qsizetype shapeStart(qsizetype index) const;
   [[nodiscard]] qsizetype shapeEnd(qsizetype index) const;
   [[nodiscard]] qreal xInLine(qsizetype index, qsizetype position);
-  [[nodiscard]] int visibleLines() const;   // lines wholly shown
+  [[nodiscard]] int visibleLines() const;   // rows ending in the viewport
   [[nodiscard]] int viewportLines() const;  // lines at least partly shown
   void updateWindow();
   // Forgets every shaped line.

@@ -332,13 +332,16 @@ void TextViewTest::clicksPlaceTheCaretAsStock() {
                           .arg(text, differences.join(QStringLiteral("; ")))));
 }
 
-// A press on a row the memo wrapped puts the caret where a press there puts
-// it in a QPlainTextEdit; keys after it show that the caret is on the same
-// row at the same x.
+// A press on a row a memo wrapped puts the caret where a press there puts
+// it in a QPlainTextEdit and scrolls as it does (an output, as a read-only
+// one, not at all); keys after it show that the caret is on the same row
+// at the same x.
 void TextViewTest::pressesOnWrappedRowsMatchStock_data() {
+  QTest::addColumn<QString>("box");
   QTest::addColumn<QString>("text");
   QTest::addColumn<int>("row");
   QTest::addColumn<int>("x");  // from where the text starts
+  QTest::addColumn<bool>("triple");  // a triple-click, not a click
   QTest::addColumn<Strokes>("keys");
   const QString wrapped = QStringLiteral("alpha beta ").repeated(8);
   // 28 CJK characters, then a word that wraps to the next row.
@@ -350,6 +353,7 @@ void TextViewTest::pressesOnWrappedRowsMatchStock_data() {
     int row;
     int x;
     Strokes keys;
+    bool triple = false;
   } rows[] = {
       {"past a row wrapped after a blank", wrapped, 0, 378, {}},
       {"past a row wrapped after a blank, Down", wrapped, 0, 378, {{Qt::Key_Down}}},
@@ -359,28 +363,49 @@ void TextViewTest::pressesOnWrappedRowsMatchStock_data() {
       {"past a row wrapped next to CJK, Down", cjk + u'\n' + cjk, 0, 378, {{Qt::Key_Down}, {Qt::Key_Down}}},
   };
   for (const auto& row : rows) {
-    QTest::addRow("%s", row.name) << row.text << row.row << row.x << row.keys;
+    QTest::addRow("memo: %s", row.name) << QStringLiteral("memo") << row.text
+                                        << row.row << row.x << row.triple
+                                        << row.keys;
   }
+  // The line goes on below the rows shown: the caret ends up there.
+  const QString longer = wrapped.repeated(3);
+  QTest::addRow("memo: a triple-click on a long line")
+      << QStringLiteral("memo") << longer << 0 << 50 << true << Strokes{};
+  QTest::addRow("output: a triple-click on a long line")
+      << QStringLiteral("output") << longer << 0 << 50 << true << Strokes{};
 }
 
 void TextViewTest::pressesOnWrappedRowsMatchStock() {
+  QFETCH(QString, box);
   QFETCH(QString, text);
   QFETCH(int, row);
   QFETCH(int, x);
+  QFETCH(bool, triple);
   QFETCH(Strokes, keys);
-  TextView* ours = view("memo");
+  TextView* ours = view(qPrintable(box));
   WriteOurs(*ours, text, 0, 0);
   const std::unique_ptr<QWidget> stock = MakeStockBox(*ours, text, 0, 0);
   ShowStockBox(*stock);
   QVERIFY(QTest::qWaitForWindowExposed(stock.get()));
 
   const QRect start = ours->cursorRect();
-  QTest::mouseClick(ours->viewport(), Qt::LeftButton, {},
-                    QPoint(start.left() + x, start.top() +
-                                                 row * ours->lineHeight() +
-                                                 ours->lineHeight() / 2));
-  QTest::mouseClick(MouseTarget(*stock), Qt::LeftButton, {},
-                    static_cast<StockMemo*>(stock.get())->rowPoint(row, x));
+  const QPoint our_point(
+      start.left() + x,
+      start.top() + row * ours->lineHeight() + ours->lineHeight() / 2);
+  const QPoint stock_point =
+      static_cast<StockMemo*>(stock.get())->rowPoint(row, x);
+  for (const auto& [target, at] :
+       {std::pair(ours->viewport(), our_point),
+        std::pair(MouseTarget(*stock), stock_point)}) {
+    if (triple) {
+      // QTest's double-click sends only the double-click event.
+      QTest::mousePress(target, Qt::LeftButton, {}, at);
+      QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+      QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+      QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+    }
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
+  }
   QString typed;
   for (const Stroke& stroke : keys) {
     QTest::keyClick(ours, stroke.key, stroke.modifiers);
@@ -389,13 +414,19 @@ void TextViewTest::pressesOnWrappedRowsMatchStock() {
   }
   const BoxState ours_state = OurState(*ours);
   const BoxState stock_state = StockState(*stock);
-  QVERIFY2(ours_state == stock_state,
-           qPrintable(QStringLiteral("press at row %1 x %2%3 on \"%4\": ours "
-                                     "%5, want %6 (QPlainTextEdit)")
+  const qsizetype stock_top =
+      static_cast<QPlainTextEdit*>(stock.get())->verticalScrollBar()->value();
+  QVERIFY2(ours_state == stock_state && ours->firstVisibleLine() == stock_top,
+           qPrintable(QStringLiteral("%1 at row %2 x %3%4 on \"%5\": ours %6 "
+                                     "first row shown %7, want %8 first row "
+                                     "shown %9 (QPlainTextEdit)")
+                          .arg(QLatin1String(triple ? "triple-click" : "press"))
                           .arg(row)
                           .arg(x)
-                          .arg(typed, Escaped(text), ours_state.describe(),
-                               stock_state.describe())));
+                          .arg(typed, Escaped(text), ours_state.describe())
+                          .arg(ours->firstVisibleLine())
+                          .arg(stock_state.describe())
+                          .arg(stock_top)));
 }
 
 // An edit box scrolls sideways as a QLineEdit does and lays tabs out at its
@@ -783,7 +814,8 @@ void TextViewTest::scrollsByWheelAndKeyboard() {
   for (int i = 0; i < 40; ++i) text += QStringLiteral("line %1\r\n").arg(i);
   out->writeText(ToText(text));
   QCOMPARE(out->firstVisibleLine(), 0);
-  const int rows = (out->viewport()->height() - 4) / out->lineHeight();
+  // Rows that end inside the viewport, under the top margin.
+  const int rows = (out->viewport()->height() - 2) / out->lineHeight();
   QVERIFY(rows >= 2);
 
   const QPoint middle = out->viewport()->rect().center();
@@ -829,7 +861,8 @@ void TextViewTest::farCaretShowsAsWhenAllIsLaidOut() {
                .arg(QString(i % 9 * 11, u'x'));
     if (i < 3500) other += QStringLiteral("other %1, 中文 text and more\n").arg(i);
   }
-  const int rows = (lazy->viewport()->height() - 4) / lazy->lineHeight();
+  // Rows that end inside the viewport, under the top margin.
+  const int rows = (lazy->viewport()->height() - 2) / lazy->lineHeight();
   const auto paste = [](const QString& text) {
     return [text](TextView* box) {
       QGuiApplication::clipboard()->setText(text);
