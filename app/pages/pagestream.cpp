@@ -52,8 +52,7 @@ std::string_view PageStream::AnsiBytes(std::string_view utf8, CodePage cp,
   // the text's own UTF-8: no copy of either.
   if (cp == kUtf8CodePage) return Utf8Bytes(utf8, scratch);
   if (IsAscii(utf8)) return utf8;
-  scratch = Utf8ToAnsi(utf8, cp);
-  return scratch;
+  return Utf8ToAnsiInto(utf8, cp, scratch);
 }
 
 void PageStream::Utf8Out(std::string_view bytes, bool last, std::string& out) {

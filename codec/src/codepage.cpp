@@ -476,17 +476,27 @@ ByteString TextToAnsi(std::u16string_view text, CodePage cp) {
 }
 
 ByteString Utf8ToAnsi(std::string_view utf8, CodePage cp) {
+  ByteString out;
+  const std::string_view bytes = Utf8ToAnsiInto(utf8, cp, out);
+  out.resize(bytes.size());  // the view is out's start
+  return out;
+}
+
+std::string_view Utf8ToAnsiInto(std::string_view utf8, CodePage cp,
+                                ByteString& buffer) {
   if (cp == kUtf8CodePage) {
-    return IsWellFormedUtf8(utf8) ? ByteString(utf8)
-                                  : Utf16ToUtf8(Utf8ToUtf16(utf8));
+    buffer = IsWellFormedUtf8(utf8) ? ByteString(utf8)
+                                    : Utf16ToUtf8(Utf8ToUtf16(utf8));
+    return buffer;
   }
   const Tables& t = internal::RequireTables(cp);
-  ByteString out(utf8.size(), '\0');
-  if (const auto size = Utf8ToTableBytes(t, utf8, out.data())) {
-    out.resize(*size);
-    return out;
+  // Grown, never shrunk: a buffer used again is not cleared again.
+  if (buffer.size() < utf8.size()) buffer.resize(utf8.size());
+  if (const auto size = Utf8ToTableBytes(t, utf8, buffer.data())) {
+    return std::string_view(buffer).substr(0, *size);
   }
-  return TextToAnsi(Utf8ToUtf16(utf8), cp);
+  buffer = TextToAnsi(Utf8ToUtf16(utf8), cp);
+  return buffer;
 }
 
 void AppendAnsiAsUtf8(std::string_view bytes, CodePage cp, ByteString& out) {

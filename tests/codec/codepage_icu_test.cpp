@@ -484,7 +484,8 @@ std::string ShrinkBytes(std::string s,
 
 // Utf8ToAnsi's block walk (64 bytes at a time; a block that is all two-,
 // all three-byte or mixed forms, or not plain, and forms across a block's
-// end) against the route it replaces, TextToAnsi(Utf8ToUtf16(...)), and
+// end), also as Utf8ToAnsiInto into a buffer used before, against the
+// route it replaces, TextToAnsi(Utf8ToUtf16(...)), and
 // against ICU itself, on random text in every code page. Seeded (the seed
 // is named on failure, QUORVANE_SEED repeats it); a failure shows the
 // shortest input that still fails.
@@ -496,10 +497,14 @@ TEST(CodePageIcuTest, Utf8ToAnsiBlocksAsTheUtf16Route) {
   for (const Page& page : kPages) {
     Oracle icu(page);
     ASSERT_TRUE(icu.ok()) << page.icu_name;
+    // Utf8ToAnsiInto writes into a buffer that held longer bytes before.
+    std::string buffer;
     const auto fails = [&](std::string_view utf8) {
       const std::string got = Utf8ToAnsi(utf8, page.cp);
       const std::u16string text = Utf8ToUtf16(utf8);
-      return got != TextToAnsi(text, page.cp) || got != icu.Bytes(text);
+      buffer.resize(std::max(buffer.size(), utf8.size() + 64), 'x');
+      return got != TextToAnsi(text, page.cp) || got != icu.Bytes(text) ||
+             Utf8ToAnsiInto(utf8, page.cp, buffer) != got;
     };
     for (int round = 0; round < 1500; ++round) {
       const std::string utf8 = RandomUtf8(rng);

@@ -46,6 +46,13 @@ inline constexpr CodePage kUtf8CodePage = 65001;
 // for an unsupported code page.
 [[nodiscard]] ByteString Utf8ToAnsi(std::string_view utf8, CodePage cp);
 
+// Utf8ToAnsi(utf8, cp), written at the start of `buffer` (grown when it is
+// too small, never shrunk, so a buffer used piece after piece is sized and
+// cleared once) and returned as a view of it. Throws std::invalid_argument
+// for an unsupported code page.
+[[nodiscard]] std::string_view Utf8ToAnsiInto(std::string_view utf8,
+                                              CodePage cp, ByteString& buffer);
+
 // How many characters of `text` TextToAnsi(text, cp) replaces because `cp`
 // lacks them: a surrogate pair counts once, a lone surrogate once; ASCII is
 // in every code page. 0 means the bytes hold the text exactly. The first call
