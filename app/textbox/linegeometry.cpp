@@ -1,5 +1,6 @@
 #include "linegeometry.h"
 
+#include <QStyle>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -183,9 +184,13 @@ qreal TextView::EditGeometry::scrolled(qreal scroll) {
   const int used =
       qRound(usedWidth(std::max<qreal>(width, scroll + width) + 2)) + 1;
   if (used <= width) {
-    // Aligned in whole pixels, as QLineEdit does.
-    const Qt::Alignment horizontal =
-        view_.alignment_ & Qt::AlignHorizontal_Mask;
+    // Aligned in whole pixels, as QLineEdit does, left and right swapped
+    // for a text that reads right to left.
+    Qt::Alignment horizontal = view_.alignment_ & Qt::AlignHorizontal_Mask;
+    if (horizontal == 0) horizontal = Qt::AlignLeft;
+    if (readsRightToLeft()) {
+      horizontal = QStyle::visualAlignment(Qt::RightToLeft, horizontal);
+    }
     if (horizontal & Qt::AlignRight) return used - width + 1;
     if (horizontal & Qt::AlignHCenter) return (used - width) / 2;
     return 0;
@@ -195,6 +200,16 @@ qreal TextView::EditGeometry::scrolled(qreal scroll) {
   // The end came into the box: it goes to the right edge.
   if (used - scroll < width) return used - width + 1;
   return std::max<qreal>(0, scroll);
+}
+
+bool TextView::EditGeometry::readsRightToLeft() const {
+  // Qt's rule: the first strong character, looked for as far as a line is
+  // shaped whole (no long scan of a long line on every keystroke).
+  const std::u16string_view text = view_.readView();
+  const std::size_t length =
+      std::min<std::size_t>(text.size(), kDirectionReach);
+  return QStringView(text.data(), static_cast<qsizetype>(length))
+      .isRightToLeft();
 }
 
 qreal TextView::EditGeometry::caretLineX() {

@@ -465,6 +465,9 @@ void TextViewTest::editBoxScrollsAsStock_data() {
       {"centred", centre, QStringLiteral("alpha beta"), 0, {}},
       {"centred, grown past the width", centre, words.left(80), 80, {{Qt::Key_X}, {Qt::Key_Y}, {Qt::Key_Z}}},
       {"past the ends of a right-to-left word", centre, QStringLiteral("\u0645\u06CC "), 0, {}},
+      // Left and right swap for a text that reads right to left.
+      {"a right-to-left word, left-aligned", left, QStringLiteral("\u0645\u06CC "), 0, {}},
+      {"a right-to-left word, right-aligned", right, QStringLiteral("\u062E!"), 2, {}},
       {"right-aligned", right, QStringLiteral("alpha\tbeta"), 3, {}},
       {"right-aligned, shortened", right, words, int(words.size()), {{Qt::Key_Backspace, ctrl}, {Qt::Key_Backspace, ctrl}, {Qt::Key_Home}}},
   };
