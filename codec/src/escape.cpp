@@ -546,6 +546,26 @@ QUORVANE_AVX512 inline __m512i bytes(int b) {
   return _mm512_set1_epi8(static_cast<char>(b));
 }
 
+// The digits `by` places (1 to 4) after those of `digits`; past its end
+// none. (A form the block takes starts before place 58, so its digits end
+// by place 62.)
+QUORVANE_AVX512 inline HexDigits64 MoveBack(const HexDigits64& digits, int by) {
+  static constexpr auto kFrom = [] {
+    std::array<std::array<std::uint8_t, 64>, 5> t{};
+    for (unsigned m = 0; m < 5; ++m) {
+      for (unsigned k = 0; k < 64; ++k) {
+        t[m][k] = static_cast<std::uint8_t>(k + m < 64 ? k + m : 0);
+      }
+    }
+    return t;
+  }();
+  const auto shift = static_cast<unsigned>(by);
+  const __mmask64 inside = ~std::uint64_t{0} >> shift;
+  return {_mm512_maskz_permutexvar_epi8(
+              inside, _mm512_loadu_si512(kFrom[shift].data()), digits.value),
+          digits.ok >> shift};
+}
+
 // Each byte `v` moved `by` places on (by 1 or 2).
 QUORVANE_AVX512 inline __m512i MoveOn(__m512i v, int by) {
   alignas(64) static constexpr std::array<std::uint8_t, 64> kOne = [] {
@@ -581,8 +601,8 @@ QUORVANE_AVX512 std::size_t UnEscapeBlocks64(const unsigned char* s,
   if (w.high != 0 || w.ended) return i;
   const __m512i zero = _mm512_setzero_si512();
   char* p = w.p;
-  // Digits are read up to five places past a block.
-  while (n - i >= 64 + 5) {
+  // Digits are read from one place past a block's start.
+  while (n - i >= 64 + 1) {
     const __m512i v = _mm512_loadu_si512(s + i);
     const __mmask64 percent = _mm512_cmpeq_epi8_mask(v, bytes('%'));
     const __mmask64 backslash = _mm512_cmpeq_epi8_mask(v, bytes('\\'));
@@ -596,11 +616,12 @@ QUORVANE_AVX512 std::size_t UnEscapeBlocks64(const unsigned char* s,
     }
     const __mmask64 u =
         _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(s + i + 1), bytes('u'));
+    // The digits one to five places on, read once and moved.
     const HexDigits64 d1 = ReadHexDigits64(s + i + 1);
-    const HexDigits64 d2 = ReadHexDigits64(s + i + 2);
-    const HexDigits64 d3 = ReadHexDigits64(s + i + 3);
-    const HexDigits64 d4 = ReadHexDigits64(s + i + 4);
-    const HexDigits64 d5 = ReadHexDigits64(s + i + 5);
+    const HexDigits64 d2 = MoveBack(d1, 1);
+    const HexDigits64 d3 = MoveBack(d1, 2);
+    const HexDigits64 d4 = MoveBack(d1, 3);
+    const HexDigits64 d5 = MoveBack(d1, 4);
     // A narrow form's byte; a wide one's high and low bytes. Digits are
     // below 16, so the 16-bit shifts keep each in its byte.
     const __m512i nb =
