@@ -73,13 +73,6 @@ constexpr QSize kEditSize(484, 16);
 // pass, long enough that a triple-click's press lands inside it in a busy
 // sanitizer build (60 ms was not, under a load of 13 on two cores).
 constexpr int kDoubleClickMs = 120;
-// How far a press may stray from a double-click and still be a
-// triple-click, as the stock boxes and ours read it (the start-drag
-// distance). A press further off needs no wait for the window to pass.
-constexpr int kNearPress = 8;
-// The start-drag distance while a session drags: no press starts dragging
-// text out, as the drag would wait for a drop.
-constexpr int kNoDragOut = 100000;
 
 QFont BoxFont() {
   QFont font;
@@ -654,34 +647,19 @@ class Runner {
  private:
   void apply(const Action& action, Side& side, QString* clipboard);
   void press(Side& side, int row, int x, Qt::KeyboardModifiers modifiers);
-  // Before `action` presses: lets a double-click's triple-click window pass
-  // when the press would land near enough to be a triple-click.
-  void waitForDoubleClick(const Action& action, const Side& ours,
-                          const Side& stock);
+  void waitForDoubleClick();
 
   Kind kind_;
   Geometry geometry_;
   QElapsedTimer since_double_click_;
-  QPoint our_double_click_;  // where the last double-click was, per box
-  QPoint stock_double_click_;
   bool late_ = false;
   int late_replays_ = 0;
 };
 
-void Runner::waitForDoubleClick(const Action& action, const Side& ours,
-                                const Side& stock) {
-  // A press near a double-click while its triple-click window is open would
-  // be a triple-click in one box and maybe not in the other. A press
-  // further off is a plain press in both, with no wait; a drag's press is
-  // near anything (no drag starts).
-  if (!since_double_click_.isValid()) return;
-  const bool near =
-      action.op == Op::Drag ||
-      (ours.point(action.row, action.x) - our_double_click_)
-              .manhattanLength() < kNearPress ||
-      (stock.point(action.row, action.x) - stock_double_click_)
-              .manhattanLength() < kNearPress;
-  if (near) {
+void Runner::waitForDoubleClick() {
+  // A press while a double-click's triple-click window is open would be a
+  // triple-click in one box and maybe not in the other.
+  if (since_double_click_.isValid()) {
     // The event loop runs here even when the window has already passed, as
     // it does on an idle machine.
     const qint64 left = kDoubleClickMs + 20 - since_double_click_.elapsed();
@@ -942,13 +920,7 @@ Outcome Runner::replay(const Session& session) {
       replaced = true;
     }
     const bool ended_before = ended_at_wrap;
-    if (PressesMouse(action.op)) {
-      waitForDoubleClick(action, our_side, stock_side);
-    }
-    QGuiApplication::styleHints()->setStartDragDistance(
-        action.op == Op::Drag ? kNoDragOut : kNearPress);
-    const QPoint our_at = our_side.point(action.row, action.x);
-    const QPoint stock_at = stock_side.point(action.row, action.x);
+    if (PressesMouse(action.op)) waitForDoubleClick();
     outcome.our_clipboard.clear();
     outcome.stock_clipboard.clear();
     apply(action, our_side, &outcome.our_clipboard);
@@ -957,8 +929,6 @@ Outcome Runner::replay(const Session& session) {
     stock_side.paint();
     if (action.op == Op::DoubleClick || action.op == Op::TripleClick) {
       since_double_click_.start();
-      our_double_click_ = our_at;
-      stock_double_click_ = stock_at;
     }
     if (IsKey(action, Qt::Key_End) && !ours->isSingleLine()) {
       const qsizetype caret = ours->cursorPosition();
@@ -1124,7 +1094,8 @@ class ParityTest : public QObject {
 void ParityTest::initTestCase() {
   QStyleHints* hints = QGuiApplication::styleHints();
   hints->setMouseDoubleClickInterval(kDoubleClickMs);
-  hints->setStartDragDistance(kNearPress);
+  // No press starts dragging text out: the drag would wait for a drop.
+  hints->setStartDragDistance(100000);
   hints->setCursorFlashTime(0);
 }
 
@@ -1203,6 +1174,8 @@ void ParityTest::runJobs(Kind kind, quint64 first, int sessions, int jobs) {
   }
   // "memo: 300 sessions from seed 1; replayed for a late triple-click: 0;
   // ended by a deliberate difference: name: 3; other name: 1" (or "none").
+  static const QRegularExpression kReport(
+      QStringLiteral(" seed \\d+ \\(QUORVANE_PARITY_SEED="));
   static const QRegularExpression kSummary(QStringLiteral(
       ": (\\d+) sessions from seed \\d+; replayed for a late triple-click: "
       "(\\d+); ended by a deliberate difference: (.*)$"));
@@ -1219,11 +1192,12 @@ void ParityTest::runJobs(Kind kind, quint64 first, int sessions, int jobs) {
     bool report = false;
     int reported = 0;
     for (const QString& line : QString::fromUtf8(output.readAll()).split(u'\n')) {
-      // A failure's report: its QWARN line and the indented lines after.
-      report = line.startsWith(QStringLiteral("QWARN")) ||
-               (report && line.startsWith(QStringLiteral("  ")));
+      // A failure's report: its first line and the indented lines after (Qt's
+      // own warnings are no failure).
+      const bool first = line.contains(kReport);
+      report = first || (report && line.startsWith(QStringLiteral("  ")));
       if (report) {
-        if (line.startsWith(QStringLiteral("QWARN"))) ++reported;
+        if (first) ++reported;
         std::printf("%s\n", qPrintable(line));
       }
       const QRegularExpressionMatch match = kSummary.match(line);
