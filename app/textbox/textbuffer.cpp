@@ -81,9 +81,11 @@ std::u16string_view TextBuffer::replace(qsizetype position, qsizetype length,
   UndoStep* last = undo_.empty() ? nullptr : &undo_.back();
   redo_.clear();
   if (kind == EditKind::Typing && length == 0 && last != nullptr &&
-      last->kind == EditKind::Typing &&
-      last->position + last->remove == position) {
+      last->typing_end == position && last->stored_at == stored_) {
+    last->stored_at = ++stored_;
     last->remove += inserted;
+    last->typing_end += inserted;
+    if (last->carets.redone >= 0) last->carets.redone += inserted;
     text_.replace(at, count, with);
     return {};
   }
@@ -105,21 +107,68 @@ std::u16string_view TextBuffer::replace(qsizetype position, qsizetype length,
     return std::u16string_view(last->restore)
         .substr(forward ? old_size : 0, count);
   }
+  const bool typed_on = kind == EditKind::Typing || kind == EditKind::Input;
+  const qsizetype typing_end = typed_on ? position + inserted : -1;
+  if (inserted > 0) ++stored_;
   if (position == 0 && length == size()) {
     // A paste over everything: the old text moves into the history whole.
-    undo_.push_back({position, std::move(text_), inserted, kind});
+    undo_.push_back(
+        {position, std::move(text_), inserted, kind, {}, typing_end, stored_});
     text_ = std::move(with);
     return undo_.back().restore;
   }
-  undo_.push_back({position, text_.substr(at, count), inserted, kind});
+  undo_.push_back({position,
+                   text_.substr(at, count),
+                   inserted,
+                   kind,
+                   {},
+                   typing_end,
+                   stored_});
   text_.replace(at, count, with);
   return undo_.back().restore;
 }
 
 void TextBuffer::endTypingRun() {
-  if (!undo_.empty() && undo_.back().kind == EditKind::Typing) {
-    undo_.back().kind = EditKind::Other;
+  if (!undo_.empty()) undo_.back().typing_end = -1;
+}
+
+void TextBuffer::joinLast(int count, StepCarets carets) {
+  if (count < 1 || undo_.size() < static_cast<std::size_t>(count)) return;
+  while (count-- > 1) {
+    // `later` was made on the text `earlier` left; both become one step
+    // over the span either touched, in the text before `earlier`.
+    UndoStep later = std::move(undo_.back());
+    undo_.pop_back();
+    UndoStep& earlier = undo_.back();
+    const auto later_old = static_cast<qsizetype>(later.restore.size());
+    // Units of the text between the two steps, read from the text now.
+    const auto between = [&](qsizetype from, qsizetype to) {
+      Text out;
+      for (qsizetype i = from; i < to; ++i) {
+        if (i < later.position) {
+          out += at(i);
+        } else if (i < later.position + later_old) {
+          out += later.restore[static_cast<std::size_t>(i - later.position)];
+        } else {
+          out += at(i - later_old + later.remove);
+        }
+      }
+      return out;
+    };
+    const qsizetype start = std::min(earlier.position, later.position);
+    const qsizetype end =
+        std::max(earlier.position + earlier.remove, later.position + later_old);
+    Text restore = between(start, earlier.position);
+    restore += earlier.restore;
+    restore += between(earlier.position + earlier.remove, end);
+    earlier.remove = end - start - later_old + later.remove;
+    earlier.position = start;
+    earlier.restore = std::move(restore);
+    earlier.kind = EditKind::Other;
+    earlier.typing_end = later.typing_end;
+    earlier.stored_at = later.stored_at;
   }
+  undo_.back().carets = carets;
 }
 
 std::optional<TextEdit> TextBuffer::undo() { return applyStep(undo_, redo_); }
@@ -136,9 +185,13 @@ std::optional<TextEdit> TextBuffer::applyStep(std::vector<UndoStep>& from,
   // The opposite step puts back what this one replaces.
   to.push_back({step.position,
                 text_.substr(at, static_cast<std::size_t>(step.remove)),
-                inserted, EditKind::Other});
+                inserted, EditKind::Other,
+                StepCarets{step.carets.redone, step.carets.undone},
+                step.typing_end, step.stored_at});
   text_.replace(at, static_cast<std::size_t>(step.remove), step.restore);
-  return TextEdit{step.position, to.back().restore, inserted};
+  const qsizetype caret =
+      step.carets.undone >= 0 ? step.carets.undone : step.position + inserted;
+  return TextEdit{step.position, to.back().restore, inserted, caret};
 }
 
 // --- Positions ---------------------------------------------------------------

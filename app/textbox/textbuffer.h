@@ -21,14 +21,26 @@ namespace quorvane {
 // What an edit is, for joining it to the one before in the undo history:
 // typed characters join the typing before them, and a deletion with the
 // Delete or Backspace keys (or their Ctrl forms) joins a deletion that
-// ends or starts where it does, as in the stock boxes.
-enum class EditKind { Other, Typing, Deleting };
+// ends or starts where it does, as in the stock boxes. Input (a paste or an
+// input method's commit) joins nothing before it, but the typing right
+// after it joins it, as the stock memo's edit blocks take the typing after
+// them.
+enum class EditKind { Other, Typing, Deleting, Input };
 
-// One replacement of the text, as undo and redo make it.
+// Where the caret goes when a step is taken back (undone) and when it is
+// put back again (redone); -1 for after the units the step puts back.
+struct StepCarets {
+  qsizetype undone = -1;
+  qsizetype redone = -1;
+};
+
+// One replacement of the text, as undo and redo make it, and where the
+// caret goes after it.
 struct TextEdit {
   qsizetype position = 0;
   std::u16string_view removed;  // valid until the buffer next changes
   qsizetype inserted = 0;
+  qsizetype caret = 0;
 };
 
 // A text held unit for unit as it was given. Positions count UTF-16 units and
@@ -66,7 +78,12 @@ class TextBuffer {
   std::u16string_view replace(qsizetype position, qsizetype length, Text&& with,
                               EditKind kind);
 
-  // Typing after this starts a step of its own (a composition starts).
+  // Makes the last `count` steps (each made after the one before; Other
+  // steps, which join nothing) one that undo takes back whole, with the
+  // carets given. Nothing when there are fewer steps.
+  void joinLast(int count, StepCarets carets);
+
+  // Typing after this starts a step of its own.
   void endTypingRun();
 
   [[nodiscard]] bool canUndo() const { return !undo_.empty(); }
@@ -106,7 +123,13 @@ class TextBuffer {
     qsizetype position;
     Text restore;
     qsizetype remove;
-    EditKind kind;  // following typing or deleting may join it
+    EditKind kind;              // following typing or deleting may join it
+    StepCarets carets;          // `undone`: where this step leaves the caret
+    qsizetype typing_end = -1;  // where typing joins it; -1: it does not
+    // stored_ after the step last put in units; typing joins only the step
+    // that put in the last units put in, as the stock memo's history joins
+    // only text stored one after the other.
+    quint64 stored_at = 0;
   };
 
   std::optional<TextEdit> applyStep(std::vector<UndoStep>& from,
@@ -116,6 +139,7 @@ class TextBuffer {
   bool multi_line_ = true;
   std::vector<UndoStep> undo_;
   std::vector<UndoStep> redo_;
+  quint64 stored_ = 0;  // how many edits have put in units
 };
 
 }  // namespace quorvane

@@ -161,7 +161,7 @@ void TextControl::paste() {
     const QString pasted = data->text();
     text = buffer_.typed(ViewOf(pasted));
   }
-  insertTyped(std::move(text));
+  insertInput(std::move(text));
 }
 
 void TextControl::deleteSelection() {
@@ -192,6 +192,16 @@ void TextControl::insertTyped(Text&& text) {
   const bool typing = text.size() <= 2 && text != u"\r\n";
   replace(selectionStart(), selectionEnd() - selectionStart(), std::move(text),
           typing ? EditKind::Typing : EditKind::Other);
+}
+
+void TextControl::insertInput(Text&& text) {
+  if (text.empty() && !hasSelection()) return;
+  buffer_.endTypingRun();
+  const EditKind kind = !text.empty() && !IsParagraphBreak(text.back())
+                            ? EditKind::Input
+                            : EditKind::Other;
+  replace(selectionStart(), selectionEnd() - selectionStart(), std::move(text),
+          kind);
 }
 
 void TextControl::replace(qsizetype position, qsizetype length, Text&& with,
@@ -240,9 +250,9 @@ void TextControl::applied(qsizetype position, std::u16string_view removed,
 }
 
 void TextControl::moveWith(const TextEdit& step) {
-  // As the stock boxes: the caret after what the step put back, nothing
-  // selected.
-  anchor_ = cursor_ = step.position + step.inserted;
+  // As the stock boxes: nothing selected, the caret where the step says
+  // (after what it put back, unless it was made elsewhere).
+  anchor_ = cursor_ = step.caret;
 }
 
 void TextControl::undo() {

@@ -200,6 +200,12 @@ class TextControl : public QObject {
   bool navigate(QKeyEvent* event);
   bool edit(QKeyEvent* event);
   void insertTyped(Text&& text);
+  // Pasted or committed text in the place of the selection: a step of its
+  // own that the typing after it joins, unless it ends with a line break.
+  void insertInput(Text&& text);
+  // An input method's commit of `text` in the place of the selection and of
+  // `length` units `from` the caret, one undo step.
+  void commit(Text&& text, int from, int length);
   void replace(qsizetype position, qsizetype length, Text&& with,
                EditKind kind);
   // Deletes the selection, or with none the units between the caret and

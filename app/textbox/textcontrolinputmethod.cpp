@@ -23,49 +23,17 @@ constexpr qsizetype kSurroundingUnits = 1024;
 // --- Input methods -----------------------------------------------------------
 
 void TextControl::inputMethodEvent(QInputMethodEvent* event) {
-  bool commits =
+  const bool commits =
       !event->commitString().isEmpty() || event->replacementLength() > 0;
-  // Input of any kind, a composition starting included, takes the place of
-  // the selection, as in the stock boxes; a plain commit does so in one undo
-  // step, as the stock memo's edit block.
-  if (commits && hasSelection() && !read_only_ &&
-      event->replacementStart() == 0 && event->replacementLength() == 0) {
+  if (commits && !read_only_) {
     preedit_.clear();
-    insertTyped(buffer_.typed(ToText(event->commitString())));
-    commits = false;
-  }
-  if ((commits || event->preeditString() != preedit_) && hasSelection()) {
+    commit(buffer_.typed(ToText(event->commitString())),
+           event->replacementStart(), event->replacementLength());
+  } else if (event->preeditString() != preedit_ && hasSelection()) {
+    // A composition starting takes the place of the selection, as in the
+    // stock boxes, in an undo step of its own.
     preedit_.clear();
     deleteSelection();
-  }
-  if (commits) {
-    preedit_.clear();
-    // The replaced units are counted from the caret; in a memo the caret
-    // moves with the text around them as a stock text cursor does, staying
-    // before a replacement that starts after it.
-    const qsizetype start =
-        buffer_.validPosition(cursor_ + event->replacementStart());
-    const qsizetype end =
-        buffer_.validPosition(start + std::max(0, event->replacementLength()));
-    Text commit = buffer_.typed(ToText(event->commitString()));
-    if (start != end || !commit.empty()) {
-      const auto inserted = static_cast<qsizetype>(commit.size());
-      qsizetype caret =
-          cursor_ >= end ? cursor_ - (end - start) : std::min(cursor_, start);
-      if (caret >= start) caret += inserted;
-      // An edit box, as a QLineEdit, puts the caret after the commit.
-      if (isSingleLine()) caret = start + inserted;
-      // A plain commit joins the typing around it, as in the stock memo;
-      // one that replaces text is a step of its own.
-      const bool typing = start == end && start == cursor_ && inserted <= 2;
-      replace(start, end - start, std::move(commit),
-              typing ? EditKind::Typing : EditKind::Other);
-      setCursor(caret, false);
-    }
-  }
-  // A composition starting ends the run of typing before it.
-  if (preedit_.isEmpty() && !event->preeditString().isEmpty()) {
-    buffer_.endTypingRun();
   }
   preedit_ = event->preeditString();
   preedit_cursor_ = preedit_.size();
@@ -89,6 +57,74 @@ void TextControl::inputMethodEvent(QInputMethodEvent* event) {
     preedit_formats_.append({0, static_cast<int>(preedit_.size()), underline});
   }
   view_->preeditChanged();
+}
+
+void TextControl::commit(Text&& text, int from, int length) {
+  // A commit is a step of its own, as the stock memo's edit block: it joins
+  // no typing before it, and the typing after it joins it.
+  buffer_.endTypingRun();
+  if (hasSelection() && from == 0 && length == 0) {
+    insertInput(std::move(text));
+    return;
+  }
+  const qsizetype before = cursor_;
+  const qsizetype selection_start = selectionStart();
+  const qsizetype selection_end = selectionEnd();
+  const bool selected = hasSelection();
+  deleteSelection();
+  // The replaced units are counted from the caret once the selection is
+  // gone, a memo's CR LF as one. A start before the text is the text's start
+  // in an edit box, as in a QLineEdit; the stock memo ignores it, and a start
+  // past the text, and so does ours (a QLineEdit pads the text with blanks up
+  // to it). Both ignore an end past the text.
+  const std::u16string_view units = buffer_.view();
+  const qsizetype size = buffer_.size();
+  qsizetype start = 0;
+  qsizetype end = -1;
+  if (isSingleLine()) {
+    start = std::clamp<qsizetype>(cursor_ + from, 0, size);
+    end = start + std::max(0, length);
+    if (end > size) end = -1;
+  } else {
+    start = UnitsFrom(units, cursor_, from);
+    if (start < 0) start = cursor_;
+    end = UnitsFrom(units, start, std::max(0, length));
+  }
+  start = buffer_.validPosition(start);
+  end = end < 0 ? start : std::max(start, buffer_.validPosition(end));
+  const auto inserted = static_cast<qsizetype>(text.size());
+  StepCarets carets;
+  if (start != end || inserted > 0) {
+    // In a memo the caret moves with the text around the range, as a stock
+    // text cursor does, staying before a replacement that starts after it;
+    // in an edit box a commit puts it after the commit, as in a QLineEdit.
+    qsizetype caret =
+        cursor_ >= end ? cursor_ - (end - start) : std::min(cursor_, start);
+    if (caret >= start) caret += inserted;
+    if (isSingleLine() && inserted > 0) caret = start + inserted;
+    const bool ends_line = inserted > 0 && IsParagraphBreak(text.back());
+    const qsizetype replaced = end - start;
+    replace(start, replaced, std::move(text),
+            inserted > 0 && !ends_line ? EditKind::Input : EditKind::Other);
+    setCursor(caret, false);
+    // Undone, the caret goes back where it was unless the first change was
+    // made there (the stock memo's edit block began at the caret and
+    // restores it so); redone, after the commit.
+    if (selected) {
+      carets.undone = before == selection_start && start == selection_start
+                          ? selection_end + replaced
+                          : selection_end;
+      carets.redone = start + inserted;
+    } else if (start != before) {
+      carets.undone = before;
+    }
+  } else if (selected) {
+    carets.undone = selection_end;
+  }
+  if (selected || carets.undone >= 0) {
+    buffer_.joinLast(selected && (start != end || inserted > 0) ? 2 : 1,
+                     carets);
+  }
 }
 
 void TextControl::commitPreedit() {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "qtext.h"
 #include "textcontrol.h"
 
 namespace quorvane {
@@ -119,7 +120,9 @@ void TextControl::mousePress(const QMouseEvent* event) {
              QGuiApplication::clipboard()->supportsSelection()) {
     // X11 middle-click paste of the selection.
     setCursor(view_->hitTest(point), false);
-    insertText(QGuiApplication::clipboard()->text(QClipboard::Selection));
+    const QString pasted =
+        QGuiApplication::clipboard()->text(QClipboard::Selection);
+    insertInput(buffer_.typed(ViewOf(pasted)));
   }
 }
 

@@ -16,6 +16,18 @@ bool ExtendsCluster(char32_t c) {
          category == QChar::Mark_Enclosing;
 }
 
+qsizetype UnitsFrom(std::u16string_view text, qsizetype position,
+                    qsizetype count) {
+  const auto size = static_cast<qsizetype>(text.size());
+  for (; count > 0 && position <= size; --count) {
+    position = CrLfAt(text, position) ? position + 2 : position + 1;
+  }
+  for (; count < 0 && position >= 0; ++count) {
+    position = CrLfAt(text, position - 2) ? position - 2 : position - 1;
+  }
+  return position < 0 || position > size ? -1 : position;
+}
+
 namespace {
 
 // How far around a position grapheme clusters are worked out; a longer

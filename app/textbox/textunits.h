@@ -51,6 +51,14 @@ using Text = std::u16string;
   return CrLfAt(text, i) ? i + 2 : i + 1;
 }
 
+// The position `count` units on from `position` (back when `count` is
+// negative) in a multi-line text, a CR LF counted as one unit as the stock
+// memo counts its paragraph break (an input method's replacement ranges are
+// counted so); -1 when that falls outside the text. `position` is never
+// inside a CR LF.
+[[nodiscard]] qsizetype UnitsFrom(std::u16string_view text, qsizetype position,
+                                  qsizetype count);
+
 // Units that end a paragraph: every line break but U+2028, Unicode's line
 // separator, which breaks the line inside its paragraph (the stock memo
 // reads it so too). What screen readers are told a paragraph is.

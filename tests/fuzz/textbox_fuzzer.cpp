@@ -5,14 +5,16 @@
 // model's string at the same width.
 // Input: one byte of flags (bit 0: one line, as an edit box), then steps,
 // each an op byte and its arguments:
-//   op % 6 == 0  replace: position, length, piece count, pieces, kind
-//                (other, typing, deleting)
-//   op % 6 == 1  undo
-//   op % 6 == 2  redo
-//   op % 6 == 3  width: one byte, times 3 px (0 wraps only at breaks)
-//   op % 6 == 4  setText: piece count, pieces
-//   op % 6 == 5  look: a position; the layout answers lineOf and hasLine
+//   op % 7 == 0  replace: position, length, piece count, pieces, kind
+//                (other, typing, deleting, input)
+//   op % 7 == 1  undo
+//   op % 7 == 2  redo
+//   op % 7 == 3  width: one byte, times 3 px (0 wraps only at breaks)
+//   op % 7 == 4  setText: piece count, pieces
+//   op % 7 == 5  look: a position; the layout answers lineOf and hasLine
 //                before laying out the rest, as painting does
+//   op % 7 == 6  join: how many of the last steps (1 or 2), the caret
+//                after undo and after redo (0: none given)
 // A piece byte of 0xF0 or more takes the next two bytes as one UTF-16 unit
 // of any value. Missing bytes read as 0.
 #include <QFont>
@@ -83,20 +85,25 @@ class Input {
 };
 
 // The buffer's history as whole texts: each step the text before and after
-// it, and what joining needs: its kind, where it starts and how many units
-// it inserted.
+// it, what joining needs (its kind, where it starts, how many units it
+// inserted, where typing joins it and when it last put units in) and the
+// carets it was given.
 struct Step {
   Text before;
   Text after;
   EditKind kind;
   qsizetype position;
   qsizetype inserted;
+  qsizetype typing_end = -1;
+  quint64 stored_at = 0;
+  StepCarets carets;
 };
 
 struct Model {
   Text text;
   std::vector<Step> undo;
   std::vector<Step> redo;
+  quint64 stored = 0;  // edits that put units in
 };
 
 const QFont& Font() {
@@ -200,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   qreal width = 0;
   for (int steps = 0; !in.done() && steps < 64; ++steps) {
     std::optional<qsizetype> look;
-    const int op = in.byte() % 6;
+    const int op = in.byte() % 7;
     switch (op) {
       case 0: {
         const qsizetype bufsize = buffer.size();
@@ -209,7 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         qsizetype end = buffer.validPosition(position + in.byte() % 8);
         if (end < position) end = position;
         Text with = buffer.typed(in.pieces());
-        const EditKind kind = static_cast<EditKind>(in.byte() % 3);
+        const EditKind kind = static_cast<EditKind>(in.byte() % 4);
         const qsizetype length = end - position;
         const auto inserted = static_cast<qsizetype>(with.size());
         const Text removed =
@@ -220,12 +227,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                            static_cast<std::size_t>(length), with);
         model.redo.clear();
         Step* last = model.undo.empty() ? nullptr : &model.undo.back();
-        // Typing right after typing joins it; Delete or Backspace again at
-        // the same place joins deleting.
+        // Typing right after typing or input joins it while nothing else
+        // has put units in since; Delete or Backspace again at the same
+        // place joins deleting.
         const bool types_on = kind == EditKind::Typing && length == 0 &&
                               last != nullptr &&
-                              last->kind == EditKind::Typing &&
-                              last->position + last->inserted == position;
+                              last->typing_end == position &&
+                              last->stored_at == model.stored;
+        if (inserted > 0) ++model.stored;
         const bool deletes_on =
             kind == EditKind::Deleting && inserted == 0 && last != nullptr &&
             last->kind == EditKind::Deleting && last->inserted == 0 &&
@@ -233,11 +242,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         if (types_on) {
           last->after = model.text;
           last->inserted += inserted;
+          last->typing_end += inserted;
+          last->stored_at = model.stored;
+          if (last->carets.redone >= 0) last->carets.redone += inserted;
         } else if (deletes_on) {
           last->after = model.text;
           last->position = std::min(last->position, position);
         } else {
-          model.undo.push_back({before, model.text, kind, position, inserted});
+          const bool typed_on =
+              kind == EditKind::Typing || kind == EditKind::Input;
+          model.undo.push_back({before, model.text, kind, position, inserted,
+                                typed_on ? position + inserted : -1,
+                                model.stored,
+                                {}});
         }
         const std::u16string_view got =
             buffer.replace(position, length, std::move(with), kind);
@@ -272,8 +289,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                           before.substr(at + removed) ==
                       model.text,
               "the step's edit describes the change");
-        // The opposite step never joins what follows.
-        to.push_back({step.before, step.after, EditKind::Other, 0, 0});
+        Check(edit->caret == (step.carets.undone >= 0 && undo
+                                  ? step.carets.undone
+                              : step.carets.redone >= 0 && !undo
+                                  ? step.carets.redone
+                                  : edit->position + edit->inserted),
+              "a step leaves the caret where it was told to");
+        // The opposite step joins no deleting; typing joins it as it
+        // joined the step.
+        to.push_back({step.before, step.after, EditKind::Other, 0, 0,
+                      step.typing_end, step.stored_at, step.carets});
         layout.invalidateFrom(edit->position);
         break;
       }
@@ -291,6 +316,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       case 5:
         look = buffer.size() == 0 ? 0 : in.byte() % (buffer.size() + 1);
         break;
+      case 6: {
+        const int count = 1 + in.byte() % 2;
+        // Carets anywhere in the texts the step leaves; 0 gives none.
+        const auto caret = [&in](const Text& text) -> qsizetype {
+          const int b = in.byte();
+          return b == 0 ? -1 : (b - 1) % static_cast<int>(text.size() + 1);
+        };
+        if (model.undo.size() < static_cast<std::size_t>(count)) {
+          buffer.joinLast(count, {});
+          break;
+        }
+        Step& first = model.undo[model.undo.size() - count];
+        const StepCarets carets{caret(first.before), caret(model.text)};
+        if (count == 2) {
+          const Step later = std::move(model.undo.back());
+          model.undo.pop_back();
+          Step& earlier = model.undo.back();
+          earlier.after = later.after;
+          earlier.kind = EditKind::Other;
+          earlier.typing_end = later.typing_end;
+          earlier.stored_at = later.stored_at;
+        }
+        model.undo.back().carets = carets;
+        buffer.joinLast(count, carets);
+        break;
+      }
     }
     Check(buffer.text() == model.text, "the buffer holds the model's text");
     Check(buffer.canUndo() == !model.undo.empty(), "canUndo as the model");

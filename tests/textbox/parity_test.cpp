@@ -466,15 +466,40 @@ struct Context {
   const Action& action;
   const BoxState& before;  // the stock box's
   bool wraps_differ;       // the boxes break some line at different places
-  // An input method committed over a selection or replaced text, or text
-  // was pasted.
-  bool replaced;
   bool at_line_end;    // the press fell at a line's end in ours
   bool paged;          // PageUp or PageDown came before
   // End came before and left the caret at the end of a row wrapped inside
   // a word or next to CJK.
   bool ended_at_wrap;
+  // Text was pasted at the text's start with nothing selected before.
+  bool pasted_at_start;
+  const BoxState& ours;   // after the action
+  const BoxState& stock;  // after the action
 };
+
+// An input method's replacement range for `action` on a box showing
+// `state`, as (from, length) counted from where the selection starts: kept
+// on that line and off the middle of a pair, as an input method reading the
+// surrounding text keeps it.
+std::pair<int, int> CommitRange(const BoxState& state, const Action& action) {
+  const qsizetype caret = std::min(state.caret, state.anchor);
+  const QString& text = state.text;
+  const qsizetype line_start =
+      caret == 0 ? 0 : text.lastIndexOf(u'\n', caret - 1) + 1;
+  qsizetype line_end = text.indexOf(u'\n', caret);
+  if (line_end < 0) line_end = text.size();
+  const auto off_pair = [&text](qsizetype p) {
+    return p > 0 && p < text.size() && text[p].isLowSurrogate() &&
+                   text[p - 1].isHighSurrogate()
+               ? p - 1
+               : p;
+  };
+  const qsizetype start =
+      off_pair(std::clamp(caret + action.from, line_start, line_end));
+  const qsizetype end =
+      off_pair(std::clamp(start + action.length, start, line_end));
+  return {static_cast<int>(start - caret), static_cast<int>(end - start)};
+}
 
 bool IsRightToLeft(const QString& text) {
   for (const QChar c : text) {
@@ -553,22 +578,9 @@ constexpr Known kKnown[] = {
        return c.ended_at_wrap && FollowsLayout(c.action);
      }},
     // Faults not mended yet, each named so that it stays in sight.
-    {"not mended: undo after an input method's commit over a selection or "
-     "a replacement, or after a paste",
-     [](const Context& c) {
-       return c.replaced &&
-              (IsKey(c.action, Qt::Key_Z) || IsKey(c.action, Qt::Key_Y));
-     }},
     {"not mended: a press at an end of the selection starts no drag",
      [](const Context& c) {
        return c.before.caret != c.before.anchor && IsPress(c.action);
-     }},
-    {"not mended: an input method's commit replacing a range over a "
-     "selection",
-     [](const Context& c) {
-       return c.action.op == Op::CommitAround &&
-              c.before.caret != c.before.anchor &&
-              (c.action.from != 0 || c.action.length != 0);
      }},
     {"arrows move in logical order through right-to-left text",
      [](const Context& c) {
@@ -583,6 +595,53 @@ constexpr Known kKnown[] = {
     {"not mended: a press beside right-to-left text",
      [](const Context& c) {
        return IsRightToLeft(c.before.text) && IsPress(c.action);
+     }},
+    // A QLineEdit moves its caret past the text there and pads the text
+    // with blanks up to it, or keeps the range it could not remove selected.
+    {"QLineEdit's commit with a range ending past the text",
+     [](const Context& c) {
+       if (c.kind != Kind::Edit || c.action.op != Op::CommitAround ||
+           c.before.caret == c.before.anchor) {
+         return false;
+       }
+       const auto [from, length] = CommitRange(c.before, c.action);
+       const qsizetype start = std::min(c.before.caret, c.before.anchor);
+       const qsizetype left =
+           c.before.text.size() - std::abs(c.before.caret - c.before.anchor);
+       return std::max<qsizetype>(0, start + from) + length > left;
+     }},
+    // Counted after the selection goes, the range may end inside a
+    // surrogate pair; the stock boxes then split the pair and leave half
+    // of it, where ours keeps the pair whole.
+    {"a commit's range ending inside a pair once the selection goes",
+     [](const Context& c) {
+       if (c.action.op != Op::CommitAround ||
+           c.before.caret == c.before.anchor) {
+         return false;
+       }
+       const auto [from, length] = CommitRange(c.before, c.action);
+       const qsizetype start = std::min(c.before.caret, c.before.anchor);
+       QString left = c.before.text;
+       left.remove(start, std::abs(c.before.caret - c.before.anchor));
+       const auto splits = [&left](qsizetype p) {
+         return p > 0 && p < left.size() && left[p].isLowSurrogate() &&
+                left[p - 1].isHighSurrogate();
+       };
+       return splits(start + from) || splits(start + from + length);
+     }},
+    // Undone, such a paste leaves the stock memo's caret after the first
+    // line (its format bookkeeping moves it there); ours stays where the
+    // paste was.
+    {"the stock memo's undo of a paste at the start",
+     [](const Context& c) {
+       if (!c.pasted_at_start || !IsKey(c.action, Qt::Key_Z) ||
+           c.ours.text != c.stock.text || c.ours.caret != 0 ||
+           c.ours.anchor != 0 || c.stock.anchor != c.stock.caret) {
+         return false;
+       }
+       const qsizetype line_end = c.stock.text.indexOf(u'\n');
+       return c.stock.caret ==
+              (line_end < 0 ? c.stock.text.size() : line_end + 1);
      }},
     {"an empty paste keeps the selection",
      [](const Context& c) {
@@ -741,29 +800,10 @@ void Runner::apply(const Action& action, Side& side, QString* clipboard) {
       break;
     }
     case Op::CommitAround: {
-      // The range stays on the caret's line and off the middle of a pair,
-      // as an input method reading the surrounding text keeps it; the
-      // caret is where a selection starts, as a commit deletes it first.
-      const BoxState state = side.state();
-      const qsizetype caret = std::min(state.caret, state.anchor);
-      const QString& text = state.text;
-      const qsizetype line_start =
-          caret == 0 ? 0 : text.lastIndexOf(u'\n', caret - 1) + 1;
-      qsizetype line_end = text.indexOf(u'\n', caret);
-      if (line_end < 0) line_end = text.size();
-      const auto off_pair = [&text](qsizetype p) {
-        return p > 0 && p < text.size() && text[p].isLowSurrogate() &&
-                       text[p - 1].isHighSurrogate()
-                   ? p - 1
-                   : p;
-      };
-      const qsizetype start =
-          off_pair(std::clamp(caret + action.from, line_start, line_end));
-      const qsizetype end =
-          off_pair(std::clamp(start + action.length, start, line_end));
+      // The caret is where a selection starts, as a commit deletes it first.
+      const auto [from, length] = CommitRange(side.state(), action);
       QInputMethodEvent commit;
-      commit.setCommitString(action.commit, static_cast<int>(start - caret),
-                             static_cast<int>(end - start));
+      commit.setCommitString(action.commit, from, length);
       QApplication::sendEvent(side.keys, &commit);
       break;
     }
@@ -890,7 +930,7 @@ Outcome Runner::replay(const Session& session) {
 
   our_side.paint();
   stock_side.paint();
-  bool replaced = false;
+  bool pasted_at_start = false;
   bool paged = false;
   bool ended_at_wrap = false;
   Outcome outcome;
@@ -914,10 +954,9 @@ Outcome Runner::replay(const Session& session) {
     if (IsKey(action, Qt::Key_PageUp) || IsKey(action, Qt::Key_PageDown)) {
       paged = true;
     }
-    if (((action.op == Op::Compose || action.op == Op::ComposeClick) &&
-         before.caret != before.anchor) ||
-        action.op == Op::CommitAround || action.op == Op::Paste) {
-      replaced = true;
+    if (action.op == Op::Paste && !action.text.isEmpty() &&
+        before.caret == 0 && before.anchor == 0) {
+      pasted_at_start = true;
     }
     const bool ended_before = ended_at_wrap;
     if (PressesMouse(action.op)) waitForDoubleClick();
@@ -950,10 +989,12 @@ Outcome Runner::replay(const Session& session) {
         action,
         before,
         our_starts != StockLineStarts(*stock),
-        replaced,
         at_line_end,
         paged,
-        ended_before};
+        ended_before,
+        pasted_at_start,
+        outcome.ours,
+        outcome.stock};
     for (const Known& known : kKnown) {
       if (known.applies(context)) {
         outcome.known = QLatin1String(known.name);

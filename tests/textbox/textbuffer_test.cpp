@@ -151,6 +151,83 @@ TEST(TextBufferTest, UndoRedoGiveWhatTheyRemoved) {
   EXPECT_FALSE(buffer.canRedo());
 }
 
+// Two steps joined are undone and redone whole, over the span either
+// touched, leaving the caret where they were told to.
+TEST(TextBufferTest, JoinedStepsGoBackWhole) {
+  TextBuffer buffer = Holding(u"abc def");
+  buffer.replace(2, 3, Text(), EditKind::Other);
+  buffer.replace(3, 1, Text(u"X"), EditKind::Input);
+  buffer.joinLast(2, StepCarets{5, 4});
+  ASSERT_EQ(Show(buffer.view()), "abeX");
+  const struct {
+    bool undo;
+    const char* text;
+    const char* removed;
+    qsizetype position, inserted, caret;
+  } steps[] = {
+      {true, "abc def", "eX", 2, 5, 5},
+      {false, "abeX", "c def", 2, 2, 4},
+      {true, "abc def", "eX", 2, 5, 5},
+  };
+  for (const auto& step : steps) {
+    const char* name = step.undo ? "undo()" : "redo()";
+    const auto edit = step.undo ? buffer.undo() : buffer.redo();
+    ASSERT_TRUE(edit.has_value()) << name;
+    EXPECT_EQ(Show(buffer.view()), step.text) << name;
+    EXPECT_EQ(Show(edit->removed), step.removed) << name;
+    EXPECT_EQ(edit->position, step.position) << name;
+    EXPECT_EQ(edit->inserted, step.inserted) << name;
+    EXPECT_EQ(edit->caret, step.caret) << name;
+  }
+  EXPECT_FALSE(buffer.canUndo());
+}
+
+// Typing joins the input or typing right before it, and only while nothing
+// else has put units in since, as the stock memo's history joins only text
+// stored one after the other.
+TEST(TextBufferTest, TypingJoinsTheLastUnitsPutIn) {
+  const struct {
+    const char* name;
+    std::function<void(TextBuffer&)> edits;
+    const char* after_undo;
+  } cases[] = {
+      {"typing after a paste",
+       [](TextBuffer& b) {
+         b.replace(0, 0, Text(u"ab"), EditKind::Input);
+         b.replace(2, 0, Text(u"c"), EditKind::Typing);
+       },
+       ""},
+      {"a paste after typing",
+       [](TextBuffer& b) {
+         b.replace(0, 0, Text(u"c"), EditKind::Typing);
+         b.replace(1, 0, Text(u"ab"), EditKind::Input);
+       },
+       "c"},
+      {"typing after an undone line break",
+       [](TextBuffer& b) {
+         b.replace(0, 0, Text(u"x"), EditKind::Typing);
+         b.replace(1, 0, Text(u"\r\n"), EditKind::Other);
+         b.undo();
+         b.replace(1, 0, Text(u"y"), EditKind::Typing);
+       },
+       "x"},
+      {"typing after an undone deletion",
+       [](TextBuffer& b) {
+         b.replace(0, 0, Text(u"x"), EditKind::Typing);
+         b.replace(0, 1, Text(), EditKind::Deleting);
+         b.undo();
+         b.replace(1, 0, Text(u"y"), EditKind::Typing);
+       },
+       ""},
+  };
+  for (const auto& c : cases) {
+    TextBuffer buffer = Holding(u"");
+    c.edits(buffer);
+    buffer.undo();
+    EXPECT_EQ(Show(buffer.view()), c.after_undo) << c.name;
+  }
+}
+
 // Typing and pasting make only LF into the memo's CR LF; copying makes only
 // CR LF into LF. Everything else is kept unit for unit.
 TEST(TextBufferTest, ExactTextThroughTypingAndCopying) {

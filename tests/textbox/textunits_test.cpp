@@ -119,5 +119,25 @@ TEST(TextUnitsTest, CodePoints) {
   EXPECT_EQ(BeforeNul(u"abc"), u"abc");
 }
 
+// An input method's replacement range counts a CR LF as one unit, as the
+// stock memo counts its paragraph break; outside the text is -1.
+TEST(TextUnitsTest, UnitsFromCountsACrLfOnce) {
+  const struct {
+    std::u16string_view text;
+    qsizetype from, count, want;
+  } cases[] = {
+      {u"ab\r\ncd", 2, 1, 4},  {u"ab\r\ncd", 4, -1, 2},
+      {u"ab\r\ncd", 1, 2, 4},  {u"ab\r\ncd", 5, -3, 1},
+      {u"a\rb", 1, 1, 2},      {u"a\nb", 2, -1, 1},
+      {u"ab", 1, 1, 2},         {u"ab", 1, 2, -1},
+      {u"ab", 1, -2, -1},       {u"ab", 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(UnitsFrom(c.text, c.from, c.count), c.want)
+        << "UnitsFrom(" << Show(c.text) << ", " << c.from << ", " << c.count
+        << ")";
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

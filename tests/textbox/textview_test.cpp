@@ -131,6 +131,7 @@ class TextViewTest : public QObject {
   void pressCommitsTheComposition();
   void inputMatchesStock_data();
   void inputMatchesStock();
+  void undoAfterInputMatchesStock();
   void compositionIsDrawnAndLeavesNoGhost();
   void wrappedCompositionShowsTheCaretsRow();
   void candidateWindowFollowsTheCaret();
@@ -1145,6 +1146,28 @@ void TextViewTest::inputMatchesStock_data() {
   QTest::newRow("memo: commit over a selection, undone")
       << "memo" << QStringLiteral("abcd") << 1 << 3 << QString()
       << QStringLiteral("中") << 0 << 0 << true;
+  // Undone, the caret goes back where it was when the commit's first change
+  // is not at it, else after what the undo put back.
+  const struct {
+    const char* name;
+    const char16_t* text;
+    int anchor, caret;
+    const char16_t* commit;
+    int from, length;
+  } undone[] = {
+      {"replacing the unit before", u"o", 1, 1, u"你好", -1, 1},
+      {"replacing the unit after", u"\"", 0, 0, u"中", 0, 1},
+      {"before the caret", u"fo", 2, 2, u"中", -2, 1},
+      {"inserting before the caret", u"p", 1, 1, u"中", -1, 0},
+      {"replacing from before the caret", u"a4", 1, 1, u"中", -1, 2},
+      {"after the caret", u"abcdef", 2, 2, u"X", 1, 1},
+  };
+  for (const auto& row : undone) {
+    QTest::addRow("memo: commit %s, undone", row.name)
+        << "memo" << QString::fromUtf16(row.text) << row.anchor << row.caret
+        << QString() << QString::fromUtf16(row.commit) << row.from
+        << row.length << true;
+  }
 }
 
 void TextViewTest::inputMatchesStock() {
@@ -1175,6 +1198,108 @@ void TextViewTest::inputMatchesStock() {
     if (undo) QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
   }
   QCOMPARE(OurState(*ours).describe(), StockState(*stock).describe());
+}
+
+// Undo and redo after an input method's commits, pastes and typing take
+// back the steps the stock memo does and leave its caret where it does; each
+// row a session found different once. Compared after every action.
+void TextViewTest::undoAfterInputMatchesStock() {
+  enum class Do { Commit, Type, Paste, Key };
+  struct Action {
+    Do what;
+    const char16_t* text = u"";
+    int from = 0;
+    int length = 0;
+    Qt::Key key = Qt::Key_unknown;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+  };
+  const auto commit = [](const char16_t* text, int from, int length) {
+    return Action{Do::Commit, text, from, length};
+  };
+  const auto type = [](const char16_t* text) { return Action{Do::Type, text}; };
+  const auto paste = [](const char16_t* text) {
+    return Action{Do::Paste, text};
+  };
+  const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    return Action{Do::Key, u"", 0, 0, k, m};
+  };
+  const Action undo = key(Qt::Key_Z, Qt::ControlModifier);
+  const Action redo = key(Qt::Key_Y, Qt::ControlModifier);
+  const struct {
+    const char* name;
+    const char16_t* text;
+    int anchor, caret;
+    QList<Action> actions;
+  } rows[] = {
+      {"a commit over a selection whose range ends past the text", u"42", 0, 1,
+       {commit(u"中", 0, 2), undo, redo}},
+      {"a commit replacing the selection and the unit after", u"abc def", 2, 5,
+       {commit(u"X", 1, 1), undo, redo}},
+      {"a commit replacing the unit before the caret", u"abcdef", 4, 4,
+       {commit(u"X", -2, 1), undo, redo}},
+      {"a commit replacing a line break", u"ab\ncd", 2, 2,
+       {commit(u"X", 0, 1), undo}},
+      {"typing after a commit that replaced a range", u"e", 0, 1,
+       {commit(u"啊", 0, 1), type(u","), undo}},
+      {"a commit after typing", u"", 0, 0,
+       {type(u","), commit(u"你好", 0, 0), undo, undo}},
+      {"typing after a paste", u"", 0, 0,
+       {paste(u"pasted\ntext 中"), type(u"é"), undo}},
+      {"typing after a paste ending with a line break", u"ab", 2, 2,
+       {paste(u"XY\n"), type(u"a"), undo}},
+      {"typing after an undone line break", u"", 0, 0,
+       {type(u"_"), key(Qt::Key_Return), undo, type(u"Z"), undo}},
+      {"typing after an undone deletion", u"", 0, 0,
+       {type(u" "), key(Qt::Key_Home), key(Qt::Key_Delete), undo, type(u"Z"),
+        undo}},
+  };
+  TextView* ours = view("memo");
+  for (const auto& row : rows) {
+    const QString text = QString::fromUtf16(row.text);
+    WriteOurs(*ours, text, row.anchor, row.caret);
+    const std::unique_ptr<QWidget> stock =
+        MakeStockBox(*ours, text, row.anchor, row.caret);
+    stock->show();
+    QVERIFY(QTest::qWaitForWindowExposed(stock.get()));
+    QStringList done;
+    for (const Action& action : row.actions) {
+      for (QWidget* target : {static_cast<QWidget*>(ours), stock.get()}) {
+        switch (action.what) {
+          case Do::Commit: {
+            QInputMethodEvent event;
+            event.setCommitString(QString::fromUtf16(action.text), action.from,
+                                  action.length);
+            QApplication::sendEvent(target, &event);
+            break;
+          }
+          case Do::Type:
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown,
+                                QString::fromUtf16(action.text),
+                                Qt::NoModifier);
+            break;
+          case Do::Paste:
+            QGuiApplication::clipboard()->setText(
+                QString::fromUtf16(action.text));
+            QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+            break;
+          case Do::Key:
+            QTest::keyClick(target, action.key, action.modifiers);
+            break;
+        }
+      }
+      done << (action.what == Do::Key
+                   ? QKeySequence(action.key | action.modifiers).toString()
+                   : QString::fromUtf16(action.text));
+      const QString ours_now = OurState(*ours).describe();
+      const QString want = StockState(*stock).describe();
+      if (ours_now != want) {
+        QFAIL(qPrintable(QStringLiteral("%1: after %2: %3, want %4")
+                             .arg(QLatin1String(row.name),
+                                  done.join(QStringLiteral(", ")), ours_now,
+                                  want)));
+      }
+    }
+  }
 }
 
 // A press while composing commits the composition where it was typed, then
