@@ -28,7 +28,7 @@ bool AtItemBoundary(const QTextBoundaryFinder& finder) {
 }
 
 // The item of `type` holding `offset`, looked for in units [from, to) only:
-// words, clusters and sentences are short, and a text may be megabytes.
+// words and sentences are short, and a text may be megabytes.
 // `offset` <= `to`.
 Segment ItemAt(std::u16string_view text, QTextBoundaryFinder::BoundaryType type,
                int offset, int from, int to) {
@@ -58,8 +58,7 @@ Segment ItemAt(std::u16string_view text, QTextBoundaryFinder::BoundaryType type,
   return {static_cast<int>(start) + from, static_cast<int>(end) + from};
 }
 
-// How far around an offset words and clusters, and sentences, are looked
-// for.
+// How far around an offset words, and sentences, are looked for.
 constexpr int kWordReach = 256;
 constexpr int kSentenceReach = 4096;
 
@@ -83,10 +82,15 @@ Segment SegmentAt(TextView* view, int offset,
   const bool memo = !view->isSingleLine();
   if (offset < 0 || offset > size) return {};
   switch (type) {
-    case QAccessible::CharBoundary:
-      return ItemAt(text, QTextBoundaryFinder::Grapheme, offset,
-                    std::max(0, offset - kWordReach),
-                    std::min(size, offset + kWordReach));
+    case QAccessible::CharBoundary: {
+      // A character is what the caret steps over (textunits.h): a whole
+      // grapheme cluster, a memo's CR LF whole, an edit box's CR and LF
+      // apart, as it shows two signs for them.
+      if (offset == size) return {size, size};
+      const qsizetype end = NextClusterStart(text, offset, memo);
+      return {static_cast<int>(PreviousClusterStart(text, end, memo)),
+              static_cast<int>(end)};
+    }
     case QAccessible::WordBoundary:
       return ItemAt(text, QTextBoundaryFinder::Word, offset,
                     std::max(0, offset - kWordReach),

@@ -46,6 +46,11 @@
 //   kEditBoxIsOneLine    the edit box shows its text on one line, so its
 //                        line and paragraph are the whole text; QLineEdit
 //                        splits them at LF.
+//   kEditBoxCrLfIsTwo    the edit box shows a CR LF as two signs and its
+//                        caret stops between them, so its characters there
+//                        are two; QLineEdit reads one. Its characters are
+//                        compared with QLineEdit's over the text with each
+//                        such CR shown as its sign (U+240D).
 //
 // Seeded: QUORVANE_SEED picks the seed, QUORVANE_TEXTS how many random texts
 // (300 by default). A failure prints the seed and the shortest text that
@@ -80,6 +85,7 @@ constexpr const char* kBeforeFirstSegment = "kBeforeFirstSegment";
 constexpr const char* kStockHangs = "kStockHangs";
 constexpr const char* kInsideACluster = "kInsideACluster";
 constexpr const char* kEditBoxIsOneLine = "kEditBoxIsOneLine";
+constexpr const char* kEditBoxCrLfIsTwo = "kEditBoxCrLfIsTwo";
 
 constexpr QAccessible::TextBoundaryType kTypes[] = {
     QAccessible::CharBoundary, QAccessible::WordBoundary,
@@ -479,7 +485,14 @@ QString CompareEdit(const Boxes& boxes, const QString& text) {
     return QStringLiteral("edit text() = \"%1\", want \"%2\"")
         .arg(Escaped(ours->text(0, size)), Escaped(theirs->text(0, size)));
   }
+  // The text as the edit box shows it, each CR of a CR LF as its sign.
+  QString shown = text;
+  for (int i = 0; i + 1 < shown.size(); ++i) {
+    if (shown[i] == u'\r' && shown[i + 1] == u'\n') shown[i] = QChar(0x240D);
+  }
   for (const auto type : kTypes) {
+    const bool signs = type == QAccessible::CharBoundary && shown != text;
+    stock->setText(signs ? shown : text);
     for (int o = 0; o <= size; ++o) {
       for (const Ask ask : {Ask::At, Ask::Before, Ask::After}) {
         const Segment got = AskOf(ours, ask, type, o);
@@ -491,6 +504,10 @@ QString CompareEdit(const Boxes& boxes, const QString& text) {
           if (ask == Ask::At) want = {0, size, text};
         } else {
           want = QtAsk(theirs, ask, type, o, &filter);
+        }
+        if (signs && !want.none()) {
+          want.text = text.mid(want.start, want.end - want.start);
+          filter = kEditBoxCrLfIsTwo;
         }
         if (got != want)
           return Mismatch("edit", type, ask, o, got, want, filter);
