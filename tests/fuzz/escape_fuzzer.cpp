@@ -96,6 +96,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         [&](std::u16string_view t) { return ConvertEscapePage(t, mode); },
         "Escape page in pieces == on the whole input");
   }
+  // Each route the processor has gives what the units give.
+  if (fuzz::IsWellFormed(text)) {
+    const std::string utf8 = Utf16ToUtf8(text);
+    std::optional<std::string> want;
+    if (unescaped) want = Utf16ToUtf8(UpToNul(*unescaped));
+    for (auto route : {internal::UnEscapeRoute::kBlocks16,
+                       internal::UnEscapeRoute::kBlocks64}) {
+      if (!internal::CanUnEscapeBy(route)) continue;
+      UnEscapeUtf8State state;
+      std::string got;
+      const auto taken =
+          internal::UnEscapeUtf8PieceBy(route, utf8, true, state, got);
+      Check(!taken || (want && got == *want),
+            "UnEscapeUtf8Piece's routes == the units, where they decide");
+    }
+  }
+  for (auto route : {internal::EscapeRoute::kBytes,
+                     internal::EscapeRoute::kBlocks16}) {
+    if (!internal::CanEscapeBy(route)) continue;
+    std::string got;
+    internal::AppendEscapedUtf8By(route, bytes, kEscapeKeptSet, got);
+    Check(got == Utf16ToUtf8(EscapeText(Utf8ToUtf16(bytes), kEscapeKeptSet)),
+          "each AppendEscapedUtf8 route == EscapeText of the decoded bytes");
+  }
   if (selector & 2) {
     const std::size_t k = std::min<std::size_t>(selector >> 2, text.size());
     const fuzz::Exact<char16_t> kept(text.data(), k);

@@ -54,6 +54,25 @@ void CheckBytes(const fuzz::Bytes& bytes) {
 
   const Text text = UrlCode::UrlDecodeUtf8(bytes);
   Check(text == Utf8ToUtf16(decoded), "UrlDecodeUtf8 = UTF-8 of UrlDecode");
+
+  // Every route the processor has gives the byte route's bytes, within the
+  // room each function is promised (exact buffers: a store past them shows).
+  using internal::UrlDecodeRoute;
+  using internal::UrlEncodeRoute;
+  for (UrlDecodeRoute route : {UrlDecodeRoute::kSsse3, UrlDecodeRoute::kAvx512}) {
+    if (!internal::CanUrlDecodeBy(route)) continue;
+    fuzz::Bytes out(bytes.size());
+    const std::size_t n = internal::UrlDecodeIntoBy(route, bytes, out.data());
+    Check(std::string_view(out.data(), n) == decoded,
+          "each UrlDecodeInto route == the byte route");
+  }
+  if (internal::CanUrlEncodeBy(UrlEncodeRoute::kBlocks32)) {
+    fuzz::Bytes out(encoded.size() + 2);
+    const std::size_t n =
+        internal::UrlEncodeIntoBy(UrlEncodeRoute::kBlocks32, bytes, out.data());
+    Check(std::string_view(out.data(), n) == encoded,
+          "the block UrlEncodeInto == the byte route, in the encoded size + 2");
+  }
 }
 
 void CheckCodePageToUtf8(const fuzz::Bytes& bytes, CodePage cp) {
