@@ -4,15 +4,27 @@
 
 namespace quorvane {
 
+namespace {
+
+bool DoubleByte(CodePage cp) {
+  return cp == 932 || cp == 936 || cp == 949 || cp == 950;
+}
+
+}  // namespace
+
 Base64PageStream::Base64PageStream(Base64Mode mode, CodePage cp)
     : mode_(mode),
       cp_(cp),
-      ahead_([mode, cp](std::string_view in, std::string& scratch) {
-        if (mode == Base64Mode::Encode) return AnsiBytes(in, cp, scratch);
-        scratch.clear();
-        AppendAnsiAsUtf8(in, cp, scratch);
-        return std::string_view(scratch);
-      }) {
+      ahead_(
+          [mode, cp](std::string_view in, std::string& scratch) {
+            if (mode == Base64Mode::Encode) return AnsiBytes(in, cp, scratch);
+            scratch.clear();
+            AppendAnsiAsUtf8(in, cp, scratch);
+            return std::string_view(scratch);
+          },
+          // Where converting costs more than the copy into a batch:
+          // to a table code page, and back from a double-byte one.
+          mode == Base64Mode::Encode ? cp != kUtf8CodePage : DoubleByte(cp)) {
   if (!IsSupportedCodePage(cp)) {
     throw std::invalid_argument("unsupported code page " + std::to_string(cp));
   }
@@ -34,8 +46,12 @@ void Base64PageStream::Convert(std::string_view utf8, bool last,
   // The page reads the bytes back as text up to the first zero byte.
   const std::size_t zero = decoded_.find('\0');
   const bool cut = zero != std::string::npos;
-  AnsiOut(std::string_view(decoded_).substr(0, zero), cp_, last || cut, out,
-          ahead_);
+  const std::string_view whole = std::string_view(decoded_).substr(0, zero);
+  if (DoubleByte(cp_)) {
+    AnsiOut(whole, cp_, last || cut, out, ahead_);
+  } else {
+    AnsiOut(whole, cp_, last || cut, out);
+  }
   if (cut) SetDone();
 }
 

@@ -6,7 +6,8 @@
 
 namespace quorvane {
 
-ConvertAhead::ConvertAhead(Converter convert) : convert_(std::move(convert)) {}
+ConvertAhead::ConvertAhead(Converter convert, bool second_thread)
+    : convert_(std::move(convert)), second_thread_(second_thread) {}
 
 ConvertAhead::~ConvertAhead() {
   if (!worker_.joinable()) return;
@@ -20,6 +21,10 @@ ConvertAhead::~ConvertAhead() {
 
 void ConvertAhead::Put(std::string_view utf8, bool flush, const Use& use) {
   Slot& gathering = slots_[gather_];
+  if (!second_thread_) {
+    use(convert_(utf8, gathering.scratch));
+    return;
+  }
   if (queued_ == 0 && gathering.input.empty() && IsAscii(utf8)) {
     use(utf8);  // ASCII is itself: nothing to convert or copy
     return;

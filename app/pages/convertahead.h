@@ -40,7 +40,10 @@ class ConvertAhead {
 
   static constexpr std::size_t kBatch = 256 << 10;
 
-  explicit ConvertAhead(Converter convert);
+  // Without `second_thread`, every piece is converted and used as it comes,
+  // on the calling thread: for conversions too cheap to pay for the copy
+  // into a batch and the handing over.
+  ConvertAhead(Converter convert, bool second_thread);
   // Stops the worker, after the batch it is converting.
   ~ConvertAhead();
   ConvertAhead(const ConvertAhead&) = delete;
@@ -68,6 +71,7 @@ class ConvertAhead {
   void Work(std::size_t next);
 
   Converter convert_;
+  bool second_thread_;
   std::array<Slot, 2> slots_;
   std::size_t gather_ = 0;  // the slot being gathered
   std::size_t oldest_ = 0;  // the oldest queued slot, when any are

@@ -16,9 +16,12 @@ CodePage Supported(CodePage cp) {
 }  // namespace
 
 Md5PageStream::Md5PageStream(CodePage cp)
-    : ahead_([cp = Supported(cp)](std::string_view utf8, std::string& scratch) {
-        return AnsiBytes(utf8, cp, scratch);
-      }) {}
+    : ahead_(
+          [cp = Supported(cp)](std::string_view utf8, std::string& scratch) {
+            return AnsiBytes(utf8, cp, scratch);
+          },
+          // In 65001 the bytes are the input's own, only checked.
+          cp != kUtf8CodePage) {}
 
 void Md5PageStream::Convert(std::string_view utf8, bool last,
                             std::string& out) {

@@ -12,9 +12,9 @@ namespace quorvane {
 
 // ConvertMd5Page in pieces (see PageStream): the 32 digits come at the end,
 // or at the first zero byte, where the page's digest stops reading. The
-// input goes to the code page on a second thread (ConvertAhead) while MD5
-// runs over the batch before. Throws std::invalid_argument for an
-// unsupported code page.
+// input goes to a table code page on a second thread (ConvertAhead) while
+// MD5 runs over the batch before (in 65001 it is only checked, in place).
+// Throws std::invalid_argument for an unsupported code page.
 class Md5PageStream : public PageStream {
  public:
   explicit Md5PageStream(CodePage cp);
