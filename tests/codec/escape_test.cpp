@@ -377,8 +377,9 @@ TEST(UnEscapeUtf8PieceTest, EveryRouteMatchesTheUnits) {
       "%u1\xE4\xB8\xAD", "\\u00",
   };
   std::vector<std::pair<UnEscapeRoute, const char*>> routes;
-  for (auto [route, name] : {std::pair{UnEscapeRoute::kBlocks16, "kBlocks16"},
-                             std::pair{UnEscapeRoute::kBlocks64, "kBlocks64"}}) {
+  for (auto [route, name] :
+       {std::pair{UnEscapeRoute::kBlocks16, "kBlocks16"},
+        std::pair{UnEscapeRoute::kBlocks64, "kBlocks64"}}) {
     if (internal::CanUnEscapeBy(route)) routes.emplace_back(route, name);
   }
   ASSERT_TRUE(internal::CanUnEscapeBy(UnEscapeRoute::kBlocks16));

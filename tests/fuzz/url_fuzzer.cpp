@@ -59,7 +59,8 @@ void CheckBytes(const fuzz::Bytes& bytes) {
   // room each function is promised (exact buffers: a store past them shows).
   using internal::UrlDecodeRoute;
   using internal::UrlEncodeRoute;
-  for (UrlDecodeRoute route : {UrlDecodeRoute::kSsse3, UrlDecodeRoute::kAvx512}) {
+  for (UrlDecodeRoute route :
+       {UrlDecodeRoute::kSsse3, UrlDecodeRoute::kAvx512}) {
     if (!internal::CanUrlDecodeBy(route)) continue;
     fuzz::Bytes out(bytes.size());
     const std::size_t n = internal::UrlDecodeIntoBy(route, bytes, out.data());
