@@ -1,6 +1,7 @@
 // Qt's stock memo where the window has its own: a QPlainTextEdit where the
-// "Url" page's input is, in the window's font, in a window of the same size
-// titled "Stock peer".
+// "Url" page's input is, set up as that input is (font, margin, tab stops:
+// stock_box.h, as the box's own tests set theirs up), in a window of the
+// same size titled "Stock peer".
 // Tests run the same steps on it and on the window to tell a fault of ours
 // from one of the desktop under test (an input method, a screen reader bus).
 //
@@ -13,14 +14,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QRect>
 #include <QWidget>
 
 #include "frmcodeconvert.h"
 #include "quorvane/codepage.h"
+#include "stock_box.h"
+#include "textview.h"
 
 namespace {
 
@@ -28,19 +31,15 @@ struct Places {
   QRect memo, output, window;
 };
 
-Places WindowPlaces() {
-  quorvane::Tfrmcodeconvert window(quorvane::AnsiCodePageFromEnvironment());
-  window.setAttribute(Qt::WA_DontShowOnScreen);
-  window.show();  // lays the pages out
-  const auto place = [&window](const char* name) {
-    const auto* widget = window.findChild<QWidget*>(QLatin1String(name));
-    if (widget == nullptr) {
-      std::fprintf(stderr, "stock_peer: the window has no '%s'\n", name);
-      std::exit(1);
-    }
-    return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
-  };
-  return {place("memurlinput"), place("memurloutput"), window.rect()};
+// The widget `name` of `window`; the peer cannot stand in without it.
+template <class Widget>
+Widget* Find(QWidget& window, const char* name) {
+  auto* widget = window.findChild<Widget*>(QLatin1String(name));
+  if (widget == nullptr) {
+    std::fprintf(stderr, "stock_peer: the window has no '%s'\n", name);
+    std::exit(1);
+  }
+  return widget;
 }
 
 void Print(const char* name, const QRect& r) {
@@ -51,22 +50,35 @@ void Print(const char* name, const QRect& r) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  const Places places = WindowPlaces();
-  if (argc > 1 && std::strcmp(argv[1], "--places") == 0) {
-    Print("memo", places.memo);
-    Print("output", places.output);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+  Places places;
+  std::unique_ptr<QWidget> memo;
+  {
+    quorvane::Tfrmcodeconvert window(quorvane::AnsiCodePageFromEnvironment());
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();  // lays the pages out
+    const auto place = [&window](QWidget* widget) {
+      return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+    };
+    auto* input = Find<quorvane::TextView>(window, "memurlinput");
+    places = {place(input), place(Find<QWidget>(window, "memurloutput")),
+              window.rect()};
+    if (argc > 1 && std::strcmp(argv[1], "--places") == 0) {
+      Print("memo", places.memo);
+      Print("output", places.output);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    memo = quorvane::MakeStockBox(*input, QString(), 0, 0);
   }
 
   QApplication::setFont(quorvane::Tfrmcodeconvert::WindowFont());
   QWidget window;
   window.setWindowTitle(QStringLiteral("Stock peer"));
   window.setFixedSize(places.window.size());
-  auto* memo = new QPlainTextEdit(&window);
+  memo->setParent(&window);
   memo->setObjectName(QStringLiteral("memo"));
-  memo->setFrameShape(QFrame::NoFrame);
   memo->setGeometry(places.memo);
+  QWidget* shown = memo.release();  // the window owns it now
   window.show();
-  memo->setFocus();
+  shown->setFocus();
   return QApplication::exec();
 }
