@@ -73,12 +73,12 @@ scenarios() {
 
   # lines: triple-click on line 1, drag on to line 2.
   mark_primary
-  xdotool mousemove --window "$id" "$(x_at 30)" "$y1" click --repeat 2 --delay 60 1
-  sleep 0.06
-  xdotool mousedown 1
-  xdotool mousemove --window "$id" "$(x_at 20)" "$y2"
-  sleep 0.1
-  xdotool mousemove --window "$id" "$(x_at 22)" "$y2" mouseup 1
+  # One xdotool for the three presses: starting another on a loaded machine
+  # could take longer than the triple-click window (stock gave one word).
+  xdotool mousemove --window "$id" "$(x_at 30)" "$y1" \
+    click --repeat 2 --delay 60 1 sleep 0.06 mousedown 1 \
+    mousemove --window "$id" "$(x_at 20)" "$y2" sleep 0.1 \
+    mousemove --window "$id" "$(x_at 22)" "$y2" mouseup 1
   printf -v "lines_$tag" '%s' "$(settled_primary)"
   sleep 0.6
 
