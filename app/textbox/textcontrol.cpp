@@ -503,6 +503,9 @@ bool TextControl::edit(QKeyEvent* event) {
     if (command || !IsTyped(typed)) return false;
     insertText(typed);
   }
+  // Any editing key shows the caret, even one that changed nothing (Ctrl+Z
+  // with nothing to undo after Ctrl+A), as in the stock memo.
+  if (!read_only_) view_->caretMoved(true);
   return true;
 }
 

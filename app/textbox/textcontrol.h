@@ -65,6 +65,10 @@ class TextControlView {
   // The text position under `point` (the viewport's coordinates); one at a
   // wrap shows at the start of the next row, as in the stock memo.
   virtual qsizetype hitTest(const QPointF& point) = 0;
+  // The position of the character drawn under `point` (the end of the text
+  // past its last one), as a single-line box tells whether a press falls on
+  // its selection.
+  virtual qsizetype characterAt(const QPointF& point) = 0;
   // The visual line that shows `position` and its x there (the viewport's
   // coordinates).
   virtual std::pair<qsizetype, qreal> placeOf(qsizetype position) = 0;
@@ -222,6 +226,9 @@ class TextControl : public QObject {
   // Called before the buffer changes or goes: what the clipboard or the X11
   // selection still holds keeps its units, and the next copy starts afresh.
   void letGoOfCopy();
+  // Whether a plain press at `point` (caret place `position`) falls on the
+  // selection, so that it may start dragging it out.
+  [[nodiscard]] bool pressesSelection(const QPointF& point, qsizetype position);
   // Drags the selection out; moved elsewhere, it leaves this box.
   void startDrag();
   // Puts the caret after what an undo or redo step put back, nothing

@@ -35,6 +35,15 @@ void TextControl::selectLineAt(qsizetype position) {
 
 void TextControl::extendLinesTo(qsizetype position, qsizetype first_start,
                                 qsizetype first_end) {
+  // Within the lines first taken, either end included, they are the
+  // selection as they now stand, even when an edit has since made them
+  // more or less than whole lines; the view follows even in an output, as
+  // the stock memo's does when it gives back its kept cursor.
+  if (position >= first_start && position <= first_end) {
+    const QScopedValueRollback scroll(hold_scroll_, false);
+    setSelection(first_start, first_end);
+    return;
+  }
   const auto [start, end] = buffer_.lineAt(position);
   if (start < first_start) {
     setSelection(first_end, start);
@@ -45,6 +54,7 @@ void TextControl::extendLinesTo(qsizetype position, qsizetype first_start,
 
 void TextControl::extendWordsTo(qsizetype position, qreal x) {
   if (position >= word_start_ && position <= word_end_) {
+    const QScopedValueRollback scroll(hold_scroll_, false);
     setSelection(word_start_, word_end_);
     return;
   }
@@ -96,18 +106,17 @@ void TextControl::mousePress(const QMouseEvent* event) {
   } else if (event->button() == Qt::LeftButton) {
     const qsizetype position = view_->hitTest(point);
     const bool shift = event->modifiers() & Qt::ShiftModifier;
-    if (!shift && hasSelection() && position > selectionStart() &&
-        position < selectionEnd()) {
+    if (!shift && pressesSelection(point, position)) {
       // Maybe the start of dragging the selection out.
       drag_pending_ = true;
       press_point_ = point.toPoint();
       return;
     }
-    if (shift && first_line_end_ >= 0 && !isSingleLine()) {
+    if (shift && first_line_end_ > first_line_start_ && !isSingleLine()) {
       // Shift+click after a triple-click extends by whole lines, as in the
       // stock memo (a QLineEdit has no lines to extend by).
       extendLinesTo(position, first_line_start_, first_line_end_);
-    } else if (shift && word_end_ >= 0 && !isSingleLine()) {
+    } else if (shift && word_end_ > word_start_ && !isSingleLine()) {
       // After a double-click, by words (a QLineEdit extends by characters).
       extendWordsTo(position, point.x());
     } else {
@@ -130,7 +139,7 @@ void TextControl::mouseMove(const QMouseEvent* event) {
   if (!(event->buttons() & Qt::LeftButton)) return;
   const QPoint point = event->position().toPoint();
   if (drag_pending_) {
-    if ((point - press_point_).manhattanLength() >=
+    if ((point - press_point_).manhattanLength() >
         QApplication::startDragDistance()) {
       startDrag();
     }
@@ -142,7 +151,7 @@ void TextControl::mouseMove(const QMouseEvent* event) {
 }
 
 void TextControl::dragSelectionTo(qsizetype position) {
-  if (first_line_end_ < 0) {
+  if (first_line_end_ <= first_line_start_) {
     setCursor(position, true);
   } else {
     extendLinesTo(position, first_line_start_, first_line_end_);
@@ -152,10 +161,13 @@ void TextControl::dragSelectionTo(qsizetype position) {
 void TextControl::mouseRelease(const QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   if (drag_pending_) {
-    // A click inside the selection, not a drag: the caret goes there.
+    // A click on the selection, not a drag: in a memo the caret goes where
+    // the button came up; an edit box only lets go of the selection, the
+    // caret staying where it was, as a QLineEdit that drags does.
     const QScopedValueRollback hold(hold_scroll_, read_only_);
     drag_pending_ = false;
-    setCursor(view_->hitTest(event->position()), false);
+    setCursor(isSingleLine() ? cursor_ : view_->hitTest(event->position()),
+              false);
   }
   // The lines a triple-click took stay known for a Shift+click.
   selecting_ = false;
@@ -182,6 +194,17 @@ void TextControl::timerEvent(QTimerEvent* event) {
   } else {
     QObject::timerEvent(event);
   }
+}
+
+bool TextControl::pressesSelection(const QPointF& point, qsizetype position) {
+  if (!hasSelection()) return false;
+  if (isSingleLine()) {
+    // A QLineEdit asks whether the character under the pointer is selected.
+    const qsizetype under = view_->characterAt(point);
+    return under >= selectionStart() && under < selectionEnd();
+  }
+  // The stock memo asks where the caret would go, either end included.
+  return position >= selectionStart() && position <= selectionEnd();
 }
 
 void TextControl::startDrag() {

@@ -527,6 +527,18 @@ qsizetype TextView::wrappedLineEnd(qsizetype index, bool* after_wrap) {
 
 qsizetype TextView::hitTest(const QPointF& point) { return positionAt(point); }
 
+qsizetype TextView::characterAt(const QPointF& point) {
+  const qsizetype index = geometry_->lineAtY(point.y());
+  if (!layout_.hasLine(index)) return size();
+  updateWindow();
+  const qreal x = point.x() - lineOrigin(index).x();
+  const qsizetype off_shape = geometry_->positionOffShape(x);
+  if (off_shape >= 0) return off_shape;
+  const int column =
+      shapedLine(index)->lineAt(0).xToCursor(x, QTextLine::CursorOnCharacter);
+  return buffer().validPosition(shapeStart(index) + column);
+}
+
 qsizetype TextView::positionAt(const QPointF& point) {
   qsizetype index = geometry_->lineAtY(point.y());
   // Above the text's first line: that line.

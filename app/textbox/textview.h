@@ -167,6 +167,7 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   QRect caretRect() override;
   void preeditChanged() override;
   qsizetype hitTest(const QPointF& point) override;
+  qsizetype characterAt(const QPointF& point) override;
   std::pair<qsizetype, qreal> placeOf(qsizetype position) override;
 
   [[nodiscard]] const TextBuffer& buffer() const { return control_->buffer(); }

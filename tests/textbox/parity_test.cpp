@@ -473,6 +473,8 @@ struct Context {
   bool ended_at_wrap;
   // Text was pasted at the text's start with nothing selected before.
   bool pasted_at_start;
+  // An undo or redo came after the last double- or triple-click.
+  bool undone_after_clicks;
   const BoxState& ours;   // after the action
   const BoxState& stock;  // after the action
 };
@@ -578,10 +580,6 @@ constexpr Known kKnown[] = {
        return c.ended_at_wrap && FollowsLayout(c.action);
      }},
     // Faults not mended yet, each named so that it stays in sight.
-    {"not mended: a press at an end of the selection starts no drag",
-     [](const Context& c) {
-       return c.before.caret != c.before.anchor && IsPress(c.action);
-     }},
     {"arrows move in logical order through right-to-left text",
      [](const Context& c) {
        return IsRightToLeft(c.before.text) &&
@@ -642,6 +640,12 @@ constexpr Known kKnown[] = {
        const qsizetype line_end = c.stock.text.indexOf(u'\n');
        return c.stock.caret ==
               (line_end < 0 ? c.stock.text.size() : line_end + 1);
+     }},
+    {"not mended: Shift+click after an undo or redo that followed a double- "
+     "or triple-click",
+     [](const Context& c) {
+       return c.kind != Kind::Edit && c.undone_after_clicks &&
+              c.action.op == Op::ShiftClick;
      }},
     {"an empty paste keeps the selection",
      [](const Context& c) {
@@ -933,6 +937,7 @@ Outcome Runner::replay(const Session& session) {
   bool pasted_at_start = false;
   bool paged = false;
   bool ended_at_wrap = false;
+  bool undone_after_clicks = false;
   Outcome outcome;
   outcome.ours = our_side.state();
   outcome.stock = stock_side.state();
@@ -953,6 +958,12 @@ Outcome Runner::replay(const Session& session) {
     }
     if (IsKey(action, Qt::Key_PageUp) || IsKey(action, Qt::Key_PageDown)) {
       paged = true;
+    }
+    if (action.op == Op::DoubleClick || action.op == Op::TripleClick) {
+      undone_after_clicks = false;
+    } else if ((IsKey(action, Qt::Key_Z) || IsKey(action, Qt::Key_Y)) &&
+               (action.modifiers & Qt::ControlModifier)) {
+      undone_after_clicks = true;
     }
     if (action.op == Op::Paste && !action.text.isEmpty() &&
         before.caret == 0 && before.anchor == 0) {
@@ -993,6 +1004,7 @@ Outcome Runner::replay(const Session& session) {
         paged,
         ended_before,
         pasted_at_start,
+        undone_after_clicks,
         outcome.ours,
         outcome.stock};
     for (const Known& known : kKnown) {

@@ -113,6 +113,8 @@ std::unique_ptr<QWidget> MakeStockBox(TextView& ours, const QString& text,
     edit->resize(ours.width(), ours.height());
     edit->setText(text);
     edit->setReadOnly(ours.isReadOnly());
+    // Ours drags its selection out, as a QLineEdit does with dragging on.
+    edit->setDragEnabled(true);
     if (anchor == caret) {
       edit->setCursorPosition(static_cast<int>(caret));
     } else {

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTextLayout>
 #include <QtTest>
 #include <functional>
@@ -111,10 +112,16 @@ class TextViewTest : public QObject {
   void editBoxScrollsAsStock_data();
   void editBoxScrollsAsStock();
   void tripleClickSelectsTheLine();
+  void scrollsAsStock_data();
+  void scrollsAsStock();
   void tripleClickDragSelectsByLines_data();
   void tripleClickDragSelectsByLines();
   void shiftClickAfterDoubleClick_data();
   void shiftClickAfterDoubleClick();
+  void shiftClickAfterAnEdit_data();
+  void shiftClickAfterAnEdit();
+  void pressOnTheSelection_data();
+  void pressOnTheSelection();
   void dragHoverShowsADropCaretOnly();
   void contextMenuCopies();
   void holdsExactTextAndCopiesCrLfAsLf();
@@ -559,6 +566,36 @@ void TextViewTest::tripleClickSelectsTheLine() {
   QCOMPARE(out->selectedText(), QStringLiteral("alpha beta\n"));
 }
 
+// Ctrl+A leaves a memo's view where it is, as in the stock memo; an
+// editing key that then changes nothing (undo or redo with nothing to
+// undo or redo) still shows the caret, at the end, as Ctrl+End does.
+void TextViewTest::scrollsAsStock_data() {
+  QTest::addColumn<Strokes>("keys");
+  const auto ctrl = Qt::ControlModifier;
+  QTest::newRow("Ctrl+Z") << Strokes{{Qt::Key_Z, ctrl}};
+  QTest::newRow("Ctrl+Y") << Strokes{{Qt::Key_Y, ctrl}};
+  QTest::newRow("Ctrl+Shift+Z") << Strokes{{Qt::Key_Z, ctrl | Qt::ShiftModifier}};
+}
+
+void TextViewTest::scrollsAsStock() {
+  QFETCH(Strokes, keys);
+  TextView* in = view("memo");
+  const std::u16string_view text = u"a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng";
+  in->writeText(text);
+  QTest::keyClick(in, Qt::Key_End, Qt::ControlModifier);
+  const qsizetype at_the_end = in->firstVisibleLine();
+  QVERIFY(at_the_end > 0);
+  in->writeText(u"");
+  in->writeText(text);
+  QCOMPARE(in->firstVisibleLine(), 0);
+  QTest::keyClick(in, Qt::Key_A, Qt::ControlModifier);
+  QCOMPARE(in->firstVisibleLine(), 0);
+  for (const Stroke& stroke : keys) {
+    QTest::keyClick(in, stroke.key, stroke.modifiers);
+  }
+  QCOMPARE(in->firstVisibleLine(), at_the_end);
+}
+
 // Dragging on after a triple-click takes whole lines, and keeps the first
 // line whichever way it goes, as QPlainTextEdit does.
 void TextViewTest::tripleClickDragSelectsByLines_data() {
@@ -619,6 +656,106 @@ void TextViewTest::shiftClickAfterDoubleClick() {
   QTest::mouseClick(in->viewport(), Qt::LeftButton, Qt::ShiftModifier,
                     Before(in, to), wait);
   QCOMPARE(in->selectedText(), selected);
+}
+
+// The word or the lines a double- or triple-click took move with later
+// edits as a stock text cursor's selection does (text typed at either end
+// goes in), and Shift+click within them, either end included, gives them
+// back as they now stand, whole lines or not, as QPlainTextEdit does; a
+// triple-click that took nothing (an empty last line) leaves Shift+click
+// extending by characters.
+void TextViewTest::shiftClickAfterAnEdit_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("clicks");  // 2 or 3
+  QTest::addColumn<int>("at");      // -1: below the text
+  QTest::addColumn<Strokes>("keys");
+  QTest::addColumn<int>("to");
+  QTest::addColumn<QString>("selected");
+  QTest::newRow("a line, typed at its start, then within it")
+      << "ab\ncd" << 3 << 0 << Strokes{{Qt::Key_Left}, {Qt::Key_X}} << 2
+      << QStringLiteral("ab\n");
+  QTest::newRow("a line's break, then the next line's start")
+      << "\nb" << 3 << 0 << Strokes{} << 1 << QStringLiteral("\n");
+  QTest::newRow("an empty last line")
+      << "ab\n" << 3 << -1 << Strokes{} << 1 << QStringLiteral("b\n");
+  QTest::newRow("the last line, typed at its end")
+      << "ab" << 3 << 1 << Strokes{{Qt::Key_Right}, {Qt::Key_X}} << 1
+      << QStringLiteral("abx");
+  QTest::newRow("a word, typed at its start, then within it")
+      << "alpha beta gamma" << 2 << 7 << Strokes{{Qt::Key_Left}, {Qt::Key_X}}
+      << 8 << QStringLiteral("beta");
+}
+
+void TextViewTest::shiftClickAfterAnEdit() {
+  QFETCH(QString, text);
+  QFETCH(int, clicks);
+  QFETCH(int, at);
+  QFETCH(Strokes, keys);
+  QFETCH(int, to);
+  QFETCH(QString, selected);
+  TextView* in = view("memo");
+  // Positions count a line break as one unit; the memo holds CR LF.
+  const auto before = [&text, in](int p) {
+    return Before(in, p + text.left(p).count(u'\n'));
+  };
+  in->writeText(ToText(QString(text).replace(u'\n', QStringLiteral("\r\n"))));
+  const QPoint point =
+      at >= 0 ? before(at)
+              : QPoint(before(0).x(), in->viewport()->height() - 2);
+  QTest::mouseDClick(in->viewport(), Qt::LeftButton, {}, point);
+  if (clicks == 3) QTest::mouseClick(in->viewport(), Qt::LeftButton, {}, point);
+  for (const Stroke& stroke : keys) {
+    QTest::keyClick(in, stroke.key, stroke.modifiers);
+  }
+  // Past the triple-click's window, as in shiftClickAfterDoubleClick.
+  const int wait = QApplication::doubleClickInterval() * 3 / 2;
+  QTest::qWait(wait);
+  QTest::mouseClick(in->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                    before(to), wait);
+  QCOMPARE(in->selectedText(), selected);
+}
+
+// A plain press on the selection may start dragging it out, so a drag from
+// there selects nothing; what counts as on it is the stock box's: in a memo
+// a caret place inside the selection or at either end, as QPlainTextEdit
+// asks; in an edit box a selected character under the pointer, as a
+// QLineEdit that drags asks. Let go without dragging out, a memo's caret
+// goes where the button came up, an edit box's stays where it was.
+void TextViewTest::pressOnTheSelection_data() {
+  QTest::addColumn<QString>("box");
+  QTest::addColumn<int>("from");  // pressed before the character here
+  QTest::addColumn<int>("to");    // released before the character here
+  QTest::addColumn<int>("anchor");
+  QTest::addColumn<int>("caret");
+  // alpha beta gamma, "beta" (6 to 10) selected, the caret at 10.
+  QTest::newRow("memo: at the selection's end") << "memo" << 10 << 14 << 14 << 14;
+  QTest::newRow("memo: at the selection's start") << "memo" << 6 << 2 << 2 << 2;
+  QTest::newRow("memo: inside, a click") << "memo" << 8 << 8 << 8 << 8;
+  QTest::newRow("memo: before the selection") << "memo" << 5 << 2 << 5 << 2;
+  QTest::newRow("edit: on the last selected character") << "edit" << 9 << 14 << 10 << 10;
+  QTest::newRow("edit: inside, a click") << "edit" << 7 << 7 << 10 << 10;
+  QTest::newRow("edit: on the character after it") << "edit" << 10 << 14 << 10 << 14;
+}
+
+void TextViewTest::pressOnTheSelection() {
+  QFETCH(QString, box);
+  QFETCH(int, from);
+  QFETCH(int, to);
+  QFETCH(int, anchor);
+  QFETCH(int, caret);
+  // No drag out starts: it would wait for a drop.
+  QStyleHints* hints = QGuiApplication::styleHints();
+  const int distance = hints->startDragDistance();
+  hints->setStartDragDistance(100000);
+  TextView* in = view(qPrintable(box));
+  in->writeText(u"alpha beta gamma");
+  in->setSelection(6, 10);
+  QTest::mousePress(in->viewport(), Qt::LeftButton, {}, Before(in, from));
+  QTest::mouseMove(in->viewport(), Before(in, to));
+  QTest::mouseRelease(in->viewport(), Qt::LeftButton, {}, Before(in, to));
+  hints->setStartDragDistance(distance);
+  QCOMPARE(in->anchorPosition(), anchor);
+  QCOMPARE(in->cursorPosition(), caret);
 }
 
 // Text dragged over a box shows where it would go, but the caret and the
