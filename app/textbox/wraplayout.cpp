@@ -1,5 +1,9 @@
 #include "wraplayout.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QChar>
 #include <algorithm>
 #include <cmath>
@@ -118,6 +122,34 @@ const std::uint8_t* BmpFlags() {
   return table.get();
 }
 
+// One past the last hard break (IsLineBreak) before `end`, or 0: eight
+// units at a time where the processor can, since a paragraph may run for
+// megabytes.
+qsizetype AfterLastLineBreak(std::u16string_view text, qsizetype end) {
+  const char16_t* const units = text.data();
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi16(u'\r');
+  const __m128i lf = _mm_set1_epi16(u'\n');
+  const __m128i nel = _mm_set1_epi16(0x85);
+  // U+2028 and U+2029 differ in the last bit only.
+  const __m128i separators = _mm_set1_epi16(0x2028);
+  const __m128i last_bit = _mm_set1_epi16(~1);
+  while (end >= 8) {
+    const __m128i block =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + end - 8));
+    const __m128i breaks = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi16(block, cr), _mm_cmpeq_epi16(block, lf)),
+        _mm_or_si128(
+            _mm_cmpeq_epi16(block, nel),
+            _mm_cmpeq_epi16(_mm_and_si128(block, last_bit), separators)));
+    if (_mm_movemask_epi8(breaks) != 0) break;
+    end -= 8;
+  }
+#endif
+  while (end > 0 && !IsLineBreak(units[end - 1])) --end;
+  return end;
+}
+
 // Whether a line may break between characters with flags `before` and
 // `after`.
 inline bool BreakBetween(std::uint8_t before, std::uint8_t after) {
@@ -210,7 +242,7 @@ qsizetype WrapLayout::paragraphStart(qsizetype position) const {
   const std::u16string_view text = units();
   qsizetype i =
       std::clamp<qsizetype>(position, 0, static_cast<qsizetype>(text.size()));
-  while (i > 0 && !IsLineBreak(text[static_cast<std::size_t>(i - 1)])) --i;
+  i = AfterLastLineBreak(text, i);
   // A position between a CR and its LF: the paragraph starts after both.
   return i > 0 ? AfterLineBreak(text, i - 1) : 0;
 }

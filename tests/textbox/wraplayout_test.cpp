@@ -386,7 +386,10 @@ std::u16string LongText(std::mt19937& random, qsizetype units) {
   std::u16string text;
   while (static_cast<qsizetype>(text.size()) < units) {
     text += RandomText(random, 1 + static_cast<int>(random() % 30));
-    text += u"\r\n";
+    // Every kind of hard break ends the lines, so that a paragraph's start
+    // is found after each.
+    text += std::array<std::u16string_view, 6>{
+        u"\r\n", u"\n", u"\r", u"\u0085", u"\u2028", u"\u2029"}[random() % 6];
   }
   return text;
 }
