@@ -8,12 +8,20 @@
 #include <QMimeData>
 #include <QWidget>
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "qtext.h"
 
 namespace quorvane {
 namespace {
+
+// Whether two texts hold the same units: memcmp, which runs in wide lanes,
+// where the string's compare goes a unit at a time over megabytes.
+bool SameUnits(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() &&
+         std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
 
 // Whether a key's text is typed, as the stock boxes judge it: printable
 // characters, format characters such as ZWNJ (which Persian keyboards
@@ -39,7 +47,7 @@ void TextControl::setText(Text&& text) {
   // Exactly as given, up to the first U+0000.
   Text held = std::move(text);
   held.resize(BeforeNul(held).size());
-  if (held == buffer_.text()) return;
+  if (SameUnits(held, buffer_.text())) return;
   accessible_.textReplaced(buffer_.view(), held);
   letGoOfCopy();
   buffer_.setText(std::move(held));

@@ -122,10 +122,11 @@ const std::uint8_t* BmpFlags() {
   return table.get();
 }
 
-// One past the last hard break (IsLineBreak) before `end`, or 0: eight
-// units at a time where the processor can, since a paragraph may run for
-// megabytes.
-qsizetype AfterLastLineBreak(std::u16string_view text, qsizetype end) {
+// One past the last hard break (IsLineBreak) in [floor, end), or `floor`:
+// eight units at a time where the processor can, since a paragraph may run
+// for megabytes.
+qsizetype AfterLastLineBreak(std::u16string_view text, qsizetype end,
+                             qsizetype floor) {
   const char16_t* const units = text.data();
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi16(u'\r');
@@ -134,7 +135,7 @@ qsizetype AfterLastLineBreak(std::u16string_view text, qsizetype end) {
   // U+2028 and U+2029 differ in the last bit only.
   const __m128i separators = _mm_set1_epi16(0x2028);
   const __m128i last_bit = _mm_set1_epi16(~1);
-  while (end >= 8) {
+  while (end - floor >= 8) {
     const __m128i block =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + end - 8));
     const __m128i breaks = _mm_or_si128(
@@ -146,7 +147,7 @@ qsizetype AfterLastLineBreak(std::u16string_view text, qsizetype end) {
     end -= 8;
   }
 #endif
-  while (end > 0 && !IsLineBreak(units[end - 1])) --end;
+  while (end > floor && !IsLineBreak(units[end - 1])) --end;
   return end;
 }
 
@@ -237,14 +238,15 @@ std::u16string_view WrapLayout::units() const {
   return text_ != nullptr ? std::u16string_view(*text_) : std::u16string_view();
 }
 
-qsizetype WrapLayout::paragraphStart(qsizetype position) const {
+qsizetype WrapLayout::paragraphStart(qsizetype position,
+                                     qsizetype floor) const {
   if (single_line_) return 0;
   const std::u16string_view text = units();
   qsizetype i =
       std::clamp<qsizetype>(position, 0, static_cast<qsizetype>(text.size()));
-  i = AfterLastLineBreak(text, i);
+  i = AfterLastLineBreak(text, i, floor);
   // A position between a CR and its LF: the paragraph starts after both.
-  return i > 0 ? AfterLineBreak(text, i - 1) : 0;
+  return i > floor ? AfterLineBreak(text, i - 1) : floor;
 }
 
 void WrapLayout::invalidateFrom(qsizetype position) {
@@ -324,8 +326,10 @@ WrapLayout::Jump WrapLayout::jumpToward(qsizetype position, qsizetype lines) {
     ++numbering_;
     return Jump::kBack;
   }
-  if (next_ < 0) return Jump::kNone;
-  const qsizetype start = paragraphStart(position);
+  // Near enough, the look back for the paragraph's start is not worth it;
+  // it looks no further back than it would jump.
+  if (next_ < 0 || position - next_ <= kFar) return Jump::kNone;
+  const qsizetype start = paragraphStart(position, next_ + kFar);
   if (start - next_ <= kFar) return Jump::kNone;
   // At least `lines` hard breaks after the lines laid out, or the jump
   // could land where laying out on would not have scrolled.

@@ -150,8 +150,10 @@ class WrapLayout {
  private:
   [[nodiscard]] std::u16string_view units() const;
   // Where the paragraph holding `position` starts: after the last hard
-  // break before it (a CR LF taken whole), or 0.
-  [[nodiscard]] qsizetype paragraphStart(qsizetype position) const;
+  // break before it (a CR LF taken whole); `floor` (0 by default) when it
+  // starts there or before, looking no further back.
+  [[nodiscard]] qsizetype paragraphStart(qsizetype position,
+                                         qsizetype floor = 0) const;
   // Drops the lines and starts laying out at paragraph start `start`.
   void startAt(qsizetype start);
   // The line starting at `start`; sets *next to where the next one starts,
