@@ -466,7 +466,6 @@ struct Context {
   const Action& action;
   const BoxState& before;  // the stock box's
   bool wraps_differ;       // the boxes break some line at different places
-  bool at_line_end;    // the press fell at a line's end in ours
   bool paged;          // PageUp or PageDown came before
   // End came before and left the caret at the end of a row wrapped inside
   // a word or next to CJK.
@@ -584,11 +583,6 @@ constexpr Known kKnown[] = {
      [](const Context& c) {
        return IsRightToLeft(c.before.text) &&
               (IsKey(c.action, Qt::Key_Left) || IsKey(c.action, Qt::Key_Right));
-     }},
-    {"not mended: a double-click at or past the end of a line",
-     [](const Context& c) {
-       return c.at_line_end && (c.action.op == Op::DoubleClick ||
-                                c.action.op == Op::TripleClick);
      }},
     {"not mended: a press beside right-to-left text",
      [](const Context& c) {
@@ -948,14 +942,6 @@ Outcome Runner::replay(const Session& session) {
   for (int i = 0; i < session.actions.size(); ++i) {
     const Action& action = session.actions[i];
     const BoxState before = outcome.stock;
-    bool at_line_end = false;
-    if (PressesMouse(action.op) && !ours->isSingleLine()) {
-      const qsizetype p =
-          ours->positionAt(our_side.point(action.row, action.x));
-      const std::u16string_view held = ours->readView();
-      at_line_end =
-          p == qsizetype(held.size()) || IsLineBreak(held[std::size_t(p)]);
-    }
     if (IsKey(action, Qt::Key_PageUp) || IsKey(action, Qt::Key_PageDown)) {
       paged = true;
     }
@@ -1000,7 +986,6 @@ Outcome Runner::replay(const Session& session) {
         action,
         before,
         our_starts != StockLineStarts(*stock),
-        at_line_end,
         paged,
         ended_before,
         pasted_at_start,
