@@ -252,7 +252,7 @@ void TextControl::applied(qsizetype position, std::u16string_view removed,
       position, removed,
       buffer_.view().substr(static_cast<std::size_t>(position),
                             static_cast<std::size_t>(inserted)));
-  view_->caretMoved(true);
+  view_->caretMoved(!hold_scroll_);
   notifySelection();
   emit changed();
 }

@@ -246,8 +246,9 @@ class TextControl : public QObject {
   qsizetype anchor_ = 0;
   qsizetype cursor_ = 0;
   bool after_wrap_ = false;
-  // Set while the mouse moves the caret of a read-only box: the view does
-  // not scroll to it, as the read-only stock memo does not.
+  // Set while the mouse moves the caret of a read-only box, as the
+  // read-only stock memo does not scroll to it, and while an input method's
+  // edit goes on, so that the view scrolls once, after its last step.
   bool hold_scroll_ = false;
   qreal preferred_x_ = -1;  // kept while moving up and down
   QString preedit_;

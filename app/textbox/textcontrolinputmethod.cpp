@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QScopedValueRollback>
 #include <QTextCharFormat>
 #include <QWidget>
 #include <algorithm>
@@ -23,6 +24,10 @@ constexpr qsizetype kSurroundingUnits = 1024;
 // --- Input methods -----------------------------------------------------------
 
 void TextControl::inputMethodEvent(QInputMethodEvent* event) {
+  // Its steps (the selection, then the commit) do not scroll: the view
+  // scrolls once, as the pre-edit is set, as the stock memo does after its
+  // edit block (in between, a shorter text scrolled it up).
+  const QScopedValueRollback hold(hold_scroll_, true);
   const bool commits =
       !event->commitString().isEmpty() || event->replacementLength() > 0;
   if (commits && !read_only_) {
