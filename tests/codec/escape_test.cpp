@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "quorvane/utf8.h"
+#include "shrink_tokens.h"
 
 namespace quorvane {
 namespace {
@@ -174,11 +175,6 @@ TEST(EscapeTextTest, EveryRouteMatchesEscapeText) {
     }
     return {};
   };
-  const auto join = [](const std::vector<std::string_view>& parts) {
-    std::string joined;
-    for (std::string_view part : parts) joined += part;
-    return joined;
-  };
   std::mt19937 random(13);
   for (int round = 0; round < 200; ++round) {
     std::vector<std::string_view> picked;
@@ -189,19 +185,8 @@ TEST(EscapeTextTest, EveryRouteMatchesEscapeText) {
       picked.push_back(tokens[random() % 8 == 0 ? random() % tokens.size()
                                                 : random() % common]);
     }
-    std::string d = difference(join(picked));
+    const std::string d = ShrunkDifference(picked, difference);
     if (d.empty()) continue;
-    for (std::size_t k = 0; k < picked.size();) {
-      std::vector<std::string_view> fewer = picked;
-      fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(k));
-      std::string shorter = difference(join(fewer));
-      if (shorter.empty()) {
-        ++k;
-      } else {
-        picked = std::move(fewer);
-        d = std::move(shorter);
-      }
-    }
     ADD_FAILURE() << "round " << round << ", shrunk: " << d;
     break;
   }
@@ -239,11 +224,6 @@ TEST(EscapeTextTest, EscapeAsciiIntoIsEscapeText) {
     }
     return {};
   };
-  const auto join = [](const std::vector<std::string_view>& parts) {
-    std::string joined;
-    for (std::string_view part : parts) joined += part;
-    return joined;
-  };
   std::mt19937 random(17);
   for (int round = 0; round < 200; ++round) {
     std::vector<std::string_view> picked;
@@ -251,19 +231,8 @@ TEST(EscapeTextTest, EscapeAsciiIntoIsEscapeText) {
          --k) {
       picked.push_back(tokens[random() % tokens.size()]);
     }
-    std::string d = difference(join(picked));
+    const std::string d = ShrunkDifference(picked, difference);
     if (d.empty()) continue;
-    for (std::size_t k = 0; k < picked.size();) {
-      std::vector<std::string_view> fewer = picked;
-      fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(k));
-      std::string shorter = difference(join(fewer));
-      if (shorter.empty()) {
-        ++k;
-      } else {
-        picked = std::move(fewer);
-        d = std::move(shorter);
-      }
-    }
     ADD_FAILURE() << "round " << round << ", shrunk: " << d;
     break;
   }
@@ -434,11 +403,6 @@ TEST(UnEscapeUtf8PieceTest, EveryRouteMatchesTheUnits) {
     return {};
   };
   std::mt19937 random(11);
-  const auto join = [](const std::vector<std::string_view>& parts) {
-    std::string joined;
-    for (std::string_view part : parts) joined += part;
-    return joined;
-  };
   for (int round = 0; round < 300; ++round) {
     std::vector<std::string_view> picked;
     for (int k = std::uniform_int_distribution<int>(0, 50)(random); k > 0;
@@ -446,19 +410,8 @@ TEST(UnEscapeUtf8PieceTest, EveryRouteMatchesTheUnits) {
       picked.push_back(random() % 25 == 0 ? rare[random() % rare.size()]
                                           : tokens[random() % tokens.size()]);
     }
-    std::string d = difference(join(picked));
+    const std::string d = ShrunkDifference(picked, difference);
     if (d.empty()) continue;
-    for (std::size_t k = 0; k < picked.size();) {
-      std::vector<std::string_view> fewer = picked;
-      fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(k));
-      std::string shorter = difference(join(fewer));
-      if (shorter.empty()) {
-        ++k;
-      } else {
-        picked = std::move(fewer);
-        d = std::move(shorter);
-      }
-    }
     ADD_FAILURE() << "round " << round << ", shrunk: " << d;
     break;
   }

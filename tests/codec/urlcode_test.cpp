@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "shrink_tokens.h"
+
 namespace quorvane {
 namespace {
 
@@ -106,11 +108,6 @@ TEST(UrlCodeTest, BlockDecodersMatchTheByteDecoder) {
     const char* name;
   } routes[] = {{UrlDecodeRoute::kSsse3, "kSsse3"},
                 {UrlDecodeRoute::kAvx512, "kAvx512"}};
-  const auto join = [](const std::vector<std::string_view>& parts) {
-    std::string joined;
-    for (std::string_view part : parts) joined += part;
-    return joined;
-  };
   int run = 0;
   for (const auto& r : routes) {
     if (!internal::CanUrlDecodeBy(r.route)) continue;
@@ -136,19 +133,8 @@ TEST(UrlCodeTest, BlockDecodersMatchTheByteDecoder) {
            --k) {
         picked.push_back(tokens[random() % std::size(tokens)]);
       }
-      std::string d = difference(join(picked));
+      const std::string d = ShrunkDifference(picked, difference);
       if (d.empty()) continue;
-      for (std::size_t k = 0; k < picked.size();) {
-        std::vector<std::string_view> fewer = picked;
-        fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(k));
-        std::string shorter = difference(join(fewer));
-        if (shorter.empty()) {
-          ++k;
-        } else {
-          picked = std::move(fewer);
-          d = std::move(shorter);
-        }
-      }
       ADD_FAILURE() << "round " << round << ", shrunk: " << d;
       break;
     }
@@ -175,11 +161,6 @@ TEST(UrlCodeTest, BlockEncoderMatchesTheByteEncoder) {
     const std::size_t n = internal::UrlEncodeIntoBy(route, in, out.data());
     return std::string(out.data(), std::min(n, out.size()));
   };
-  const auto join = [](const std::vector<std::string_view>& parts) {
-    std::string joined;
-    for (std::string_view part : parts) joined += part;
-    return joined;
-  };
   ASSERT_TRUE(internal::CanUrlEncodeBy(UrlEncodeRoute::kBytes));
   if (!internal::CanUrlEncodeBy(UrlEncodeRoute::kBlocks32)) {
     std::printf("no AVX-512 here: the byte encoder alone runs\n");
@@ -204,19 +185,8 @@ TEST(UrlCodeTest, BlockEncoderMatchesTheByteEncoder) {
          --k) {
       picked.push_back(tokens[random() % std::size(tokens)]);
     }
-    std::string d = difference(join(picked));
+    const std::string d = ShrunkDifference(picked, difference);
     if (d.empty()) continue;
-    for (std::size_t k = 0; k < picked.size();) {
-      std::vector<std::string_view> fewer = picked;
-      fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(k));
-      std::string shorter = difference(join(fewer));
-      if (shorter.empty()) {
-        ++k;
-      } else {
-        picked = std::move(fewer);
-        d = std::move(shorter);
-      }
-    }
     ADD_FAILURE() << "round " << round << ", shrunk: " << d;
     break;
   }
