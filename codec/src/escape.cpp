@@ -522,23 +522,9 @@ bool CanUnEscapeBy64() {
 
 // Hex digit values of 64 bytes (0 where a byte is not one) and where they
 // are digits.
-struct HexDigits64 {
-  __m512i value;
-  __mmask64 ok;
-};
-
-QUORVANE_AVX512 inline HexDigits64 ReadHexDigits64(const unsigned char* s) {
-  const __m512i v = _mm512_loadu_si512(s);
-  const __m512i digit = _mm512_sub_epi8(v, _mm512_set1_epi8('0'));
-  const __mmask64 is_digit = _mm512_cmple_epu8_mask(digit, _mm512_set1_epi8(9));
-  const __m512i letter = _mm512_sub_epi8(
-      _mm512_or_si512(v, _mm512_set1_epi8(0x20)), _mm512_set1_epi8('a'));
-  const __mmask64 is_letter =
-      _mm512_cmple_epu8_mask(letter, _mm512_set1_epi8(5));
-  const __m512i value =
-      _mm512_mask_add_epi8(_mm512_maskz_mov_epi8(is_digit, digit), is_letter,
-                           letter, _mm512_set1_epi8(10));
-  return {value, is_digit | is_letter};
+QUORVANE_AVX512 inline internal::HexDigits64 ReadHexDigits64(
+    const unsigned char* s) {
+  return internal::HexDigitsOf64(_mm512_loadu_si512(s));
 }
 
 // Every byte `b`.
@@ -549,7 +535,8 @@ QUORVANE_AVX512 inline __m512i bytes(int b) {
 // The digits `by` places (1 to 4) after those of `digits`; past its end
 // none. (A form the block takes starts before place 58, so its digits end
 // by place 62.)
-QUORVANE_AVX512 inline HexDigits64 MoveBack(const HexDigits64& digits, int by) {
+QUORVANE_AVX512 inline internal::HexDigits64 MoveBack(
+    const internal::HexDigits64& digits, int by) {
   static constexpr auto kFrom = [] {
     std::array<std::array<std::uint8_t, 64>, 5> t{};
     for (unsigned m = 0; m < 5; ++m) {
@@ -617,11 +604,11 @@ QUORVANE_AVX512 std::size_t UnEscapeBlocks64(const unsigned char* s,
     const __mmask64 u =
         _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(s + i + 1), bytes('u'));
     // The digits one to five places on, read once and moved.
-    const HexDigits64 d1 = ReadHexDigits64(s + i + 1);
-    const HexDigits64 d2 = MoveBack(d1, 1);
-    const HexDigits64 d3 = MoveBack(d1, 2);
-    const HexDigits64 d4 = MoveBack(d1, 3);
-    const HexDigits64 d5 = MoveBack(d1, 4);
+    const internal::HexDigits64 d1 = ReadHexDigits64(s + i + 1);
+    const internal::HexDigits64 d2 = MoveBack(d1, 1);
+    const internal::HexDigits64 d3 = MoveBack(d1, 2);
+    const internal::HexDigits64 d4 = MoveBack(d1, 3);
+    const internal::HexDigits64 d5 = MoveBack(d1, 4);
     // A narrow form's byte; a wide one's high and low bytes. Digits are
     // below 16, so the 16-bit shifts keep each in its byte.
     const __m512i nb =

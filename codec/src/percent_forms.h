@@ -18,6 +18,27 @@ namespace quorvane::internal {
   __attribute__((          \
       target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt")))
 
+// Each of 64 bytes read as a hex digit (either case): its value, and a
+// mask of the bytes that are one.
+struct HexDigits64 {
+  __m512i value;
+  __mmask64 ok;
+};
+
+__attribute__((target("avx512f,avx512bw"))) inline HexDigits64 HexDigitsOf64(
+    __m512i v) {
+  const __m512i digit = _mm512_sub_epi8(v, _mm512_set1_epi8('0'));
+  const __mmask64 is_digit = _mm512_cmple_epu8_mask(digit, _mm512_set1_epi8(9));
+  const __m512i letter = _mm512_sub_epi8(
+      _mm512_or_si512(v, _mm512_set1_epi8(0x20)), _mm512_set1_epi8('a'));
+  const __mmask64 is_letter =
+      _mm512_cmple_epu8_mask(letter, _mm512_set1_epi8(5));
+  const __m512i value =
+      _mm512_mask_add_epi8(_mm512_maskz_mov_epi8(is_digit, digit), is_letter,
+                           letter, _mm512_set1_epi8(10));
+  return {value, is_digit | is_letter};
+}
+
 // True where PercentFormBlocks32 can run.
 [[nodiscard]] inline bool CanWritePercentFormBlocks() {
   __builtin_cpu_init();

@@ -184,25 +184,6 @@ __attribute__((target("ssse3"))) std::size_t DecodeBlocks(
 #define QUORVANE_AVX512 \
   __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt")))
 
-// HexNibbles for 64 bytes, the places as a mask.
-struct Nibbles64 {
-  __m512i value;
-  __mmask64 ok;
-};
-
-QUORVANE_AVX512 inline Nibbles64 HexNibbles64(__m512i v) {
-  const __m512i digit = _mm512_sub_epi8(v, _mm512_set1_epi8('0'));
-  const __mmask64 is_digit = _mm512_cmple_epu8_mask(digit, _mm512_set1_epi8(9));
-  const __m512i letter = _mm512_sub_epi8(
-      _mm512_or_si512(v, _mm512_set1_epi8(0x20)), _mm512_set1_epi8('a'));
-  const __mmask64 is_letter =
-      _mm512_cmple_epu8_mask(letter, _mm512_set1_epi8(5));
-  const __m512i value =
-      _mm512_mask_add_epi8(_mm512_maskz_mov_epi8(is_digit, digit), is_letter,
-                           letter, _mm512_set1_epi8(10));
-  return {value, is_digit | is_letter};
-}
-
 // DecodeBlocks sixty-four bytes at a time, the bytes kept gathered by one
 // compress.
 QUORVANE_AVX512 std::size_t DecodeBlocks64(const unsigned char* s,
@@ -221,8 +202,10 @@ QUORVANE_AVX512 std::size_t DecodeBlocks64(const unsigned char* s,
       i += 64;
       continue;
     }
-    const Nibbles64 high = HexNibbles64(_mm512_loadu_si512(s + i + 1));
-    const Nibbles64 low = HexNibbles64(_mm512_loadu_si512(s + i + 2));
+    const internal::HexDigits64 high =
+        internal::HexDigitsOf64(_mm512_loadu_si512(s + i + 1));
+    const internal::HexDigits64 low =
+        internal::HexDigitsOf64(_mm512_loadu_si512(s + i + 2));
     const __mmask64 form = is_percent & high.ok & low.ok;
     const __m512i decoded =
         _mm512_or_si512(_mm512_slli_epi16(high.value, 4), low.value);
