@@ -175,21 +175,17 @@ TEST(EscapeTextTest, EveryRouteMatchesEscapeText) {
     }
     return {};
   };
-  std::mt19937 random(13);
-  for (int round = 0; round < 200; ++round) {
-    std::vector<std::string_view> picked;
-    for (int k = std::uniform_int_distribution<int>(0, 40)(random); k > 0;
-         --k) {
-      // Mostly text as it comes; now and then something that is not UTF-8.
-      const std::size_t common = 15;
-      picked.push_back(tokens[random() % 8 == 0 ? random() % tokens.size()
-                                                : random() % common]);
-    }
-    const std::string d = ShrunkDifference(picked, difference);
-    if (d.empty()) continue;
-    ADD_FAILURE() << "round " << round << ", shrunk: " << d;
-    break;
-  }
+  const std::string d = FirstShrunkDifference(
+      13, 200, 40,
+      [&](std::mt19937& random) {
+        // Mostly text as it comes; now and then something that is not UTF-8.
+        const std::size_t common = 15;
+        return std::string_view(
+            tokens[random() % 8 == 0 ? random() % tokens.size()
+                                     : random() % common]);
+      },
+      difference);
+  EXPECT_TRUE(d.empty()) << d;
   std::printf("routes run: %zu of 2\n", routes.size());
 }
 
@@ -224,18 +220,13 @@ TEST(EscapeTextTest, EscapeAsciiIntoIsEscapeText) {
     }
     return {};
   };
-  std::mt19937 random(17);
-  for (int round = 0; round < 200; ++round) {
-    std::vector<std::string_view> picked;
-    for (int k = std::uniform_int_distribution<int>(0, 40)(random); k > 0;
-         --k) {
-      picked.push_back(tokens[random() % tokens.size()]);
-    }
-    const std::string d = ShrunkDifference(picked, difference);
-    if (d.empty()) continue;
-    ADD_FAILURE() << "round " << round << ", shrunk: " << d;
-    break;
-  }
+  const std::string d = FirstShrunkDifference(
+      17, 200, 40,
+      [&](std::mt19937& random) {
+        return std::string_view(tokens[random() % tokens.size()]);
+      },
+      difference);
+  EXPECT_TRUE(d.empty()) << d;
 }
 
 TEST(UnEscapeTextTest, DecodesTheThreeForms) {
@@ -402,19 +393,15 @@ TEST(UnEscapeUtf8PieceTest, EveryRouteMatchesTheUnits) {
     }
     return {};
   };
-  std::mt19937 random(11);
-  for (int round = 0; round < 300; ++round) {
-    std::vector<std::string_view> picked;
-    for (int k = std::uniform_int_distribution<int>(0, 50)(random); k > 0;
-         --k) {
-      picked.push_back(random() % 25 == 0 ? rare[random() % rare.size()]
-                                          : tokens[random() % tokens.size()]);
-    }
-    const std::string d = ShrunkDifference(picked, difference);
-    if (d.empty()) continue;
-    ADD_FAILURE() << "round " << round << ", shrunk: " << d;
-    break;
-  }
+  const std::string d = FirstShrunkDifference(
+      11, 300, 50,
+      [&](std::mt19937& random) {
+        return std::string_view(random() % 25 == 0
+                                    ? rare[random() % rare.size()]
+                                    : tokens[random() % tokens.size()]);
+      },
+      difference);
+  EXPECT_TRUE(d.empty()) << d;
   std::printf("routes run: %zu of 2\n", routes.size());
 }
 

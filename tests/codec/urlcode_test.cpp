@@ -126,18 +126,13 @@ TEST(UrlCodeTest, BlockDecodersMatchTheByteDecoder) {
       }
       return {};
     };
-    std::mt19937 random(5);
-    for (int round = 0; round < 300; ++round) {
-      std::vector<std::string_view> picked;
-      for (int k = std::uniform_int_distribution<int>(0, 60)(random); k > 0;
-           --k) {
-        picked.push_back(tokens[random() % std::size(tokens)]);
-      }
-      const std::string d = ShrunkDifference(picked, difference);
-      if (d.empty()) continue;
-      ADD_FAILURE() << "round " << round << ", shrunk: " << d;
-      break;
-    }
+    const std::string d = FirstShrunkDifference(
+        5, 300, 60,
+        [&](std::mt19937& random) {
+          return std::string_view(tokens[random() % std::size(tokens)]);
+        },
+        difference);
+    EXPECT_TRUE(d.empty()) << d;
   }
 #ifdef __x86_64__
   EXPECT_GT(run, 0) << "no block decoder ran";
@@ -178,18 +173,13 @@ TEST(UrlCodeTest, BlockEncoderMatchesTheByteEncoder) {
     }
     return {};
   };
-  std::mt19937 random(9);
-  for (int round = 0; round < 200; ++round) {
-    std::vector<std::string_view> picked;
-    for (int k = std::uniform_int_distribution<int>(0, 50)(random); k > 0;
-         --k) {
-      picked.push_back(tokens[random() % std::size(tokens)]);
-    }
-    const std::string d = ShrunkDifference(picked, difference);
-    if (d.empty()) continue;
-    ADD_FAILURE() << "round " << round << ", shrunk: " << d;
-    break;
-  }
+  const std::string d = FirstShrunkDifference(
+      9, 200, 50,
+      [&](std::mt19937& random) {
+        return std::string_view(tokens[random() % std::size(tokens)]);
+      },
+      difference);
+  EXPECT_TRUE(d.empty()) << d;
 }
 
 TEST(UrlCodeTest, Utf8) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +37,29 @@ template <class Difference>
     }
   }
   return found;
+}
+
+// Runs `rounds` random lists of up to `most` tokens, each token picked by
+// `pick(random)` from a generator seeded with `seed`, through `difference`;
+// the first that differs, shrunk, reads "round N, shrunk: ...". Empty when
+// none differs.
+template <class Pick, class Difference>
+[[nodiscard]] std::string FirstShrunkDifference(unsigned seed, int rounds,
+                                                int most, Pick pick,
+                                                Difference difference) {
+  std::mt19937 random(seed);
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<std::string_view> picked;
+    for (int k = std::uniform_int_distribution<int>(0, most)(random); k > 0;
+         --k) {
+      picked.push_back(pick(random));
+    }
+    std::string found = ShrunkDifference(picked, difference);
+    if (!found.empty()) {
+      return "round " + std::to_string(round) + ", shrunk: " + found;
+    }
+  }
+  return {};
 }
 
 }  // namespace quorvane
