@@ -8,6 +8,10 @@
 #include <cstring>
 #include <optional>
 
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
+
 #include "ascii.h"
 #include "codepage_tables.h"
 #include "icu_converter.h"
@@ -364,67 +368,205 @@ template <Lengths kLengths>
 }
 #endif
 
+#ifdef __SSE2__
+// One 64-byte block at b (n >= 80 bytes left) written at q: a block of
+// ASCII copied whole, a plain one (ReadBlock) by PlainChars, any other one
+// character at a time (TableChar), as is a plain one from an entry that
+// asks ICU. Returns the bytes read (the last character may run past the
+// block), or 0 where TableChar gives 0.
+[[gnu::always_inline]] inline std::size_t Sse2Block(const Tables& t,
+                                                    const unsigned char* b,
+                                                    std::size_t n, char*& q) {
+  constexpr std::size_t kBlock = 64;
+  const BlockBits bits = ReadBlock(b);
+  std::size_t pos = 0;  // the block is done up to here
+  std::size_t end = kBlock;
+  bool plain = bits.plain;
+  if (plain) {
+    end = bits.end;
+    if (bits.lead3 == 0) {
+      plain = PlainChars<Lengths::kTwo>(t, b, bits, pos, q);
+    } else if (bits.lead3 == bits.lead) {
+      plain = PlainChars<Lengths::kThree>(t, b, bits, pos, q);
+    } else {
+      plain = PlainChars<Lengths::kMixed>(t, b, bits, pos, q);
+    }
+    end = plain ? end : kBlock;
+  }
+  if (!plain) {
+    for (std::uint64_t m = bits.high >> pos; m != 0;) {
+      const auto run = static_cast<std::size_t>(__builtin_ctzll(m));
+      for (std::size_t k = 0; k < run; k += 16) Copy16(q + k, b + pos + k);
+      q += run;
+      pos += run;
+      const std::size_t used = TableChar(t, b + pos, n - pos, q);
+      if (used == 0) return 0;
+      pos += used;
+      if (pos >= kBlock) break;
+      m = bits.high >> pos;
+    }
+  }
+  if (pos < end) {  // ASCII up to the end
+    for (std::size_t k = 0; pos + k < end; k += 16) {
+      Copy16(q + k, b + pos + k);
+    }
+    q += end - pos;
+    pos = end;
+  }
+  return pos;
+}
+#endif
+
+#ifdef __x86_64__
+#define QUORVANE_AVX512_TABLES \
+  __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi2,popcnt")))
+
+bool CanUtf8ToAnsiBy512() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") &&
+         __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi2") &&
+         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+}
+
+// A mask of v's bytes from `byte` on.
+QUORVANE_AVX512_TABLES inline std::uint64_t AtLeast(__m512i v, int byte) {
+  return _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(byte)));
+}
+
+// The 32 bytes at s, in 16-bit lanes.
+QUORVANE_AVX512_TABLES inline __m512i Widen(const unsigned char* s) {
+  return _mm512_cvtepu8_epi16(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
+}
+
+// One 64-byte block at b written at q with no branch on its characters'
+// lengths:
+// ReadBlock's classes as masks; each byte's value as a one-, two- and
+// three-byte form's start in 16-bit lanes, the one its class names kept;
+// the characters' starts gathered (compress), the leads' entries looked up
+// one by one (a gather instruction measured slower); each entry's one or two
+// bytes laid out two places a character and the places used gathered again.
+// Returns the bytes read, ReadBlock's `end`, or 0 (nothing counted as written)
+// when the block is not plain or an entry asks ICU. Reads 66 bytes from b;
+// writes up to 98 bytes from q, at most 64 past where it reads to.
+QUORVANE_AVX512_TABLES std::size_t Avx512Block(const std::uint16_t* to_bytes,
+                                               const unsigned char* b,
+                                               char*& q) {
+  const __m512i v = _mm512_loadu_si512(b);
+  const std::uint64_t high = _mm512_movepi8_mask(v);
+  if (high == 0) {
+    _mm512_storeu_si512(q, v);
+    q += 64;
+    return 64;
+  }
+  const std::uint64_t lead = AtLeast(v, 0xC0);
+  const std::uint64_t lead3 = AtLeast(v, 0xE0);
+  const std::uint64_t lead4 = AtLeast(v, 0xF0);
+  const std::uint64_t e0 =
+      _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0)));
+  const std::uint64_t below_a0 = high & ~AtLeast(v, 0xA0);  // 0x80-0x9F
+  const std::uint64_t continuation = high & ~lead;
+  if ((lead4 | (e0 << 1 & below_a0)) != 0 ||
+      continuation != (lead << 1 | lead3 << 2)) {
+    return 0;
+  }
+  const std::uint64_t past = (lead & 1ULL << 63) | (lead3 & 1ULL << 62);
+  const std::size_t end =
+      past != 0 ? static_cast<std::size_t>(__builtin_ctzll(past)) : 64;
+  const std::uint64_t within = end == 64 ? ~0ULL : (1ULL << end) - 1;
+  const std::uint64_t starts = ~continuation & within;
+  const std::uint64_t leads = lead & within;
+  const __m512i low5 = _mm512_set1_epi16(0x1F);
+  const __m512i low6 = _mm512_set1_epi16(0x3F);
+  const __m512i low4 = _mm512_set1_epi16(0x0F);
+  const __m512i bswap =
+      _mm512_set4_epi32(0x0E0F0C0D, 0x0A0B0809, 0x06070405, 0x02030001);
+  char* p = q;
+  for (int h = 0; h < 2; ++h) {
+    const auto s = static_cast<std::uint32_t>(starts >> 32 * h);
+    const auto l = static_cast<std::uint32_t>(leads >> 32 * h);
+    if (s == 0) continue;
+    const __m512i x0 = Widen(b + 32 * h);
+    const __m512i y1 = _mm512_and_si512(Widen(b + 32 * h + 1), low6);
+    const __m512i y2 = _mm512_and_si512(Widen(b + 32 * h + 2), low6);
+    const __m512i two =
+        _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(x0, low5), 6), y1);
+    const __m512i three = _mm512_or_si512(
+        _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(x0, low4), 12),
+                        _mm512_slli_epi16(y1, 6)),
+        y2);
+    __m512i c = _mm512_mask_blend_epi16(l, x0, two);
+    c = _mm512_mask_blend_epi16(l & static_cast<std::uint32_t>(lead3 >> 32 * h),
+                                c, three);
+    c = _mm512_maskz_compress_epi16(s, c);
+    const auto count = static_cast<unsigned>(__builtin_popcount(s));
+    // Which of the gathered characters are leads (looked up).
+    const std::uint32_t gathered_leads = _pext_u32(l, s);
+    alignas(64) std::uint16_t units[32];
+    _mm512_store_si512(units, c);
+    for (std::uint32_t m = gathered_leads; m != 0; m &= m - 1) {
+      const int j = __builtin_ctz(m);
+      units[j] = to_bytes[units[j]];
+    }
+    const __m512i e = _mm512_load_si512(units);
+    if (_mm512_mask_cmpeq_epi16_mask(gathered_leads, e,
+                                     _mm512_set1_epi16(-1)) != 0) {
+      return 0;
+    }
+    // An entry above 0xFF is two bytes, the first in its high byte.
+    const std::uint32_t pairs = _mm512_mask_cmpgt_epu16_mask(
+        gathered_leads, e, _mm512_set1_epi16(0xFF));
+    const __m512i w =
+        _mm512_mask_blend_epi16(pairs, e, _mm512_shuffle_epi8(e, bswap));
+    const std::uint64_t used =
+        count == 32 ? ~0U : (std::uint32_t{1} << count) - 1;
+    const std::uint64_t keep = _pdep_u64(used, 0x5555555555555555ULL) |
+                               _pdep_u64(pairs, 0xAAAAAAAAAAAAAAAAULL);
+    _mm512_storeu_si512(p, _mm512_maskz_compress_epi8(keep, w));
+    p += __builtin_popcountll(keep);
+  }
+  q = p;
+  return end;
+}
+#endif
+
 // Utf8ToAnsi through the tables: UnitsToBytes' walk over the characters as
 // they are decoded, the text never written. ASCII is copied, each other
 // character looked up. `out` holds utf8.size() bytes: a character never
 // takes more bytes here than in UTF-8. Returns the bytes written, or
 // nullopt where TableChar gives 0, where the caller converts through the
 // text.
-// With SSE2 the input goes 64 bytes at a time. A block of ASCII is copied
-// whole. In a plain block (ReadBlock) the characters that are not ASCII
-// are taken from the bits of the lead bytes (PlainChars), so mixed text
-// neither waits on each character's length nor mispredicts at each change
-// between ASCII and not. Any other block goes one character at a time
-// (TableChar), as does a plain one from an entry that asks ICU. Writes are
-// not checked one by one: throughout, q - out <= i (a character's bytes
-// never outnumber its UTF-8), and the block loop runs only while 80 bytes
-// are left, which covers its widest read and write.
+// By blocks (Sse2Block, Avx512Block), mixed text neither waits on each
+// character's length nor mispredicts at each change between ASCII and not.
+// Writes are not checked one by one: throughout, q - out <= i (a
+// character's bytes never outnumber its UTF-8), and each block loop runs
+// only while enough is left for its widest read and write (80 bytes; 128
+// for Avx512Block, which reads 66 and writes 98).
 std::optional<std::size_t> Utf8ToTableBytes(const Tables& t,
-                                            std::string_view utf8, char* out) {
+                                            std::string_view utf8, char* out,
+                                            internal::Utf8ToAnsiRoute route) {
   const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
   char* q = out;
   std::size_t i = 0;
+#ifdef __x86_64__
+  if (route == internal::Utf8ToAnsiRoute::kAvx512) {
+    while (n - i >= 128) {
+      std::size_t used = Avx512Block(t.to_bytes.data(), s + i, q);
+      if (used == 0) used = Sse2Block(t, s + i, n - i, q);
+      if (used == 0) return std::nullopt;
+      i += used;
+    }
+  }
+#endif
 #ifdef __SSE2__
-  constexpr std::size_t kBlock = 64;
-  while (n - i >= kBlock + 16) {
-    const unsigned char* const b = s + i;
-    const BlockBits bits = ReadBlock(b);
-    std::size_t pos = 0;  // the block is done up to here
-    std::size_t end = kBlock;
-    bool plain = bits.plain;
-    if (plain) {
-      end = bits.end;
-      if (bits.lead3 == 0) {
-        plain = PlainChars<Lengths::kTwo>(t, b, bits, pos, q);
-      } else if (bits.lead3 == bits.lead) {
-        plain = PlainChars<Lengths::kThree>(t, b, bits, pos, q);
-      } else {
-        plain = PlainChars<Lengths::kMixed>(t, b, bits, pos, q);
-      }
-      end = plain ? end : kBlock;
+  if (route != internal::Utf8ToAnsiRoute::kChars) {
+    while (n - i >= 80) {
+      const std::size_t used = Sse2Block(t, s + i, n - i, q);
+      if (used == 0) return std::nullopt;
+      i += used;
     }
-    if (!plain) {
-      for (std::uint64_t m = bits.high >> pos; m != 0;) {
-        const auto run = static_cast<std::size_t>(__builtin_ctzll(m));
-        for (std::size_t k = 0; k < run; k += 16) Copy16(q + k, b + pos + k);
-        q += run;
-        pos += run;
-        const std::size_t used = TableChar(t, b + pos, n - i - pos, q);
-        if (used == 0) return std::nullopt;
-        pos += used;
-        if (pos >= kBlock) break;
-        m = bits.high >> pos;
-      }
-    }
-    if (pos < end) {  // ASCII up to the end
-      for (std::size_t k = 0; pos + k < end; k += 16) {
-        Copy16(q + k, b + pos + k);
-      }
-      q += end - pos;
-      pos = end;
-    }
-    i += pos;
   }
 #endif
   while (i < n) {
@@ -484,6 +626,38 @@ ByteString Utf8ToAnsi(std::string_view utf8, CodePage cp) {
 
 std::string_view Utf8ToAnsiInto(std::string_view utf8, CodePage cp,
                                 ByteString& buffer) {
+  using enum internal::Utf8ToAnsiRoute;
+  static const internal::Utf8ToAnsiRoute best =
+      internal::CanUtf8ToAnsiBy(kAvx512) ? kAvx512
+      : internal::CanUtf8ToAnsiBy(kSse2) ? kSse2
+                                         : kChars;
+  return internal::Utf8ToAnsiIntoBy(best, utf8, cp, buffer);
+}
+
+bool internal::CanUtf8ToAnsiBy(Utf8ToAnsiRoute route) {
+  switch (route) {
+    case Utf8ToAnsiRoute::kChars:
+      return true;
+    case Utf8ToAnsiRoute::kSse2:
+#ifdef __SSE2__
+      return true;
+#else
+      return false;
+#endif
+    case Utf8ToAnsiRoute::kAvx512:
+#ifdef __x86_64__
+      return CanUtf8ToAnsiBy512();
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+std::string_view internal::Utf8ToAnsiIntoBy(Utf8ToAnsiRoute route,
+                                            std::string_view utf8, CodePage cp,
+                                            ByteString& buffer) {
+  QUORVANE_DCHECK(CanUtf8ToAnsiBy(route));
   if (cp == kUtf8CodePage) {
     buffer = IsWellFormedUtf8(utf8) ? ByteString(utf8)
                                     : Utf16ToUtf8(Utf8ToUtf16(utf8));
@@ -492,7 +666,7 @@ std::string_view Utf8ToAnsiInto(std::string_view utf8, CodePage cp,
   const Tables& t = internal::RequireTables(cp);
   // Grown, never shrunk: a buffer used again is not cleared again.
   if (buffer.size() < utf8.size()) buffer.resize(utf8.size());
-  if (const auto size = Utf8ToTableBytes(t, utf8, buffer.data())) {
+  if (const auto size = Utf8ToTableBytes(t, utf8, buffer.data(), route)) {
     return std::string_view(buffer).substr(0, *size);
   }
   buffer = TextToAnsi(Utf8ToUtf16(utf8), cp);

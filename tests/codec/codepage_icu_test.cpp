@@ -482,40 +482,53 @@ std::string ShrinkBytes(std::string s,
   return s;
 }
 
-// Utf8ToAnsi's block walk (64 bytes at a time; a block that is all two-,
-// all three-byte or mixed forms, or not plain, and forms across a block's
-// end), also as Utf8ToAnsiInto into a buffer used before, against the
-// route it replaces, TextToAnsi(Utf8ToUtf16(...)), and
-// against ICU itself, on random text in every code page. Seeded (the seed
-// is named on failure, QUORVANE_SEED repeats it); a failure shows the
-// shortest input that still fails.
+// Utf8ToAnsi's routes (a character at a time; 64-byte blocks that are all
+// two-, all three-byte or mixed forms, or not plain, and forms across a
+// block's end, by SSE2 and by AVX-512), each as Utf8ToAnsiInto into a
+// buffer used before, against the route they replace,
+// TextToAnsi(Utf8ToUtf16(...)), and against ICU itself, on random text in
+// every code page. Seeded (the seed is named on failure, QUORVANE_SEED
+// repeats it); a failure shows the shortest input that still fails.
 TEST(CodePageIcuTest, Utf8ToAnsiBlocksAsTheUtf16Route) {
+  using enum internal::Utf8ToAnsiRoute;
   const char* env = std::getenv("QUORVANE_SEED");
   const unsigned seed =
       env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : 2512;
-  std::mt19937 rng(seed);
-  for (const Page& page : kPages) {
-    Oracle icu(page);
-    ASSERT_TRUE(icu.ok()) << page.icu_name;
-    // Utf8ToAnsiInto writes into a buffer that held longer bytes before.
-    std::string buffer;
-    const auto fails = [&](std::string_view utf8) {
-      const std::string got = Utf8ToAnsi(utf8, page.cp);
-      const std::u16string text = Utf8ToUtf16(utf8);
-      buffer.resize(std::max(buffer.size(), utf8.size() + 64), 'x');
-      return got != TextToAnsi(text, page.cp) || got != icu.Bytes(text) ||
-             Utf8ToAnsiInto(utf8, page.cp, buffer) != got;
-    };
-    for (int round = 0; round < 1500; ++round) {
-      const std::string utf8 = RandomUtf8(rng);
-      if (!fails(utf8)) continue;
-      const std::string small = ShrinkBytes(utf8, fails);
-      const std::u16string text = Utf8ToUtf16(small);
-      ADD_FAILURE() << "seed " << seed << ": Utf8ToAnsi(" << Hex(small) << ", "
-                    << page.cp << ") = " << Hex(Utf8ToAnsi(small, page.cp))
-                    << ", want " << Hex(icu.Bytes(text)) << " (UTF-16 route "
-                    << Hex(TextToAnsi(text, page.cp)) << ")";
-      break;
+  // This machine must run at least the first two; CI's may lack AVX-512.
+  ASSERT_TRUE(internal::CanUtf8ToAnsiBy(kSse2));
+  for (const auto route : {kChars, kSse2, kAvx512}) {
+    if (!internal::CanUtf8ToAnsiBy(route)) continue;
+    const int r = static_cast<int>(route);
+    std::mt19937 rng(seed);
+    for (const Page& page : kPages) {
+      Oracle icu(page);
+      ASSERT_TRUE(icu.ok()) << page.icu_name;
+      // Utf8ToAnsiIntoBy writes into a buffer that held longer bytes before.
+      std::string buffer;
+      const auto by_route = [&](std::string_view utf8) {
+        buffer.resize(std::max(buffer.size(), utf8.size() + 64), 'x');
+        return std::string(internal::Utf8ToAnsiIntoBy(
+            route, utf8, page.cp, buffer));
+      };
+      const auto fails = [&](std::string_view utf8) {
+        const std::string got = by_route(utf8);
+        const std::u16string text = Utf8ToUtf16(utf8);
+        return got != TextToAnsi(text, page.cp) || got != icu.Bytes(text) ||
+               Utf8ToAnsi(utf8, page.cp) != got;
+      };
+      for (int round = 0; round < 1500; ++round) {
+        const std::string utf8 = RandomUtf8(rng);
+        if (!fails(utf8)) continue;
+        const std::string small = ShrinkBytes(utf8, fails);
+        const std::u16string text = Utf8ToUtf16(small);
+        ADD_FAILURE() << "seed " << seed << ": " << Hex(small) << " in "
+                      << page.cp << " by route " << r << " is "
+                      << Hex(by_route(small)) << ", by Utf8ToAnsi "
+                      << Hex(Utf8ToAnsi(small, page.cp)) << ", want "
+                      << Hex(icu.Bytes(text)) << " (UTF-16 route "
+                      << Hex(TextToAnsi(text, page.cp)) << ")";
+        break;
+      }
     }
   }
 }

@@ -71,8 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const auto units = fuzz::Units(data + 1, size - 1);
   CheckAnsiToText(bytes, cp);
   CheckBytesRoundTrip(Text(units.view()), cp);
-  Check(Utf8ToAnsi(bytes, cp) == TextToAnsi(Utf8ToUtf16(bytes), cp),
+  const ByteString want = TextToAnsi(Utf8ToUtf16(bytes), cp);
+  Check(Utf8ToAnsi(bytes, cp) == want,
         "Utf8ToAnsi(b) == TextToAnsi(Utf8ToUtf16(b))");
+  using enum internal::Utf8ToAnsiRoute;
+  for (const auto route : {kChars, kSse2, kAvx512}) {
+    if (!internal::CanUtf8ToAnsiBy(route)) continue;
+    ByteString buffer;
+    Check(internal::Utf8ToAnsiIntoBy(route, bytes, cp, buffer) == want,
+          "every route of Utf8ToAnsi == TextToAnsi(Utf8ToUtf16(b))");
+  }
   std::string shown = "kept";
   AppendAnsiAsUtf8(bytes, cp, shown);
   Check(shown == "kept" + Utf16ToUtf8(AnsiToText(bytes, cp)),

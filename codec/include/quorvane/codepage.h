@@ -82,6 +82,26 @@ void AppendAnsiAsUtf8(std::string_view bytes, CodePage cp, ByteString& out);
 // std::invalid_argument for an unsupported code page.
 [[nodiscard]] std::size_t AnsiWholePrefix(std::string_view bytes, CodePage cp);
 
+namespace internal {
+
+// The ways Utf8ToAnsiInto reads UTF-8 into a table code page, the fastest
+// the processor can run picked once: a character at a time (anywhere);
+// 64-byte blocks classed by SSE2 lanes and their characters looked up one
+// by one (any x86-64); 64-byte blocks whose characters are all decoded,
+// looked up (a gather) and written at once (AVX-512 with BW and VBMI2).
+// All give the same bytes; tests compare each with the UTF-16 route.
+enum class Utf8ToAnsiRoute { kChars, kSse2, kAvx512 };
+
+// True where this processor can run `route`.
+[[nodiscard]] bool CanUtf8ToAnsiBy(Utf8ToAnsiRoute route);
+
+// Utf8ToAnsiInto by `route`, which must be one CanUtf8ToAnsiBy allows.
+[[nodiscard]] std::string_view Utf8ToAnsiIntoBy(Utf8ToAnsiRoute route,
+                                                std::string_view utf8,
+                                                CodePage cp,
+                                                ByteString& buffer);
+
+}  // namespace internal
 }  // namespace quorvane
 
 #endif
