@@ -12,6 +12,7 @@
 #include <immintrin.h>
 #endif
 
+#include "quorvane/check.h"
 #include "quorvane/utf8.h"
 
 namespace quorvane {
@@ -104,18 +105,77 @@ __attribute__((target("ssse3"))) void EncodeLinesSsse3(const std::uint8_t*& s,
   }
 }
 
-const bool kHaveSsse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+// Whole lines, a line at a time with AVX-512 VBMI (the shuffle, multishift
+// and alphabet look-up of Mula and Lemire): the line's first 48 bytes make
+// 64 characters in one register, its last 9 bytes 12 characters in another,
+// where the CR LF is put in before it is stored. The loads and stores are
+// masked to the line, so nothing past it is read or written.
+#define QUORVANE_AVX512_VBMI \
+  __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// Sixteen groups' characters: each lane's bytes picked, the 6-bit values
+// shifted out, each looked up in the alphabet.
+QUORVANE_AVX512_VBMI inline __m512i EncodeGroups16(__m512i in, __m512i shuffle,
+                                                   __m512i shifts,
+                                                   __m512i alphabet) {
+  // (Masked with every lane: GCC 12 warns of the unmasked forms' undefined
+  // source.)
+  constexpr __mmask64 kAll = ~__mmask64{0};
+  return _mm512_maskz_permutexvar_epi8(
+      kAll,
+      _mm512_maskz_multishift_epi64_epi8(
+          kAll, shifts, _mm512_maskz_permutexvar_epi8(kAll, shuffle, in)),
+      alphabet);
+}
+
+QUORVANE_AVX512_VBMI void EncodeLinesAvx512(const std::uint8_t*& s,
+                                            const std::uint8_t* end,
+                                            char*& out) {
+  // Each 32-bit lane takes one group's bytes as 1, 0, 2, 1.
+  const __m512i shuffle = _mm512_setr_epi32(
+      0x01020001, 0x04050304, 0x07080607, 0x0a0b090a, 0x0d0e0c0d, 0x10110f10,
+      0x13141213, 0x16171516, 0x191a1819, 0x1c1d1b1c, 0x1f201e1f, 0x22232122,
+      0x25262425, 0x28292728, 0x2b2c2a2b, 0x2e2f2d2e);
+  // The bit offsets of the four 6-bit values within each lane.
+  const __m512i shifts = _mm512_set1_epi64(0x3036242a1016040a);
+  const __m512i alphabet = _mm512_loadu_si512(kAlphabet);
+  const __m512i crlf = _mm512_set1_epi16(0x0A0D);
+  constexpr std::size_t kLineChars = kGroupsPerLine * 4 + 2;
+  for (; end - s >= static_cast<std::ptrdiff_t>(kLineBytes);
+       s += kLineBytes, out += kLineChars) {
+    const __m512i head = EncodeGroups16(
+        _mm512_maskz_loadu_epi8(0xFFFFFFFFFFFF, s), shuffle, shifts, alphabet);
+    const __m512i tail = _mm512_mask_mov_epi8(
+        EncodeGroups16(_mm512_maskz_loadu_epi8(0x1FF, s + 48), shuffle, shifts,
+                       alphabet),
+        0x3000, crlf);
+    _mm512_storeu_si512(out, head);
+    _mm512_mask_storeu_epi8(out + 64, 0x3FFF, tail);
+  }
+}
+
+bool CanEncodeByAvx512() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") &&
+         __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi");
+}
 #endif
 
+using internal::Base64EncodeRoute;
+
 // Writes the encoding of `in` to `out`, which holds EncodedSize(in.size())
-// units; CharT is char for bytes or char16_t for text.
+// units; CharT is char for bytes or char16_t for text. Whole lines of bytes
+// go by `route`.
 template <typename CharT>
-void EncodeInto(std::string_view in, CharT* out) {
+void EncodeInto(std::string_view in, CharT* out,
+                Base64EncodeRoute route = Base64EncodeRoute::kGroups) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(in.data());
   const auto* const end = s + in.size();
 #ifdef __x86_64__
   if constexpr (std::is_same_v<CharT, char>) {
-    if (kHaveSsse3) EncodeLinesSsse3(s, end, out);
+    if (route == Base64EncodeRoute::kAvx512) EncodeLinesAvx512(s, end, out);
+    if (route == Base64EncodeRoute::kSsse3) EncodeLinesSsse3(s, end, out);
   }
 #endif
   for (; end - s >= static_cast<std::ptrdiff_t>(kLineBytes); s += kLineBytes) {
@@ -140,6 +200,16 @@ void EncodeInto(std::string_view in, CharT* out) {
   }
 }
 
+// The fastest route this processor runs.
+Base64EncodeRoute BestRoute() {
+  using enum Base64EncodeRoute;
+  static const Base64EncodeRoute best =
+      internal::CanBase64EncodeBy(kAvx512)  ? kAvx512
+      : internal::CanBase64EncodeBy(kSsse3) ? kSsse3
+                                            : kGroups;
+  return best;
+}
+
 // The bytes a group of values can yield. "=" takes part with the value 64,
 // which overlaps the neighbouring value's bits, hence + rather than |.
 char First(const unsigned* x) {
@@ -157,8 +227,31 @@ constexpr std::size_t kPieceUnits = 32 * 1024;
 }  // namespace
 
 std::string Base64Encode(std::string_view bytes) {
+  return internal::Base64EncodeBy(BestRoute(), bytes);
+}
+
+bool internal::CanBase64EncodeBy(Base64EncodeRoute route) {
+#ifdef __x86_64__
+  switch (route) {
+    case Base64EncodeRoute::kGroups:
+      return true;
+    case Base64EncodeRoute::kSsse3:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("ssse3");
+    case Base64EncodeRoute::kAvx512:
+      return CanEncodeByAvx512();
+  }
+  return false;
+#else
+  return route == Base64EncodeRoute::kGroups;
+#endif
+}
+
+std::string internal::Base64EncodeBy(Base64EncodeRoute route,
+                                     std::string_view bytes) {
+  QUORVANE_DCHECK(CanBase64EncodeBy(route));
   std::string out(EncodedSize(bytes.size()), '\0');
-  EncodeInto(bytes, out.data());
+  EncodeInto(bytes, out.data(), route);
   return out;
 }
 
@@ -180,13 +273,13 @@ void Base64Encoder::Feed(std::string_view bytes, std::string& out) {
     if (pending_.size() < kLineBytes) return;
     const std::size_t at = out.size();
     out.resize(at + EncodedSize(kLineBytes));
-    EncodeInto(pending_, out.data() + at);
+    EncodeInto(pending_, out.data() + at, BestRoute());
     pending_.clear();
   }
   const std::size_t whole = bytes.size() / kLineBytes * kLineBytes;
   const std::size_t at = out.size();
   out.resize(at + EncodedSize(whole));
-  EncodeInto(bytes.substr(0, whole), out.data() + at);
+  EncodeInto(bytes.substr(0, whole), out.data() + at, BestRoute());
   pending_.assign(bytes.substr(whole));
 }
 

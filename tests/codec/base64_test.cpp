@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,36 @@ TEST(Base64EncodeTest, BreaksLinesAfter76Characters) {
     joined += Base64Encode(bytes.substr(i, 3));
   }
   EXPECT_EQ(WithoutLineBreaks(Base64Encode(bytes)), joined);
+}
+
+// Each route the processor has against the group-at-a-time one, on random
+// bytes of every length up to three lines and a half (whole lines, a line
+// cut anywhere, the padded last groups), each read from every offset in a
+// buffer with bytes on both sides. Seeded; a failure names the length,
+// offset and route.
+TEST(Base64EncodeTest, EveryRouteMatchesTheGroups) {
+  using enum internal::Base64EncodeRoute;
+  ASSERT_TRUE(internal::CanBase64EncodeBy(kSsse3));
+  std::mt19937 rng(76);
+  std::string buffer(256, '\0');
+  for (char& c : buffer) c = static_cast<char>(rng());
+  for (const auto route : {kSsse3, kAvx512}) {
+    if (!internal::CanBase64EncodeBy(route)) continue;
+    int failures = 0;
+    for (std::size_t n = 0; n <= 200 && failures < 3; ++n) {
+      for (std::size_t at = 0; at + n <= buffer.size() && at < 48; ++at) {
+        const std::string_view bytes = std::string_view(buffer).substr(at, n);
+        const std::string want = internal::Base64EncodeBy(kGroups, bytes);
+        if (internal::Base64EncodeBy(route, bytes) == want) continue;
+        ADD_FAILURE() << "route " << static_cast<int>(route) << ", " << n
+                      << " bytes at " << at << ": "
+                      << Show(internal::Base64EncodeBy(route, bytes))
+                      << ", want " << Show(want);
+        ++failures;
+        break;
+      }
+    }
+  }
 }
 
 TEST(Base64DecodeTest, ReadsItsOwnOutputHoweverWrapped) {

@@ -91,6 +91,22 @@ class Base64TextEncoder {
   Base64Encoder bytes_;
 };
 
+namespace internal {
+
+// The ways Base64Encode encodes whole lines, the fastest the processor can
+// run picked once: a group of three bytes at a time from a table
+// (anywhere), twelve bytes at a time (SSSE3), a line at a time (AVX-512
+// VBMI). All give the same characters; tests compare each with the first.
+enum class Base64EncodeRoute { kGroups, kSsse3, kAvx512 };
+
+// True where this processor can run `route`.
+[[nodiscard]] bool CanBase64EncodeBy(Base64EncodeRoute route);
+
+// Base64Encode by `route`, which must be one CanBase64EncodeBy allows.
+[[nodiscard]] std::string Base64EncodeBy(Base64EncodeRoute route,
+                                         std::string_view bytes);
+
+}  // namespace internal
 }  // namespace quorvane
 
 #endif
