@@ -482,11 +482,15 @@ QUORVANE_AVX512_TABLES std::size_t Avx512Block(const std::uint16_t* to_bytes,
   const __m512i low4 = _mm512_set1_epi16(0x0F);
   const __m512i bswap =
       _mm512_set4_epi32(0x0E0F0C0D, 0x0A0B0809, 0x06070405, 0x02030001);
-  char* p = q;
+  // Both halves' characters are decoded and stored before either's entries
+  // are looked up, and both looked up before either is loaded back, so the
+  // wait for the loads' stores to land is paid once a block.
+  alignas(64) std::uint16_t units[2][32];
+  std::uint32_t looked_up[2];
+  unsigned count[2];
   for (int h = 0; h < 2; ++h) {
     const auto s = static_cast<std::uint32_t>(starts >> 32 * h);
     const auto l = static_cast<std::uint32_t>(leads >> 32 * h);
-    if (s == 0) continue;
     const __m512i x0 = Widen(b + 32 * h);
     const __m512i y1 = _mm512_and_si512(Widen(b + 32 * h + 1), low6);
     const __m512i y2 = _mm512_and_si512(Widen(b + 32 * h + 2), low6);
@@ -499,28 +503,31 @@ QUORVANE_AVX512_TABLES std::size_t Avx512Block(const std::uint16_t* to_bytes,
     __m512i c = _mm512_mask_blend_epi16(l, x0, two);
     c = _mm512_mask_blend_epi16(l & static_cast<std::uint32_t>(lead3 >> 32 * h),
                                 c, three);
-    c = _mm512_maskz_compress_epi16(s, c);
-    const auto count = static_cast<unsigned>(__builtin_popcount(s));
+    _mm512_store_si512(units[h], _mm512_maskz_compress_epi16(s, c));
+    count[h] = static_cast<unsigned>(__builtin_popcount(s));
     // Which of the gathered characters are leads (looked up).
-    const std::uint32_t gathered_leads = _pext_u32(l, s);
-    alignas(64) std::uint16_t units[32];
-    _mm512_store_si512(units, c);
-    for (std::uint32_t m = gathered_leads; m != 0; m &= m - 1) {
+    looked_up[h] = _pext_u32(l, s);
+  }
+  for (int h = 0; h < 2; ++h) {
+    for (std::uint32_t m = looked_up[h]; m != 0; m &= m - 1) {
       const int j = __builtin_ctz(m);
-      units[j] = to_bytes[units[j]];
+      units[h][j] = to_bytes[units[h][j]];
     }
-    const __m512i e = _mm512_load_si512(units);
-    if (_mm512_mask_cmpeq_epi16_mask(gathered_leads, e,
-                                     _mm512_set1_epi16(-1)) != 0) {
+  }
+  char* p = q;
+  for (int h = 0; h < 2; ++h) {
+    const __m512i e = _mm512_load_si512(units[h]);
+    if (_mm512_mask_cmpeq_epi16_mask(looked_up[h], e, _mm512_set1_epi16(-1)) !=
+        0) {
       return 0;
     }
     // An entry above 0xFF is two bytes, the first in its high byte.
-    const std::uint32_t pairs = _mm512_mask_cmpgt_epu16_mask(
-        gathered_leads, e, _mm512_set1_epi16(0xFF));
+    const std::uint32_t pairs =
+        _mm512_mask_cmpgt_epu16_mask(looked_up[h], e, _mm512_set1_epi16(0xFF));
     const __m512i w =
         _mm512_mask_blend_epi16(pairs, e, _mm512_shuffle_epi8(e, bswap));
     const std::uint64_t used =
-        count == 32 ? ~0U : (std::uint32_t{1} << count) - 1;
+        count[h] == 32 ? ~0U : (std::uint32_t{1} << count[h]) - 1;
     const std::uint64_t keep = _pdep_u64(used, 0x5555555555555555ULL) |
                                _pdep_u64(pairs, 0xAAAAAAAAAAAAAAAAULL);
     _mm512_storeu_si512(p, _mm512_maskz_compress_epi8(keep, w));
