@@ -440,26 +440,31 @@ QUORVANE_AVX512_TABLES inline __m512i Widen(const unsigned char* s) {
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
 }
 
-// One 64-byte block at b written at q with no branch on its characters'
-// lengths:
-// ReadBlock's classes as masks; each byte's value as a one-, two- and
-// three-byte form's start in 16-bit lanes, the one its class names kept;
-// the characters' starts gathered (compress), the leads' entries looked up
-// one by one (a gather instruction measured slower); each entry's one or two
-// bytes laid out two places a character and the places used gathered again.
-// Returns the bytes read, ReadBlock's `end`, or 0 (nothing counted as written)
-// when the block is not plain or an entry asks ICU. Reads 66 bytes from b;
-// writes up to 98 bytes from q, at most 64 past where it reads to.
-QUORVANE_AVX512_TABLES std::size_t Avx512Block(const std::uint16_t* to_bytes,
-                                               const unsigned char* b,
-                                               char*& q) {
+// A plain 64-byte block's characters, decoded with no branch on their
+// lengths and looked up, ready to be written (Avx512Write): ReadBlock's
+// classes as masks; each byte's value as a one-, two- and three-byte form's
+// start in 16-bit lanes, the one its class names kept; the characters'
+// starts gathered (compress) into `units`, a half of the block in each row,
+// and the leads' entries looked up in place one by one (a gather
+// instruction measured slower). A block of ASCII is only noted.
+struct Avx512Decoded {
+  alignas(64) std::uint16_t units[2][32];
+  std::uint32_t looked_up[2];  // which units are entries
+  unsigned count[2];           // units in each row
+  const unsigned char* ascii;  // the block, when it is all ASCII
+  std::size_t end;             // the bytes it reads: ReadBlock's `end`
+};
+
+// Decodes the block at b (66 bytes readable) into d; false when it is not
+// plain.
+QUORVANE_AVX512_TABLES bool Avx512Decode(const std::uint16_t* to_bytes,
+                                         const unsigned char* b,
+                                         Avx512Decoded& d) {
   const __m512i v = _mm512_loadu_si512(b);
   const std::uint64_t high = _mm512_movepi8_mask(v);
-  if (high == 0) {
-    _mm512_storeu_si512(q, v);
-    q += 64;
-    return 64;
-  }
+  d.ascii = high == 0 ? b : nullptr;
+  d.end = 64;
+  if (high == 0) return true;
   const std::uint64_t lead = AtLeast(v, 0xC0);
   const std::uint64_t lead3 = AtLeast(v, 0xE0);
   const std::uint64_t lead4 = AtLeast(v, 0xF0);
@@ -469,25 +474,16 @@ QUORVANE_AVX512_TABLES std::size_t Avx512Block(const std::uint16_t* to_bytes,
   const std::uint64_t continuation = high & ~lead;
   if ((lead4 | (e0 << 1 & below_a0)) != 0 ||
       continuation != (lead << 1 | lead3 << 2)) {
-    return 0;
+    return false;
   }
   const std::uint64_t past = (lead & 1ULL << 63) | (lead3 & 1ULL << 62);
-  const std::size_t end =
-      past != 0 ? static_cast<std::size_t>(__builtin_ctzll(past)) : 64;
-  const std::uint64_t within = end == 64 ? ~0ULL : (1ULL << end) - 1;
+  if (past != 0) d.end = static_cast<std::size_t>(__builtin_ctzll(past));
+  const std::uint64_t within = d.end == 64 ? ~0ULL : (1ULL << d.end) - 1;
   const std::uint64_t starts = ~continuation & within;
   const std::uint64_t leads = lead & within;
   const __m512i low5 = _mm512_set1_epi16(0x1F);
   const __m512i low6 = _mm512_set1_epi16(0x3F);
   const __m512i low4 = _mm512_set1_epi16(0x0F);
-  const __m512i bswap =
-      _mm512_set4_epi32(0x0E0F0C0D, 0x0A0B0809, 0x06070405, 0x02030001);
-  // Both halves' characters are decoded and stored before either's entries
-  // are looked up, and both looked up before either is loaded back, so the
-  // wait for the loads' stores to land is paid once a block.
-  alignas(64) std::uint16_t units[2][32];
-  std::uint32_t looked_up[2];
-  unsigned count[2];
   for (int h = 0; h < 2; ++h) {
     const auto s = static_cast<std::uint32_t>(starts >> 32 * h);
     const auto l = static_cast<std::uint32_t>(leads >> 32 * h);
@@ -503,38 +499,77 @@ QUORVANE_AVX512_TABLES std::size_t Avx512Block(const std::uint16_t* to_bytes,
     __m512i c = _mm512_mask_blend_epi16(l, x0, two);
     c = _mm512_mask_blend_epi16(l & static_cast<std::uint32_t>(lead3 >> 32 * h),
                                 c, three);
-    _mm512_store_si512(units[h], _mm512_maskz_compress_epi16(s, c));
-    count[h] = static_cast<unsigned>(__builtin_popcount(s));
-    // Which of the gathered characters are leads (looked up).
-    looked_up[h] = _pext_u32(l, s);
+    _mm512_store_si512(d.units[h], _mm512_maskz_compress_epi16(s, c));
+    d.count[h] = static_cast<unsigned>(__builtin_popcount(s));
+    d.looked_up[h] = _pext_u32(l, s);
   }
   for (int h = 0; h < 2; ++h) {
-    for (std::uint32_t m = looked_up[h]; m != 0; m &= m - 1) {
+    for (std::uint32_t m = d.looked_up[h]; m != 0; m &= m - 1) {
       const int j = __builtin_ctz(m);
-      units[h][j] = to_bytes[units[h][j]];
+      d.units[h][j] = to_bytes[d.units[h][j]];
     }
   }
+  return true;
+}
+
+// Writes a decoded block at q: each entry's one or two bytes laid out two
+// places a character and the places used gathered (compress). False, with
+// nothing counted as written, when an entry asks ICU. Writes up to 98
+// bytes from q, at most 64 past the block's bytes.
+QUORVANE_AVX512_TABLES bool Avx512Write(const Avx512Decoded& d, char*& q) {
+  if (d.ascii) {
+    _mm512_storeu_si512(q, _mm512_loadu_si512(d.ascii));
+    q += 64;
+    return true;
+  }
+  const __m512i bswap =
+      _mm512_set4_epi32(0x0E0F0C0D, 0x0A0B0809, 0x06070405, 0x02030001);
   char* p = q;
   for (int h = 0; h < 2; ++h) {
-    const __m512i e = _mm512_load_si512(units[h]);
-    if (_mm512_mask_cmpeq_epi16_mask(looked_up[h], e, _mm512_set1_epi16(-1)) !=
-        0) {
-      return 0;
+    const __m512i e = _mm512_load_si512(d.units[h]);
+    if (_mm512_mask_cmpeq_epi16_mask(d.looked_up[h], e,
+                                     _mm512_set1_epi16(-1)) != 0) {
+      return false;
     }
     // An entry above 0xFF is two bytes, the first in its high byte.
-    const std::uint32_t pairs =
-        _mm512_mask_cmpgt_epu16_mask(looked_up[h], e, _mm512_set1_epi16(0xFF));
+    const std::uint32_t pairs = _mm512_mask_cmpgt_epu16_mask(
+        d.looked_up[h], e, _mm512_set1_epi16(0xFF));
     const __m512i w =
         _mm512_mask_blend_epi16(pairs, e, _mm512_shuffle_epi8(e, bswap));
     const std::uint64_t used =
-        count[h] == 32 ? ~0U : (std::uint32_t{1} << count[h]) - 1;
+        d.count[h] == 32 ? ~0U : (std::uint32_t{1} << d.count[h]) - 1;
     const std::uint64_t keep = _pdep_u64(used, 0x5555555555555555ULL) |
                                _pdep_u64(pairs, 0xAAAAAAAAAAAAAAAAULL);
     _mm512_storeu_si512(p, _mm512_maskz_compress_epi8(keep, w));
     p += __builtin_popcountll(keep);
   }
   q = p;
-  return end;
+  return true;
+}
+
+// Plain blocks from s + i while 128 bytes are left after the block, in a
+// pipeline: each block is decoded before the one before it is written, as
+// the write loads back the entries just stored one by one, which waits for
+// those stores to land; by then they have. Returns at the first block that
+// is not plain or has an entry that asks ICU, with i and q at its start.
+QUORVANE_AVX512_TABLES void Avx512Blocks(const std::uint16_t* to_bytes,
+                                         const unsigned char* s, std::size_t n,
+                                         std::size_t& i, char*& q) {
+  Avx512Decoded d[2];
+  int next = 0;
+  bool pending = false;  // d[next ^ 1] is decoded, not yet written
+  while (true) {
+    const std::size_t at = i + (pending ? d[next ^ 1].end : 0);
+    const bool decoded =
+        n - at >= 128 && Avx512Decode(to_bytes, s + at, d[next]);
+    if (pending) {
+      if (!Avx512Write(d[next ^ 1], q)) return;
+      i = at;
+    }
+    if (!decoded) return;
+    pending = true;
+    next ^= 1;
+  }
 }
 #endif
 
@@ -544,12 +579,12 @@ QUORVANE_AVX512_TABLES std::size_t Avx512Block(const std::uint16_t* to_bytes,
 // takes more bytes here than in UTF-8. Returns the bytes written, or
 // nullopt where TableChar gives 0, where the caller converts through the
 // text.
-// By blocks (Sse2Block, Avx512Block), mixed text neither waits on each
+// By blocks (Sse2Block, Avx512Blocks), mixed text neither waits on each
 // character's length nor mispredicts at each change between ASCII and not.
 // Writes are not checked one by one: throughout, q - out <= i (a
 // character's bytes never outnumber its UTF-8), and each block loop runs
 // only while enough is left for its widest read and write (80 bytes; 128
-// for Avx512Block, which reads 66 and writes 98).
+// for Avx512Blocks, which reads 66 bytes from a block and writes 98).
 std::optional<std::size_t> Utf8ToTableBytes(const Tables& t,
                                             std::string_view utf8, char* out,
                                             internal::Utf8ToAnsiRoute route) {
@@ -560,8 +595,10 @@ std::optional<std::size_t> Utf8ToTableBytes(const Tables& t,
 #ifdef __x86_64__
   if (route == internal::Utf8ToAnsiRoute::kAvx512) {
     while (n - i >= 128) {
-      std::size_t used = Avx512Block(t.to_bytes.data(), s + i, q);
-      if (used == 0) used = Sse2Block(t, s + i, n - i, q);
+      Avx512Blocks(t.to_bytes.data(), s, n, i, q);
+      if (n - i < 128) break;
+      // A block that is not plain, or asks ICU.
+      const std::size_t used = Sse2Block(t, s + i, n - i, q);
       if (used == 0) return std::nullopt;
       i += used;
     }
