@@ -135,8 +135,8 @@ class TextControl : public QObject {
   // input method's cursor in it.
   [[nodiscard]] const QString& preedit() const { return preedit_; }
   [[nodiscard]] qsizetype preeditCursor() const { return preedit_cursor_; }
-  // How the pre-edit is drawn, positions counted from its start: the
-  // formats the input method asks for, or an underline when it asks none.
+  // The formats the input method asks for the pre-edit, positions counted
+  // from its start; laid out with it, as the stock boxes lay them out.
   [[nodiscard]] const QList<QTextLayout::FormatRange>& preeditFormats() const {
     return preedit_formats_;
   }

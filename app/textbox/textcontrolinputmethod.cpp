@@ -55,12 +55,6 @@ void TextControl::inputMethodEvent(QInputMethodEvent* event) {
       }
     }
   }
-  if (!preedit_.isEmpty() && preedit_formats_.isEmpty()) {
-    // Composed text must not pass for committed text.
-    QTextCharFormat underline;
-    underline.setFontUnderline(true);
-    preedit_formats_.append({0, static_cast<int>(preedit_.size()), underline});
-  }
   view_->preeditChanged();
 }
 

@@ -300,6 +300,16 @@ void TextView::paintEvent(QPaintEvent* event) {
     const qsizetype end = shapeEnd(index);
     const QPointF origin = lineOrigin(index);
     QList<QTextLayout::FormatRange> ranges;
+    if (index == preedit_index_ && control_->preeditFormats().isEmpty()) {
+      // Composed text must not pass for committed text. Drawn over the
+      // line, not laid out with it: a format splits the shaping at the
+      // pre-edit's ends, so it would measure apart from the stock boxes'.
+      QTextLayout::FormatRange underline;
+      underline.start = static_cast<int>(control_->cursor() - start);
+      underline.length = static_cast<int>(control_->preedit().size());
+      underline.format.setFontUnderline(true);
+      ranges.append(underline);
+    }
     if (sel_start < end && sel_end > start) {
       selected.start = static_cast<int>(std::max(sel_start, start) - start);
       selected.length =

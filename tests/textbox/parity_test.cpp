@@ -474,6 +474,9 @@ struct Context {
   bool pasted_at_start;
   // An undo or redo came after the last double- or triple-click.
   bool undone_after_clicks;
+  // Before the action the stock memo hid rows above while leaving a row
+  // empty below (StockMemo::emptyBelowWhileScrolled).
+  bool stock_stayed_scrolled;
   const BoxState& ours;   // after the action
   const BoxState& stock;  // after the action
 };
@@ -643,6 +646,15 @@ constexpr Known kKnown[] = {
      [](const Context& c) {
        return c.kind != Kind::Edit && c.undone_after_clicks &&
               c.action.op == Op::ShiftClick;
+     }},
+    // The stock memo keeps its scroll when an edit takes rows from a
+    // paragraph but leaves as many paragraphs: its first rows stay hidden
+    // above an empty part of the box, so its rows are not ours.
+    {"the stock memo stays scrolled above empty rows",
+     [](const Context& c) {
+       return c.stock_stayed_scrolled &&
+              (IsPress(c.action) || c.action.op == Op::DoubleClick ||
+               c.action.op == Op::TripleClick);
      }},
     {"an empty paste keeps the selection",
      [](const Context& c) {
@@ -960,6 +972,9 @@ Outcome Runner::replay(const Session& session) {
     }
     const bool ended_before = ended_at_wrap;
     if (PressesMouse(action.op)) waitForDoubleClick();
+    const auto* stock_memo = dynamic_cast<const StockMemo*>(stock.get());
+    const bool stock_stayed_scrolled =
+        stock_memo != nullptr && stock_memo->emptyBelowWhileScrolled();
     outcome.our_clipboard.clear();
     outcome.stock_clipboard.clear();
     apply(action, our_side, &outcome.our_clipboard);
@@ -993,6 +1008,7 @@ Outcome Runner::replay(const Session& session) {
         ended_before,
         pasted_at_start,
         undone_after_clicks,
+        stock_stayed_scrolled,
         outcome.ours,
         outcome.stock};
     for (const Known& known : kKnown) {

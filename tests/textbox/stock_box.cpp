@@ -70,7 +70,9 @@ QPoint StockMemo::rowPoint(int row, int x) const {
     for (int i = 0; i < layout->lineCount(); ++i) {
       const QTextLine line = layout->lineAt(i);
       const qreal top = box.top() + line.y();
-      if (top < 0) continue;  // scrolled above
+      // Scrolled above: the stock memo scrolls by fractions of a pixel as
+      // its rows' heights change, so a row cut less than half is shown.
+      if (top + line.height() / 2 < 0) continue;
       height = line.height();
       left = box.left() + line.x();
       below = top + height;
@@ -80,6 +82,19 @@ QPoint StockMemo::rowPoint(int row, int x) const {
     }
   }
   return QPointF(left + x, below + (row - seen + 0.5) * height).toPoint();
+}
+
+bool StockMemo::emptyBelowWhileScrolled() const {
+  const QPointF offset = contentOffset();
+  if (firstVisibleBlock().blockNumber() == 0 && offset.y() >= 0) return false;
+  const QTextBlock last = document()->lastBlock();
+  const QTextLayout* layout = last.layout();
+  if (layout->lineCount() == 0) return false;
+  const QTextLine row = layout->lineAt(layout->lineCount() - 1);
+  const qreal bottom = blockBoundingGeometry(last).translated(offset).top() +
+                       row.y() + row.height();
+  return viewport()->height() - bottom >=
+         row.height() + document()->documentMargin();
 }
 
 int StockMemo::rowsShown() const {

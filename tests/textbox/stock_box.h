@@ -40,6 +40,10 @@ class StockMemo : public QPlainTextEdit {
   [[nodiscard]] QPoint rowPoint(int row, int x) const;
   // The rows shown whole.
   [[nodiscard]] int rowsShown() const;
+  // Rows are scrolled away above while a whole row and the margin stay
+  // empty below the last one: the memo kept its scroll after an edit took
+  // rows from a paragraph without changing how many there are.
+  [[nodiscard]] bool emptyBelowWhileScrolled() const;
 };
 
 // A QLineEdit whose caret rectangle can be read.

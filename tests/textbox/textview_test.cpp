@@ -63,6 +63,27 @@ QPoint Before(TextView* view, qsizetype position) {
   return QPoint(rect.left() + rect.width() / 4, rect.center().y());
 }
 
+void Compose(QWidget* box, const QString& preedit) {
+  QInputMethodEvent event(preedit, {});
+  QApplication::sendEvent(box, &event);
+}
+
+void Commit(QWidget* box, const QString& text) {
+  QInputMethodEvent event;
+  event.setCommitString(text);
+  QApplication::sendEvent(box, &event);
+}
+
+// The window's font, whose advances are not whole pixels and whose rows'
+// heights in the stock memo change with the fonts a row holds.
+QFont WindowFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"),
+                    QStringLiteral("AR PL UMing CN")});
+  font.setPixelSize(12);
+  return font;
+}
+
 QString Repeat(const QString& piece, int times) {
   QString text;
   for (int i = 0; i < times; ++i) text += piece;
@@ -114,6 +135,7 @@ class TextViewTest : public QObject {
   void tripleClickSelectsTheLine();
   void scrollsAsStock_data();
   void scrollsAsStock();
+  void pressAfterACommitMatchesStock();
   void tripleClickDragSelectsByLines_data();
   void tripleClickDragSelectsByLines();
   void shiftClickAfterDoubleClick_data();
@@ -446,18 +468,21 @@ void TextViewTest::editBoxScrollsAsStock_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<int>("caret");
   QTest::addColumn<Strokes>("keys");
+  QTest::addColumn<QString>("preedit");  // composed, then taken back
   const auto ctrl = Qt::ControlModifier;
   const int left = Qt::AlignLeft;
   const int centre = Qt::AlignCenter;
   const int right = Qt::AlignRight;
   const QString words = QStringLiteral("alpha beta gamma delta42 foo_bar ").repeated(5);
   const QString tabs = QStringLiteral("a\tbb\tccc\t\td ");
+  const QString composed = QStringLiteral(" delta42 a1 eta i x x beta x i a1 Tma The  The alpha  a1 gamma del2 ick  quima \U0001F600 delti\U0001F468\u200D\U0001F469\u200D\U0001F467");
   const struct {
     const char* name;
     int alignment;
     QString text;
     int caret;
     Strokes keys;
+    QString preedit = {};
   } rows[] = {
       // Found by the random sessions (parity_test).
       {"End scrolls to the end", left, words, 0, {{Qt::Key_End}}},
@@ -478,9 +503,13 @@ void TextViewTest::editBoxScrollsAsStock_data() {
       {"a right-to-left word, right-aligned", right, QStringLiteral("\u062E!"), 2, {}},
       {"right-aligned", right, QStringLiteral("alpha\tbeta"), 3, {}},
       {"right-aligned, shortened", right, words, int(words.size()), {{Qt::Key_Backspace, ctrl}, {Qt::Key_Backspace, ctrl}, {Qt::Key_Home}}},
+      // The pre-edit is shaped with the text around it, as QLineEdit
+      // shapes it, so the box scrolls to the same pixel while composing.
+      {"a composition taken back", right, composed, int(composed.size()) - 9, {}, QStringLiteral("zhong")},
   };
   for (const auto& row : rows) {
-    QTest::newRow(row.name) << row.alignment << row.text << row.caret << row.keys;
+    QTest::newRow(row.name) << row.alignment << row.text << row.caret
+                            << row.keys << row.preedit;
   }
 }
 
@@ -489,8 +518,11 @@ void TextViewTest::editBoxScrollsAsStock() {
   QFETCH(QString, text);
   QFETCH(int, caret);
   QFETCH(Strokes, keys);
+  QFETCH(QString, preedit);
   TextView* ours = view("edit");
   ours->setAlignment(Qt::Alignment(alignment));
+  // The window's font, whose advances are not whole pixels.
+  if (!preedit.isEmpty()) ours->setFont(WindowFont());
   WriteOurs(*ours, text, caret, caret);
   const std::unique_ptr<QWidget> stock = MakeStockBox(*ours, text, caret, caret);
   stock->show();
@@ -503,6 +535,16 @@ void TextViewTest::editBoxScrollsAsStock() {
   for (const Stroke& stroke : keys) {
     QTest::keyClick(ours, stroke.key, stroke.modifiers);
     QTest::keyClick(stock.get(), stroke.key, stroke.modifiers);
+    paint();
+  }
+  if (!preedit.isEmpty()) {
+    for (QWidget* box : {static_cast<QWidget*>(ours), stock.get()}) {
+      Compose(box, preedit);
+    }
+    paint();
+    for (QWidget* box : {static_cast<QWidget*>(ours), stock.get()}) {
+      Compose(box, QString());
+    }
     paint();
   }
   // The same x in both: the boxes' line rectangles start alike.
@@ -594,6 +636,62 @@ void TextViewTest::scrollsAsStock() {
     QTest::keyClick(in, stroke.key, stroke.modifiers);
   }
   QCOMPARE(in->firstVisibleLine(), at_the_end);
+}
+
+// After an input method's commit the stock memo may stand a fraction of a
+// pixel up, its rows' heights changing with the fonts they hold (a row with
+// CJK is shorter); a press on its second row shown still lands there, as
+// on ours, which shows the same rows.
+void TextViewTest::pressAfterACommitMatchesStock() {
+  TextView* ours = view("memo");
+  ours->setFont(WindowFont());
+  const QString text = QStringLiteral(
+      "\nfoo_bar beta The a1 quickfoo_boo_bar The gamma x beh gammetalta42 "
+      "quick quick quick foo_bar  quick  a1 i The i  The foo_barta  quick "
+      "The alpha  i alpha i quick a1 The quick x \U0001D49C\U0001F1E9"
+      "\U0001F1EA gamma");
+  WriteOurs(*ours, text, 0, 0);
+  const QPoint origin = ours->cursorRect().topLeft();
+  WriteOurs(*ours, text, 26, 26);
+  const std::unique_ptr<QWidget> stock = MakeStockBox(*ours, text, 26, 26);
+  ShowStockBox(*stock);
+  QVERIFY(QTest::qWaitForWindowExposed(stock.get()));
+  auto* memo = static_cast<StockMemo*>(stock.get());
+  const int height = ours->lineHeight();
+  const auto click = [&](int row, int x) {
+    QTest::mouseClick(
+        ours->viewport(), Qt::LeftButton, {},
+        QPoint(origin.x() + x, origin.y() + row * height + height / 2));
+    QTest::mouseClick(MouseTarget(*stock), Qt::LeftButton, {},
+                      memo->rowPoint(row, x));
+  };
+  const auto same = [&](const char* after) {
+    const BoxState ours_state = OurState(*ours);
+    const BoxState stock_state = StockState(*stock);
+    const int stock_top = memo->verticalScrollBar()->value();
+    if (ours_state == stock_state && ours->firstVisibleLine() == stock_top) {
+      return true;
+    }
+    qWarning("after %s: ours %s first row shown %lld, want %s first row "
+             "shown %d (QPlainTextEdit)",
+             after, qPrintable(ours_state.describe()),
+             static_cast<long long>(ours->firstVisibleLine()),
+             qPrintable(stock_state.describe()), stock_top);
+    return false;
+  };
+  const auto all = Qt::ControlModifier | Qt::ShiftModifier;
+  QTest::keyClick(ours, Qt::Key_End, all);
+  QTest::keyClick(stock.get(), Qt::Key_End, all);
+  click(0, 61);
+  QVERIFY(same("the first click"));
+  for (QWidget* box : {static_cast<QWidget*>(ours), stock.get()}) {
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("\u554A"), -2, 1);
+    QApplication::sendEvent(box, &commit);
+  }
+  QVERIFY(same("the commit"));
+  click(1, 353);
+  QVERIFY(same("the second click"));
 }
 
 // Dragging on after a triple-click takes whole lines, and keeps the first
@@ -1226,20 +1324,6 @@ void TextViewTest::readsAsTextField() {
 
 // --- Input methods -----------------------------------------------------------
 
-namespace {
-
-void Compose(QWidget* box, const QString& preedit) {
-  QInputMethodEvent event(preedit, {});
-  QApplication::sendEvent(box, &event);
-}
-
-void Commit(QWidget* box, const QString& text) {
-  QInputMethodEvent event;
-  event.setCommitString(text);
-  QApplication::sendEvent(box, &event);
-}
-
-}  // namespace
 
 // Input-method events and typed format characters give what they give in
 // the stock boxes: a commit replacing units around the caret, a composition
