@@ -160,9 +160,10 @@ class TextControl : public QObject {
   // Whether a left-button drag is selecting: the view scrolls while it goes
   // past an edge and hands the position there to dragSelectionTo.
   [[nodiscard]] bool isMouseSelecting() const { return selecting_; }
-  // Moves the selection's moving end to `position` for a drag: by
-  // characters, or by whole lines after a triple-click.
-  void dragSelectionTo(qsizetype position);
+  // Moves the selection's moving end to `position` (the pointer at `x`) for
+  // a drag: by characters, by words after a double-click in a memo, or by
+  // whole lines after a triple-click.
+  void dragSelectionTo(qsizetype position, qreal x);
 
   // Whether `data` may be dropped here: text, not files or links, and only
   // when editable.

@@ -59,7 +59,9 @@ void TextControl::extendWordsTo(qsizetype position, qreal x) {
     return;
   }
   // The word at the press, kept to one visual line; a press off it (on
-  // blanks, past a line's end) leaves the selection as it is.
+  // blanks, past a line's end) or at a line's start, where Qt finds no
+  // word start to go back to, leaves the selection as it is.
+  if (position == buffer_.lineAt(position).first) return;
   const auto [start, end] = buffer_.wordAt(position);
   if (start >= end) return;
   const auto [start_line, start_x] = view_->placeOf(start);
@@ -146,15 +148,21 @@ void TextControl::mouseMove(const QMouseEvent* event) {
     return;
   }
   if (!selecting_) return;
-  const QScopedValueRollback hold(hold_scroll_, read_only_);
-  dragSelectionTo(view_->hitTest(point));
+  // The view stays while the pointer is inside it, as the stock memo's
+  // does; past an edge it scrolls by itself.
+  const QScopedValueRollback hold(hold_scroll_, true);
+  dragSelectionTo(view_->hitTest(point), point.x());
 }
 
-void TextControl::dragSelectionTo(qsizetype position) {
-  if (first_line_end_ <= first_line_start_) {
-    setCursor(position, true);
-  } else {
+void TextControl::dragSelectionTo(qsizetype position, qreal x) {
+  // An edit box extends by characters from the selection's start whatever
+  // took it, as a QLineEdit does.
+  if (first_line_end_ > first_line_start_ && !isSingleLine()) {
     extendLinesTo(position, first_line_start_, first_line_end_);
+  } else if (word_end_ > word_start_ && !isSingleLine()) {
+    extendWordsTo(position, x);
+  } else {
+    setCursor(position, true);
   }
 }
 
@@ -176,13 +184,17 @@ void TextControl::mouseRelease(const QMouseEvent* event) {
 
 void TextControl::mouseDoubleClick(const QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  selecting_ = false;
   drag_pending_ = false;
-  first_line_end_ = -1;
   const QScopedValueRollback hold(hold_scroll_, read_only_);
   selectWordAt(view_->hitTest(event->position()));
   word_start_ = selectionStart();
   word_end_ = hasSelection() ? selectionEnd() : -1;
+  // Dragging on extends by words in a memo, as in the stock memo, and not
+  // at all when no word was taken; lines a triple-click took stay known
+  // and go first, as there (the press before dropped them unless it fell
+  // on the selection). An edit box extends by characters, as a QLineEdit.
+  selecting_ = isSingleLine() || word_end_ > word_start_ ||
+               first_line_end_ > first_line_start_;
   offerPrimary();
   triple_point_ = event->position().toPoint();
   triple_click_.start(QApplication::doubleClickInterval(), this);

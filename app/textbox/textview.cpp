@@ -503,16 +503,20 @@ qsizetype TextView::positionInLine(qsizetype index, qreal x) {
   // Past the glyphs of a wrapped row, over its trailing blanks too, the
   // caret stays on the row before its last character, as in the stock
   // memo; nearer the last glyph's right edge it goes to the wrap, which
-  // shows at the start of the next row.
-  if (geometry_->wraps() && line.end > line.start &&
-      layout_.wrapsAtEnd(index)) {
+  // shows at the start of the next row. A line's last row leaves its
+  // trailing blanks out the same way when they reach past the width (the
+  // stock memo counts them only when the whole row fits): past its glyphs
+  // the caret goes to the line's end.
+  const bool wraps_at_end = layout_.wrapsAtEnd(index);
+  if (geometry_->wraps() && line.end > line.start && local > 0 &&
+      (wraps_at_end || row.naturalTextWidth() > row.width())) {
     qsizetype glyphs_end = line.end;
     while (glyphs_end > line.start &&
            QChar::isSpace(buffer().at(glyphs_end - 1))) {
       --glyphs_end;
     }
     if (local >= row.cursorToX(static_cast<int>(glyphs_end - start))) {
-      return buffer().previousPosition(line.end);
+      return wraps_at_end ? buffer().previousPosition(line.end) : line.end;
     }
   }
   const int column = row.xToCursor(local, QTextLine::CursorBetweenCharacters);

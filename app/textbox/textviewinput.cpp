@@ -92,7 +92,7 @@ void TextView::autoScroll(const QPoint& at) {
   scrollToLine(top_ + (up ? -1 : 1));
   const qsizetype index =
       layout_.clampLine(up ? top_ : top_ + visibleLines() - 1);
-  control_->dragSelectionTo(positionInLine(index, at.x()));
+  control_->dragSelectionTo(positionInLine(index, at.x()), at.x());
 }
 
 void TextView::mouseReleaseEvent(QMouseEvent* event) {

@@ -89,7 +89,8 @@ enum class Op {
   ShiftClick,    // at (row, x)
   DoubleClick,   // press, release, double-click, release at (row, x)
   TripleClick,   // a double-click and a press and release there
-  Drag,          // press at (row, x), move to (to_row, to_x), release
+  Drag,          // `clicks` presses at (row, x) (the last one held), a
+                 // move to (to_row, to_x), release
   Compose,       // pre-edit `text`, then commit `commit`
   CommitAround,  // commit `commit` replacing (from, length) at the caret
   ComposeClick,  // pre-edit `text` cancelled, then a click at (row, x)
@@ -111,6 +112,7 @@ struct Action {
   int to_x = 0;
   int from = 0;
   int length = 0;
+  int clicks = 1;  // a drag's: after a plain, a double- or a triple-click
 
   [[nodiscard]] QString describe() const {
     const QString at = QStringLiteral("row %1 x %2").arg(row).arg(x);
@@ -128,7 +130,10 @@ struct Action {
       case Op::TripleClick:
         return QStringLiteral("triple-click ") + at;
       case Op::Drag:
-        return QStringLiteral("drag %1 to row %2 x %3")
+        return QStringLiteral("%1drag %2 to row %3 x %4")
+            .arg(clicks == 1   ? QString()
+                 : clicks == 2 ? QStringLiteral("double-click ")
+                               : QStringLiteral("triple-click "))
             .arg(at)
             .arg(to_row)
             .arg(to_x);
@@ -315,6 +320,7 @@ Action RandomAction(Rng& rng, Kind kind, int rows) {
     action.op = Op::Drag;
     place(action.row, action.x);
     place(action.to_row, action.to_x);
+    action.clicks = Uniform(rng, 1, 3);
   } else if (what < 95 && kind != Kind::Output) {
     const auto& composed = Pick(rng, kComposed);
     action.text = QString::fromUtf16(composed[0]);
@@ -793,6 +799,21 @@ void Runner::apply(const Action& action, Side& side, QString* clipboard) {
       const QPoint to = side.point(action.to_row, action.to_x);
       QTest::mousePress(mouse, Qt::LeftButton, {}, at);
       side.paint();
+      if (action.clicks > 1) {
+        QTest::mouseRelease(mouse, Qt::LeftButton, {}, at);
+        side.paint();
+        QTest::mouseDClick(mouse, Qt::LeftButton, {}, at);
+        side.paint();
+      }
+      if (action.clicks > 2) {
+        QElapsedTimer since;
+        since.start();
+        QTest::mouseRelease(mouse, Qt::LeftButton, {}, at);
+        side.paint();
+        QTest::mousePress(mouse, Qt::LeftButton, {}, at);
+        if (since.elapsed() >= kDoubleClickMs) late_ = true;
+        side.paint();
+      }
       QTest::mouseMove(mouse, (at + to) / 2);
       side.paint();
       QTest::mouseMove(mouse, to);
@@ -866,6 +887,12 @@ void WaitExposed(QWidget& box) {
     if (deadline.hasExpired()) qFatal("a box was never shown");
     QTest::qSleep(1);
   }
+}
+
+// Whether `action` leaves a double-click's triple-click window open.
+bool EndsInDoubleClick(const Action& action) {
+  return action.op == Op::DoubleClick || action.op == Op::TripleClick ||
+         (action.op == Op::Drag && action.clicks > 1);
 }
 
 bool PressesMouse(Op op) {
@@ -960,7 +987,7 @@ Outcome Runner::replay(const Session& session) {
     if (IsKey(action, Qt::Key_PageUp) || IsKey(action, Qt::Key_PageDown)) {
       paged = true;
     }
-    if (action.op == Op::DoubleClick || action.op == Op::TripleClick) {
+    if (EndsInDoubleClick(action)) {
       undone_after_clicks = false;
     } else if ((IsKey(action, Qt::Key_Z) || IsKey(action, Qt::Key_Y)) &&
                (action.modifiers & Qt::ControlModifier)) {
@@ -981,9 +1008,7 @@ Outcome Runner::replay(const Session& session) {
     our_side.paint();
     apply(action, stock_side, &outcome.stock_clipboard);
     stock_side.paint();
-    if (action.op == Op::DoubleClick || action.op == Op::TripleClick) {
-      since_double_click_.start();
-    }
+    if (EndsInDoubleClick(action)) since_double_click_.start();
     if (IsKey(action, Qt::Key_End) && !ours->isSingleLine()) {
       const qsizetype caret = ours->cursorPosition();
       ended_at_wrap = ended_at_wrap ||

@@ -140,6 +140,9 @@ class TextViewTest : public QObject {
   void tripleClickDragSelectsByLines();
   void shiftClickAfterDoubleClick_data();
   void shiftClickAfterDoubleClick();
+  void dragAfterDoubleClick_data();
+  void dragAfterDoubleClick();
+  void linesOutlastAClickOnTheSelection();
   void shiftClickAfterAnEdit_data();
   void shiftClickAfterAnEdit();
   void pressOnTheSelection_data();
@@ -389,6 +392,9 @@ void TextViewTest::pressesOnWrappedRowsMatchStock_data() {
       {"past a row wrapped after a blank, Down", wrapped, 0, 378, {{Qt::Key_Down}}},
       {"over the blanks that end a wrapped row", QStringLiteral("alpha beta") + QString(20, u' ') + QString(55, u'x'), 0, 100, {}},
       {"past a row wrapped next to CJK", cjk, 0, 378, {}},
+      {"over the blanks past the width that end a line", QStringLiteral("gamma") + QString(80, u' ') + QStringLiteral("\nz"), 0, 380, {}},
+      {"over the blanks that end a line's last row", wrapped + QStringLiteral("gamma") + QString(60, u' ') + QStringLiteral("\nz"), 1, 380, {}},
+      {"over the blanks that end a line", QStringLiteral("gamma") + QString(20, u' ') + QStringLiteral("\nz"), 0, 60, {}},
       {"past a row wrapped next to CJK, Up", cjk + u'\n' + cjk, 2, 378, {{Qt::Key_Up}}},
       {"past a row wrapped next to CJK, Down", cjk + u'\n' + cjk, 0, 378, {{Qt::Key_Down}, {Qt::Key_Down}}},
   };
@@ -735,6 +741,9 @@ void TextViewTest::shiftClickAfterDoubleClick_data() {
       << "memo" << 1 << QStringLiteral("alpha beta");
   QTest::newRow("memo: within the word")
       << "memo" << 8 << QStringLiteral("beta");
+  // Qt finds no word start to go back to there.
+  QTest::newRow("memo: the line's start")
+      << "memo" << 0 << QStringLiteral("beta");
   QTest::newRow("edit: by characters")
       << "edit" << 15 << QStringLiteral("beta gamm");
 }
@@ -754,6 +763,61 @@ void TextViewTest::shiftClickAfterDoubleClick() {
   QTest::mouseClick(in->viewport(), Qt::LeftButton, Qt::ShiftModifier,
                     Before(in, to), wait);
   QCOMPARE(in->selectedText(), selected);
+}
+
+// Dragging on after a double-click extends as Shift+click does after one:
+// by words in a memo, by characters in an edit box; the memo's view stays
+// where it is while the pointer is inside it, as the stock memo's does.
+void TextViewTest::dragAfterDoubleClick_data() {
+  QTest::addColumn<QString>("box");
+  QTest::addColumn<int>("to");
+  QTest::addColumn<QString>("selected");
+  QTest::newRow("memo: a later word, nearer its end")
+      << "memo" << 15 << QStringLiteral("beta gamma");
+  QTest::newRow("memo: a later word, nearer its start")
+      << "memo" << 11 << QStringLiteral("beta ");
+  QTest::newRow("memo: an earlier word")
+      << "memo" << 1 << QStringLiteral("alpha beta");
+  QTest::newRow("edit: by characters")
+      << "edit" << 15 << QStringLiteral("beta gamm");
+}
+
+void TextViewTest::dragAfterDoubleClick() {
+  QFETCH(QString, box);
+  QFETCH(int, to);
+  QFETCH(QString, selected);
+  TextView* in = view(qPrintable(box));
+  in->writeText(u"alpha beta gamma");
+  QWidget* mouse = in->viewport();
+  QTest::mousePress(mouse, Qt::LeftButton, {}, Before(in, 7));
+  QTest::mouseRelease(mouse, Qt::LeftButton, {}, Before(in, 7));
+  QTest::mouseDClick(mouse, Qt::LeftButton, {}, Before(in, 7));
+  QTest::mouseMove(mouse, Before(in, to));
+  QTest::mouseRelease(mouse, Qt::LeftButton, {}, Before(in, to));
+  QCOMPARE(in->selectedText(), selected);
+}
+
+// A click on the selection keeps the lines a triple-click took, in the
+// stock memo as in ours, and a double-click on blanks after it takes no
+// word, so Shift+click still extends by those lines.
+void TextViewTest::linesOutlastAClickOnTheSelection() {
+  TextView* in = view("memo");
+  in->writeText(u"   ab\r\ncd");
+  QWidget* mouse = in->viewport();
+  QTest::mouseDClick(mouse, Qt::LeftButton, {}, Before(in, 4));
+  QTest::mouseClick(mouse, Qt::LeftButton, {}, Before(in, 4));
+  QCOMPARE(in->selectedText(), QStringLiteral("   ab\n"));
+  const int wait = QApplication::doubleClickInterval() * 3 / 2;
+  QTest::qWait(wait);
+  // On the selection: the caret goes there, the lines stay known; the
+  // leading blanks hold no word.
+  QTest::mouseClick(mouse, Qt::LeftButton, {}, Before(in, 1), wait);
+  QTest::mouseDClick(mouse, Qt::LeftButton, {}, Before(in, 1));
+  QCOMPARE(in->selectedText(), QString());
+  QTest::qWait(wait);
+  QTest::mouseClick(mouse, Qt::LeftButton, Qt::ShiftModifier, Before(in, 8),
+                    wait);
+  QCOMPARE(in->selectedText(), QStringLiteral("   ab\ncd"));
 }
 
 // The word or the lines a double- or triple-click took move with later
