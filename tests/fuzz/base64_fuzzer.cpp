@@ -86,6 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         "Base64Decode follows its stated rules");
   const std::string encoded = Base64Encode(bytes);
   Check(encoded == ReferenceEncode(bytes), "Base64Encode == OpenSSL's");
+  using enum internal::Base64EncodeRoute;
+  for (const auto route : {kGroups, kSsse3, kAvx512}) {
+    if (!internal::CanBase64EncodeBy(route)) continue;
+    Check(internal::Base64EncodeBy(route, bytes) == encoded,
+          "every route of Base64Encode == Base64Encode");
+  }
   const fuzz::Bytes exact(encoded.data(), encoded.size());
   Check(Base64Decode(exact) == bytes.view(), "decode(encode(b)) == b");
   Check(Base64Decode(WithNoise(encoded, every)) == bytes.view(),
