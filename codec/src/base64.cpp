@@ -160,6 +160,78 @@ bool CanEncodeByAvx512() {
          __builtin_cpu_supports("avx512bw") &&
          __builtin_cpu_supports("avx512vbmi");
 }
+
+bool CanDecodeByBlocks64() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") &&
+         __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi") &&
+         __builtin_cpu_supports("avx512vbmi2") &&
+         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+}
+
+// The value a byte from 0 to 127 takes in a block: kValue's, so "=" is
+// kPad (which ends the fast way) and every other byte outside the alphabet
+// kSkip (skipped, as a group at a time skips it).
+constexpr std::array<std::uint8_t, 128> kBlockValue = [] {
+  std::array<std::uint8_t, 128> t{};
+  for (std::size_t b = 0; b < 128; ++b) t[b] = kValue[b];
+  return t;
+}();
+
+// Where each of a block's output bytes is in its groups' 32-bit lanes:
+// each lane's bytes 2, 1, 0, sixteen lanes to 48 bytes.
+constexpr std::array<std::uint8_t, 64> kGroupBytes = [] {
+  std::array<std::uint8_t, 64> t{};
+  for (std::size_t j = 0; j < 16; ++j) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      t[3 * j + k] = static_cast<std::uint8_t>(4 * j + 2 - k);
+    }
+  }
+  return t;
+}();
+
+// The bytes of a 64-byte block at s that holds no "=", written at p: the
+// values looked up (one two-table permute), those of the alphabet gathered
+// (compress; every other byte is skipped), each four made three bytes
+// (two multiply-adds and a permute) and the whole groups stored, masked
+// to them. Returns the characters read, up to and with the last one of
+// the last whole group (the skipped bytes past it too), or 0 for a block
+// with a "=" or without a whole group, where nothing is written.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2,popcnt")))
+std::size_t
+DecodeBlock64(const std::uint8_t* s, char*& p) {
+  constexpr __mmask64 kAll = ~__mmask64{0};
+  const __m512i v = _mm512_loadu_si512(s);
+  const __m512i values =
+      _mm512_permutex2var_epi8(_mm512_loadu_si512(kBlockValue.data()), v,
+                               _mm512_loadu_si512(kBlockValue.data() + 64));
+  // Bytes from 0x80 on are looked up by their low seven bits: set aside.
+  const std::uint64_t high = _mm512_movepi8_mask(v);
+  const std::uint64_t bad =
+      _mm512_cmpeq_epi8_mask(values, _mm512_set1_epi8(kPad)) & ~high;
+  const std::uint64_t data =
+      _mm512_cmplt_epu8_mask(values, _mm512_set1_epi8(64)) & ~high;
+  const auto count = static_cast<unsigned>(__builtin_popcountll(data));
+  const unsigned whole = count & ~3U;
+  if (bad != 0 || whole == 0) return 0;
+  const __m512i packed = _mm512_maskz_compress_epi8(data, values);
+  // a*64 + b and c*64 + d, then (ab << 12) + cd: the group's 24 bits.
+  const __m512i pairs =
+      _mm512_maddubs_epi16(packed, _mm512_set1_epi32(0x01400140));
+  const __m512i groups =
+      _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
+  const __m512i order = _mm512_loadu_si512(kGroupBytes.data());
+  const unsigned bytes = whole / 4 * 3;
+  _mm512_mask_storeu_epi8(p, (std::uint64_t{1} << bytes) - 1,
+                          _mm512_maskz_permutexvar_epi8(kAll, order, groups));
+  p += bytes;
+  if (whole == count) return 64;
+  // Up to the whole groups' last character.
+  return static_cast<std::size_t>(__builtin_ctzll(
+             _pdep_u64(std::uint64_t{1} << (whole - 1), data))) +
+         1;
+}
 #endif
 
 using internal::Base64EncodeRoute;
@@ -290,6 +362,25 @@ void Base64Encoder::Finish(std::string& out) {
   pending_.clear();
 }
 
+bool internal::CanBase64DecodeBy(Base64DecodeRoute route) {
+#ifdef __x86_64__
+  return route == Base64DecodeRoute::kGroups || CanDecodeByBlocks64();
+#else
+  return route == Base64DecodeRoute::kGroups;
+#endif
+}
+
+Base64Decoder::Base64Decoder() {
+  static const bool blocks =
+      internal::CanBase64DecodeBy(internal::Base64DecodeRoute::kBlocks64);
+  blocks_ = blocks;
+}
+
+Base64Decoder::Base64Decoder(internal::Base64DecodeRoute route)
+    : blocks_(route == internal::Base64DecodeRoute::kBlocks64) {
+  QUORVANE_DCHECK(internal::CanBase64DecodeBy(route));
+}
+
 void Base64Decoder::Feed(std::string_view chars, std::string& out) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(chars.data());
   const std::size_t n = chars.size();
@@ -299,7 +390,20 @@ void Base64Decoder::Feed(std::string_view chars, std::string& out) {
   char* p = out.data() + at;
   unsigned* const x = values_;
   std::size_t i = 0;
+  std::size_t blocks_from = 0;  // where to try a block again
   while (i < n) {
+#ifdef __x86_64__
+    // Between groups, a block without "=" goes at once; after a block with
+    // one, its characters go a group at a time.
+    if (blocks_ && k_ == 0 && i >= blocks_from && n - i >= 64) {
+      const std::size_t used = DecodeBlock64(s + i, p);
+      if (used != 0) {
+        i += used;
+        continue;
+      }
+      blocks_from = i + 64;
+    }
+#endif
     // Fast path: four data characters in a row make a whole group.
     if (k_ == 0 && i + 4 <= n) {
       const std::uint8_t a = kValue[s[i]], b = kValue[s[i + 1]],

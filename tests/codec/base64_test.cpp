@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -119,6 +120,74 @@ TEST(Base64EncodeTest, EveryRouteMatchesTheGroups) {
         break;
       }
     }
+  }
+}
+
+// The 64-character blocks against the group-at-a-time route: random text of
+// alphabet runs, CR LF, pads, spaces and bytes from 0x80 on (most blocks
+// clean, some not, groups cut anywhere), whole and fed in random pieces.
+// Seeded; a failure names the seed and round and shows the shortest
+// failing input.
+TEST(Base64DecodeTest, BlocksMatchTheGroups) {
+  using enum internal::Base64DecodeRoute;
+  // Without AVX-512 the groups are the only route.
+  if (!internal::CanBase64DecodeBy(kBlocks64)) return;
+  std::mt19937 rng(64);
+  const auto decode = [](internal::Base64DecodeRoute route,
+                         std::string_view chars, unsigned cut_seed) {
+    std::mt19937 cuts(cut_seed);
+    Base64Decoder decoder(route);
+    std::string out;
+    while (!chars.empty()) {
+      const std::size_t k = std::min<std::size_t>(chars.size(), cuts() % 300);
+      decoder.Feed(chars.substr(0, k), out);
+      chars.remove_prefix(k);
+    }
+    decoder.Finish(out);
+    return out;
+  };
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (int round = 0; round < 3000; ++round) {
+    std::string chars;
+    const std::size_t size = rng() % 700;
+    while (chars.size() < size) {
+      const unsigned kind = rng() % 20;
+      if (kind < 14) {
+        for (unsigned k = rng() % 80; k > 0; --k) chars += kAlphabet[rng() % 64];
+      } else if (kind < 17) {
+        chars += "\r\n";
+      } else if (kind == 17) {
+        chars += '=';
+      } else if (kind == 18) {
+        chars += ' ';
+      } else {
+        chars += static_cast<char>(0x80 + rng() % 128);
+      }
+    }
+    const unsigned cut_seed = rng();
+    const auto fails = [&](std::string_view c) {
+      return decode(kBlocks64, c, cut_seed) != decode(kGroups, c, cut_seed) ||
+             decode(kBlocks64, c, cut_seed) != Base64Decode(c);
+    };
+    if (!fails(chars)) continue;
+    std::string small = chars;
+    for (bool shrunk = true; shrunk;) {
+      shrunk = false;
+      for (std::size_t i = 0; i < small.size(); ++i) {
+        std::string fewer = small;
+        fewer.erase(i, 1);
+        if (fails(fewer)) {
+          small = fewer;
+          shrunk = true;
+          break;
+        }
+      }
+    }
+    ADD_FAILURE() << "round " << round << ": " << Show(small) << " decodes to "
+                  << Show(decode(kBlocks64, small, cut_seed)) << ", want "
+                  << Show(decode(kGroups, small, cut_seed));
+    break;
   }
 }
 

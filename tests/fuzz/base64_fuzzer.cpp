@@ -84,6 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   Check(Base64Decode(bytes) == ReferenceDecode(bytes),
         "Base64Decode follows its stated rules");
+  for (const auto route : {internal::Base64DecodeRoute::kGroups,
+                           internal::Base64DecodeRoute::kBlocks64}) {
+    if (!internal::CanBase64DecodeBy(route)) continue;
+    Base64Decoder decoder(route);
+    std::string decoded;
+    decoder.Feed(bytes, decoded);
+    decoder.Finish(decoded);
+    Check(decoded == ReferenceDecode(bytes),
+          "every route of Base64Decoder follows the stated rules");
+  }
   const std::string encoded = Base64Encode(bytes);
   Check(encoded == ReferenceEncode(bytes), "Base64Encode == OpenSSL's");
   using enum internal::Base64EncodeRoute;

@@ -55,8 +55,23 @@ class Base64Encoder {
 // Base64Decode for characters that arrive in pieces: the outputs of every
 // Feed and of Finish, joined, equal Base64Decode of the pieces joined. Holds
 // at most three values of a group between calls. Never fails.
+namespace internal {
+// The ways Base64Decoder reads characters, the fastest the processor can
+// run picked once: a group at a time (anywhere), or 64 characters at a
+// time where they hold no "=" (AVX-512 with VBMI and VBMI2), the rest a
+// group at a time. Both give the same bytes; tests compare them.
+enum class Base64DecodeRoute { kGroups, kBlocks64 };
+
+// True where this processor can run `route`.
+[[nodiscard]] bool CanBase64DecodeBy(Base64DecodeRoute route);
+}  // namespace internal
+
 class Base64Decoder {
  public:
+  Base64Decoder();
+  // By `route`, which must be one CanBase64DecodeBy allows.
+  explicit Base64Decoder(internal::Base64DecodeRoute route);
+
   // Appends to `out` the bytes of every group the characters complete.
   void Feed(std::string_view chars, std::string& out);
 
@@ -66,6 +81,7 @@ class Base64Decoder {
  private:
   unsigned values_[4] = {};  // of the group being gathered
   std::size_t k_ = 0;        // how many it has
+  bool blocks_ = false;      // by 64-character blocks
 };
 
 // Base64EncodeText for text that arrives in pieces (quorvane-cli streams
