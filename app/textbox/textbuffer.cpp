@@ -74,7 +74,8 @@ void TextBuffer::setText(Text&& text) {
 }
 
 std::u16string_view TextBuffer::replace(qsizetype position, qsizetype length,
-                                        Text&& with, EditKind kind) {
+                                        Text&& with, EditKind kind,
+                                        UndoCursors cursors) {
   const auto at = static_cast<std::size_t>(position);
   const auto count = static_cast<std::size_t>(length);
   const qsizetype inserted = static_cast<qsizetype>(with.size());
@@ -112,8 +113,14 @@ std::u16string_view TextBuffer::replace(qsizetype position, qsizetype length,
   if (inserted > 0) ++stored_;
   if (position == 0 && length == size()) {
     // A paste over everything: the old text moves into the history whole.
-    undo_.push_back(
-        {position, std::move(text_), inserted, kind, {}, typing_end, stored_});
+    undo_.push_back({position,
+                     std::move(text_),
+                     inserted,
+                     kind,
+                     {},
+                     typing_end,
+                     stored_,
+                     cursors});
     text_ = std::move(with);
     return undo_.back().restore;
   }
@@ -123,7 +130,8 @@ std::u16string_view TextBuffer::replace(qsizetype position, qsizetype length,
                    kind,
                    {},
                    typing_end,
-                   stored_});
+                   stored_,
+                   cursors});
   text_.replace(at, count, with);
   return undo_.back().restore;
 }
@@ -187,11 +195,12 @@ std::optional<TextEdit> TextBuffer::applyStep(std::vector<UndoStep>& from,
                 text_.substr(at, static_cast<std::size_t>(step.remove)),
                 inserted, EditKind::Other,
                 StepCarets{step.carets.redone, step.carets.undone},
-                step.typing_end, step.stored_at});
+                step.typing_end, step.stored_at, step.opposite, step.cursors});
   text_.replace(at, static_cast<std::size_t>(step.remove), step.restore);
   const qsizetype caret =
       step.carets.undone >= 0 ? step.carets.undone : step.position + inserted;
-  return TextEdit{step.position, to.back().restore, inserted, caret};
+  return TextEdit{step.position, to.back().restore, inserted, caret,
+                  step.cursors};
 }
 
 // --- Positions ---------------------------------------------------------------

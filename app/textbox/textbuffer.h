@@ -27,6 +27,13 @@ namespace quorvane {
 // them.
 enum class EditKind { Other, Typing, Deleting, Input };
 
+// Where other cursors (the word or lines a double- or triple-click took)
+// at a deletion's place go when the deletion is undone, as the stock memo's
+// removal records it by the way its cursor was made: they stay before the
+// text put back after a selection made backwards, Delete or Ctrl+Backspace,
+// and move on after it otherwise.
+enum class UndoCursors { MoveOn, Stay };
+
 // Where the caret goes when a step is taken back (undone) and when it is
 // put back again (redone); -1 for after the units the step puts back.
 struct StepCarets {
@@ -41,6 +48,7 @@ struct TextEdit {
   std::u16string_view removed;  // valid until the buffer next changes
   qsizetype inserted = 0;
   qsizetype caret = 0;
+  UndoCursors cursors = UndoCursors::MoveOn;  // those at `position`
 };
 
 // A text held unit for unit as it was given. Positions count UTF-16 units and
@@ -74,9 +82,11 @@ class TextBuffer {
   // Puts `with` in the place of the `length` units at `position` and keeps
   // the step for undo. A typing or deleting step right after one of its
   // kind that it touches joins it. Returns the removed units, valid until
-  // the next change.
+  // the next change. `cursors` says what undoing it does to other cursors
+  // at `position`.
   std::u16string_view replace(qsizetype position, qsizetype length, Text&& with,
-                              EditKind kind);
+                              EditKind kind,
+                              UndoCursors cursors = UndoCursors::MoveOn);
 
   // Makes the last `count` steps (each made after the one before; Other
   // steps, which join nothing) one that undo takes back whole, with the
@@ -130,6 +140,10 @@ class TextBuffer {
     // that put in the last units put in, as the stock memo's history joins
     // only text stored one after the other.
     quint64 stored_at = 0;
+    // Other cursors at `position` when this step puts `restore` back, and
+    // when the opposite step does (a put-back insertion moves them on).
+    UndoCursors cursors = UndoCursors::MoveOn;
+    UndoCursors opposite = UndoCursors::MoveOn;
   };
 
   std::optional<TextEdit> applyStep(std::vector<UndoStep>& from,

@@ -175,7 +175,7 @@ void TextControl::paste() {
 void TextControl::deleteSelection() {
   if (read_only_ || !hasSelection()) return;
   replace(selectionStart(), selectionEnd() - selectionStart(), Text(),
-          EditKind::Other);
+          EditKind::Other, selectionCursors());
 }
 
 void TextControl::deleteTo(qsizetype other_end, EditKind kind) {
@@ -184,7 +184,13 @@ void TextControl::deleteTo(qsizetype other_end, EditKind kind) {
     deleteSelection();
   } else if (other_end != cursor_) {
     const qsizetype from = std::min(cursor_, other_end);
-    replace(from, std::max(cursor_, other_end) - from, Text(), kind);
+    // The stock memo's Delete and Ctrl+Backspace make their cursor from
+    // the caret toward the other end, Backspace and Ctrl+Delete the other
+    // way round.
+    const bool forward = other_end > cursor_;
+    const bool stays = kind == EditKind::Deleting ? forward : !forward;
+    replace(from, std::max(cursor_, other_end) - from, Text(), kind,
+            stays ? UndoCursors::Stay : UndoCursors::MoveOn);
   }
 }
 
@@ -199,7 +205,7 @@ void TextControl::insertTyped(Text&& text) {
   // one typed over a selection starts a run that the next ones join.
   const bool typing = text.size() <= 2 && text != u"\r\n";
   replace(selectionStart(), selectionEnd() - selectionStart(), std::move(text),
-          typing ? EditKind::Typing : EditKind::Other);
+          typing ? EditKind::Typing : EditKind::Other, selectionCursors());
 }
 
 void TextControl::insertInput(Text&& text) {
@@ -209,27 +215,28 @@ void TextControl::insertInput(Text&& text) {
                             ? EditKind::Input
                             : EditKind::Other;
   replace(selectionStart(), selectionEnd() - selectionStart(), std::move(text),
-          kind);
+          kind, selectionCursors());
 }
 
 void TextControl::replace(qsizetype position, qsizetype length, Text&& with,
-                          EditKind kind) {
+                          EditKind kind, UndoCursors cursors) {
   const qsizetype inserted = static_cast<qsizetype>(with.size());
   letGoOfCopy();
   const std::u16string_view removed =
-      buffer_.replace(position, length, std::move(with), kind);
+      buffer_.replace(position, length, std::move(with), kind, cursors);
   anchor_ = cursor_ = position + inserted;
   applied(position, removed.empty() ? std::u16string_view() : removed,
           inserted);
 }
 
 void TextControl::applied(qsizetype position, std::u16string_view removed,
-                          qsizetype inserted) {
+                          qsizetype inserted, UndoCursors cursors) {
   after_wrap_ = false;
   preferred_x_ = -1;
   // The lines a triple-click took move with the text, as a stock text
   // cursor does, for a later Shift+click.
-  // So does the word a double-click took.
+  // So does the word a double-click took. Text put in at such a cursor
+  // goes before it, unless an undo puts back a deletion whose cursors stay.
   const auto removed_units = static_cast<qsizetype>(removed.size());
   const auto moved = [&](qsizetype p) {
     if (p >= position + removed_units) {
@@ -237,6 +244,7 @@ void TextControl::applied(qsizetype position, std::u16string_view removed,
     } else if (p > position) {
       p = position;
     }
+    if (p == position && cursors == UndoCursors::Stay) return p;
     return p >= position ? p + inserted : p;
   };
   const auto move_span = [&](qsizetype& start, qsizetype& end) {
@@ -268,7 +276,7 @@ void TextControl::undo() {
   letGoOfCopy();
   if (const auto step = buffer_.undo()) {
     moveWith(*step);
-    applied(step->position, step->removed, step->inserted);
+    applied(step->position, step->removed, step->inserted, step->cursors);
   }
 }
 
@@ -277,7 +285,7 @@ void TextControl::redo() {
   letGoOfCopy();
   if (const auto step = buffer_.redo()) {
     moveWith(*step);
-    applied(step->position, step->removed, step->inserted);
+    applied(step->position, step->removed, step->inserted, step->cursors);
   }
 }
 

@@ -211,13 +211,18 @@ class TextControl : public QObject {
   // An input method's commit of `text` in the place of the selection and of
   // `length` units `from` the caret, one undo step.
   void commit(Text&& text, int from, int length);
-  void replace(qsizetype position, qsizetype length, Text&& with,
-               EditKind kind);
+  void replace(qsizetype position, qsizetype length, Text&& with, EditKind kind,
+               UndoCursors cursors = UndoCursors::MoveOn);
+  // What undoing the selection's deletion does to cursors at its start:
+  // they stay when it was made backwards, as in the stock memo.
+  [[nodiscard]] UndoCursors selectionCursors() const {
+    return cursor_ < anchor_ ? UndoCursors::Stay : UndoCursors::MoveOn;
+  }
   // Deletes the selection, or with none the units between the caret and
   // `other_end` as one step of a run of deletions.
   void deleteTo(qsizetype other_end, EditKind kind);
   void applied(qsizetype position, std::u16string_view removed,
-               qsizetype inserted);
+               qsizetype inserted, UndoCursors cursors = UndoCursors::MoveOn);
   void notifySelection();
   // The selection's units for the clipboard or the X11 selection: the ones
   // last offered when the text and the selection are as they were then, so
@@ -265,6 +270,10 @@ class TextControl : public QObject {
   // the text) until a plain press, for a Shift+click to extend by words.
   qsizetype word_start_ = 0;
   qsizetype word_end_ = -1;
+  // The caret's x when the word or the lines were taken: Up and Down keep
+  // to it after a Shift+click or a drag gives them back, as the stock
+  // memo's kept cursor remembers it.
+  qreal kept_x_ = -1;
   // A press inside the selection may start dragging it out.
   bool drag_pending_ = false;
   QPoint press_point_;

@@ -478,11 +478,13 @@ struct Context {
   bool ended_at_wrap;
   // Text was pasted at the text's start with nothing selected before.
   bool pasted_at_start;
-  // An undo or redo came after the last double- or triple-click.
-  bool undone_after_clicks;
   // Before the action the stock memo hid rows above while leaving a row
   // empty below (StockMemo::emptyBelowWhileScrolled).
   bool stock_stayed_scrolled;
+  // The stock texts before each Delete or Backspace (no modifier, nothing
+  // selected) of the last run of them, which only moves, clicks and copies
+  // may have come between.
+  const QStringList& deletion_run;
   const BoxState& ours;   // after the action
   const BoxState& stock;  // after the action
 };
@@ -647,12 +649,6 @@ constexpr Known kKnown[] = {
        return c.stock.caret ==
               (line_end < 0 ? c.stock.text.size() : line_end + 1);
      }},
-    {"not mended: Shift+click after an undo or redo that followed a double- "
-     "or triple-click",
-     [](const Context& c) {
-       return c.kind != Kind::Edit && c.undone_after_clicks &&
-              c.action.op == Op::ShiftClick;
-     }},
     // The stock memo keeps its scroll when an edit takes rows from a
     // paragraph but leaves as many paragraphs: its first rows stay hidden
     // above an empty part of the box, so its rows are not ours.
@@ -661,6 +657,19 @@ constexpr Known kKnown[] = {
        return c.stock_stayed_scrolled &&
               (IsPress(c.action) || c.action.op == Op::DoubleClick ||
                c.action.op == Op::TripleClick);
+     }},
+    // The stock memo joins two deletions only when the units they took were
+    // stored one after the other in its document (text typed in the session
+    // is stored after the text it started with), so its undo may take back
+    // part of a run of Delete and Backspace presses at one place; ours
+    // takes back the run the user made.
+    {"the stock memo's undo splits a run of deletions by how it stored them",
+     [](const Context& c) {
+       return c.kind != Kind::Edit && IsKey(c.action, Qt::Key_Z) &&
+              c.action.modifiers == Qt::ControlModifier &&
+              c.deletion_run.size() >= 2 &&
+              c.ours.text == c.deletion_run.first() &&
+              c.deletion_run.indexOf(c.stock.text) > 0;
      }},
     {"an empty paste keeps the selection",
      [](const Context& c) {
@@ -889,6 +898,25 @@ void WaitExposed(QWidget& box) {
   }
 }
 
+// Whether `action` surely leaves the text as it is: a move, a click or a
+// copy (a drag may move the selection; Ctrl+A is a move here).
+bool LeavesTheText(const Action& action) {
+  switch (action.op) {
+    case Op::Key:
+      return !(action.key == Qt::Key_Backspace ||
+               action.key == Qt::Key_Delete || action.key == Qt::Key_Return ||
+               action.key == Qt::Key_Z || action.key == Qt::Key_Y);
+    case Op::Click:
+    case Op::ShiftClick:
+    case Op::DoubleClick:
+    case Op::TripleClick:
+    case Op::Copy:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Whether `action` leaves a double-click's triple-click window open.
 bool EndsInDoubleClick(const Action& action) {
   return action.op == Op::DoubleClick || action.op == Op::TripleClick ||
@@ -973,7 +1001,7 @@ Outcome Runner::replay(const Session& session) {
   bool pasted_at_start = false;
   bool paged = false;
   bool ended_at_wrap = false;
-  bool undone_after_clicks = false;
+  QStringList deletion_run;
   Outcome outcome;
   outcome.ours = our_side.state();
   outcome.stock = stock_side.state();
@@ -987,15 +1015,16 @@ Outcome Runner::replay(const Session& session) {
     if (IsKey(action, Qt::Key_PageUp) || IsKey(action, Qt::Key_PageDown)) {
       paged = true;
     }
-    if (EndsInDoubleClick(action)) {
-      undone_after_clicks = false;
-    } else if ((IsKey(action, Qt::Key_Z) || IsKey(action, Qt::Key_Y)) &&
-               (action.modifiers & Qt::ControlModifier)) {
-      undone_after_clicks = true;
-    }
     if (action.op == Op::Paste && !action.text.isEmpty() &&
         before.caret == 0 && before.anchor == 0) {
       pasted_at_start = true;
+    }
+    const QStringList run_before = deletion_run;
+    if ((IsKey(action, Qt::Key_Delete) || IsKey(action, Qt::Key_Backspace)) &&
+        action.modifiers == Qt::NoModifier && before.caret == before.anchor) {
+      deletion_run << before.text;
+    } else if (!LeavesTheText(action)) {
+      deletion_run.clear();
     }
     const bool ended_before = ended_at_wrap;
     if (PressesMouse(action.op)) waitForDoubleClick();
@@ -1032,8 +1061,8 @@ Outcome Runner::replay(const Session& session) {
         paged,
         ended_before,
         pasted_at_start,
-        undone_after_clicks,
         stock_stayed_scrolled,
+        run_before,
         outcome.ours,
         outcome.stock};
     for (const Known& known : kKnown) {

@@ -145,6 +145,8 @@ class TextViewTest : public QObject {
   void linesOutlastAClickOnTheSelection();
   void shiftClickAfterAnEdit_data();
   void shiftClickAfterAnEdit();
+  void shiftClickAfterAnUndoMatchesStock_data();
+  void shiftClickAfterAnUndoMatchesStock();
   void pressOnTheSelection_data();
   void pressOnTheSelection();
   void dragHoverShowsADropCaretOnly();
@@ -875,6 +877,65 @@ void TextViewTest::shiftClickAfterAnEdit() {
   QTest::mouseClick(in->viewport(), Qt::LeftButton, Qt::ShiftModifier,
                     before(to), wait);
   QCOMPARE(in->selectedText(), selected);
+}
+
+// Undone, a deletion puts its text back before the lines a triple-click
+// took that end at its place, or after them, as the stock memo's removal
+// recorded it (a selection made backwards, Delete: before; made forwards,
+// Backspace: after), so Shift+click gives back the lines as the stock memo
+// does.
+void TextViewTest::shiftClickAfterAnUndoMatchesStock_data() {
+  QTest::addColumn<Strokes>("deletion");
+  // Each takes the second line's break.
+  QTest::newRow("a selection made backwards")
+      << Strokes{{Qt::Key_End, Qt::ControlModifier},
+                 {Qt::Key_Left, Qt::ShiftModifier},
+                 {Qt::Key_Delete}};
+  QTest::newRow("a selection made forwards")
+      << Strokes{{Qt::Key_End, Qt::ControlModifier},
+                 {Qt::Key_Left},
+                 {Qt::Key_Right, Qt::ShiftModifier},
+                 {Qt::Key_Delete}};
+  QTest::newRow("Delete") << Strokes{{Qt::Key_End, Qt::ControlModifier},
+                                     {Qt::Key_Left},
+                                     {Qt::Key_Delete}};
+  QTest::newRow("Backspace") << Strokes{{Qt::Key_End, Qt::ControlModifier},
+                                        {Qt::Key_Backspace}};
+}
+
+void TextViewTest::shiftClickAfterAnUndoMatchesStock() {
+  QFETCH(Strokes, deletion);
+  const QString text = QStringLiteral("xyz\nabc\n");
+  TextView* ours = view("memo");
+  WriteOurs(*ours, text, 0, 0);
+  const std::unique_ptr<QWidget> stock = MakeStockBox(*ours, text, 0, 0);
+  ShowStockBox(*stock);
+  QVERIFY(QTest::qWaitForWindowExposed(stock.get()));
+  const QRect start = ours->cursorRect();
+  // On "abc".
+  const QPoint our_point(start.left() + 12,
+                         start.top() + ours->lineHeight() * 3 / 2);
+  const QPoint stock_point = static_cast<StockMemo*>(stock.get())->rowPoint(1, 12);
+  const int wait = QApplication::doubleClickInterval() * 3 / 2;
+  for (const auto& [box, target, at] :
+       {std::tuple<QWidget*, QWidget*, QPoint>(ours, ours->viewport(),
+                                               our_point),
+        std::tuple<QWidget*, QWidget*, QPoint>(
+            stock.get(), MouseTarget(*stock), stock_point)}) {
+    for (const Stroke& stroke : deletion) {
+      QTest::keyClick(box, stroke.key, stroke.modifiers);
+    }
+    QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QTest::qWait(wait);
+    QTest::mouseClick(target, Qt::LeftButton, Qt::ShiftModifier, at, wait);
+  }
+  const BoxState ours_state = OurState(*ours);
+  const BoxState stock_state = StockState(*stock);
+  QVERIFY2(ours_state == stock_state,
+           qPrintable(QStringLiteral("ours %1, want %2 (QPlainTextEdit)")
+                          .arg(ours_state.describe(), stock_state.describe())));
 }
 
 // A plain press on the selection may start dragging it out, so a drag from
