@@ -647,9 +647,9 @@ void TextViewTest::scrollsAsStock() {
 }
 
 // After an input method's commit the stock memo may stand a fraction of a
-// pixel up, its rows' heights changing with the fonts they hold (a row with
-// CJK is shorter); a press on its second row shown still lands there, as
-// on ours, which shows the same rows.
+// pixel up, its rows' heights changing with the fonts they use (the row
+// that takes a CJK character here gets shorter); a press on its second row
+// shown still lands there, as on ours, which shows the same rows.
 void TextViewTest::pressAfterACommitMatchesStock() {
   TextView* ours = view("memo");
   ours->setFont(WindowFont());
