@@ -430,8 +430,13 @@ bool TextControl::navigate(QKeyEvent* event) {
     if (stop.no_line && (step == LineStep::Up || step == LineStep::Down)) {
       // Selecting past the first or last line takes the rest of the text,
       // as the stock boxes do; a plain move changes nothing, the selection
-      // included.
-      if (select) setCursor(step == LineStep::Up ? 0 : buffer_.size(), true);
+      // included, but still brings the caret into view (after Ctrl+A, which
+      // left the view where it was), as the stock memo's key handling does.
+      if (select) {
+        setCursor(step == LineStep::Up ? 0 : buffer_.size(), true);
+      } else {
+        view_->caretMoved(!hold_scroll_);
+      }
       return;
     }
     setCursor(stop.position, select, stop.after_wrap);

@@ -620,16 +620,22 @@ void TextViewTest::tripleClickSelectsTheLine() {
 // editing key that then changes nothing (undo or redo with nothing to
 // undo or redo) still shows the caret, at the end, as Ctrl+End does.
 void TextViewTest::scrollsAsStock_data() {
+  QTest::addColumn<QString>("box");
   QTest::addColumn<Strokes>("keys");
   const auto ctrl = Qt::ControlModifier;
-  QTest::newRow("Ctrl+Z") << Strokes{{Qt::Key_Z, ctrl}};
-  QTest::newRow("Ctrl+Y") << Strokes{{Qt::Key_Y, ctrl}};
-  QTest::newRow("Ctrl+Shift+Z") << Strokes{{Qt::Key_Z, ctrl | Qt::ShiftModifier}};
+  QTest::newRow("Ctrl+Z") << "memo" << Strokes{{Qt::Key_Z, ctrl}};
+  QTest::newRow("Ctrl+Y") << "memo" << Strokes{{Qt::Key_Y, ctrl}};
+  QTest::newRow("Ctrl+Shift+Z")
+      << "memo" << Strokes{{Qt::Key_Z, ctrl | Qt::ShiftModifier}};
+  // Down on the last line moves nothing but still shows the caret.
+  QTest::newRow("memo: Down") << "memo" << Strokes{{Qt::Key_Down}};
+  QTest::newRow("output: Down") << "output" << Strokes{{Qt::Key_Down}};
 }
 
 void TextViewTest::scrollsAsStock() {
+  QFETCH(QString, box);
   QFETCH(Strokes, keys);
-  TextView* in = view("memo");
+  TextView* in = view(qPrintable(box));
   const std::u16string_view text = u"a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng";
   in->writeText(text);
   QTest::keyClick(in, Qt::Key_End, Qt::ControlModifier);
