@@ -207,7 +207,7 @@ bool TextView::EditGeometry::readsRightToLeft() const {
   // shaped whole (no long scan of a long line on every keystroke).
   const std::u16string_view text = view_.readView();
   const std::size_t length =
-      std::min<std::size_t>(text.size(), kDirectionReach);
+      std::min(text.size(), static_cast<std::size_t>(kDirectionReach));
   return QStringView(text.data(), static_cast<qsizetype>(length))
       .isRightToLeft();
 }

@@ -128,7 +128,6 @@ class TextView::EditGeometry final : public TextView::Geometry {
   // Whether the text reads right to left (its first strong character in
   // the first kDirectionReach units).
   [[nodiscard]] bool readsRightToLeft() const;
-  static constexpr std::size_t kDirectionReach = 4096;
   // x of the caret, a pre-edit's cursor included, from the line's start.
   [[nodiscard]] qreal caretLineX();
   // The width of the whole line with its pre-edit when at most `limit`,

@@ -28,6 +28,38 @@ qsizetype UnitsFrom(std::u16string_view text, qsizetype position,
   return position < 0 || position > size ? -1 : position;
 }
 
+bool ParagraphReadsRightToLeft(std::u16string_view text, qsizetype start,
+                               qsizetype* reach) {
+  const auto size = static_cast<qsizetype>(text.size());
+  const qsizetype limit = std::min(size, start + kDirectionReach);
+  for (qsizetype i = start; i < limit;) {
+    const char16_t unit = text[static_cast<std::size_t>(i)];
+    if (IsParagraphBreak(unit)) {
+      *reach = i + 1;
+      return false;
+    }
+    int length = 1;
+    const char32_t cp = CodePointAt(text, i, &length);
+    // A lone high surrogate looked at the unit after it for a pair.
+    const qsizetype read =
+        i + length + (length == 1 && QChar::isHighSurrogate(unit));
+    switch (QChar::direction(cp)) {
+      case QChar::DirL:
+        *reach = read;
+        return false;
+      case QChar::DirR:
+      case QChar::DirAL:
+        *reach = read;
+        return true;
+      default:
+        break;
+    }
+    i += length;
+  }
+  *reach = limit < size ? limit : size + 1;
+  return false;
+}
+
 namespace {
 
 // How far around a position grapheme clusters are worked out; a longer

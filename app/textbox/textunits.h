@@ -66,6 +66,18 @@ using Text = std::u16string;
   return IsLineBreak(c) && c != 0x2028;
 }
 
+// How far into a paragraph its direction is looked for, so that no
+// keystroke reads a long line whole.
+inline constexpr qsizetype kDirectionReach = 4096;
+
+// Whether the paragraph starting at `start` reads right to left, as the
+// stock memo decides: by its first strong character, left to right when
+// none comes before its end (IsParagraphBreak) or within kDirectionReach
+// units. *reach is one past the last unit it read (the text's end counts as
+// a unit).
+[[nodiscard]] bool ParagraphReadsRightToLeft(std::u16string_view text,
+                                             qsizetype start, qsizetype* reach);
+
 // The stretch holding `i` between units for which `ends` holds: from after
 // the break before it to after the break that ends it (AfterLineBreak), or
 // to the end of the text. `i` is clamped to the text; inside a CR LF it

@@ -209,52 +209,69 @@ VisualLine TextView::visualLine(qsizetype index) {
 }
 
 QTextLayout* TextView::shapedLine(qsizetype index) {
+  return shapedRow(index).layout;
+}
+
+TextView::Row TextView::shapedRow(qsizetype index) {
   // The line holding the pre-edit is kept apart and never cached: once the
   // pre-edit goes, the line is shaped again without it.
   if (index == preedit_index_) {
-    if (!preedit_line_) preedit_line_ = shape(index, true);
-    return preedit_line_.get();
+    if (!preedit_line_) preedit_line_ = shape(index, true).layout;
+    return {preedit_line_.get(), preedit_line_->lineAt(0), 0};
   }
-  const auto found = shaped_.find(index);
-  if (found != shaped_.end()) return found->second.get();
-  if (shaped_.size() >= kShapedCacheSize) shaped_.clear();
-  auto shaped = shape(index, false);
-  QTextLayout* result = shaped.get();
-  shaped_[index] = std::move(shaped);
-  return result;
+  auto found = shaped_.find(index);
+  if (found == shaped_.end()) {
+    if (shaped_.size() >= kShapedCacheSize) shaped_.clear();
+    found = shaped_.emplace(index, shape(index, false)).first;
+  }
+  const Shape& shaped = found->second;
+  return {shaped.layout.get(), shaped.layout->lineAt(shaped.line),
+          shaped.offset};
 }
 
-std::unique_ptr<QTextLayout> TextView::shape(qsizetype index,
-                                             bool with_preedit) {
-  const qsizetype start = shapeStart(index);
-  QString shown = Slice(readView(), start, shapeEnd(index));
-  geometry_->showUnits(shown);
-  auto shaped = std::make_unique<QTextLayout>(shown, font(), viewport());
+QTextOption TextView::rowOption(qsizetype index, bool with_preedit) {
   QTextOption option;
   // A memo's line with a long pre-edit wraps; otherwise one line each.
   option.setWrapMode(with_preedit && geometry_->wraps()
                          ? QTextOption::WrapAtWordBoundaryOrAnywhere
                          : QTextOption::NoWrap);
   option.setTabStopDistance(WrapLayout::kTabStop);
-  const qreal shape_x = geometry_->shapeX();
-  if (!geometry_->wraps()) {
-    // As QLineEdit lays its line out: trailing blanks count in its width.
-    option.setFlags(QTextOption::IncludeTrailingSpaces);
-    if (std::fmod(shape_x, WrapLayout::kTabStop) != 0) {
-      // Shaped from the middle of the line: the stops still count from
-      // the line's start, as far as the shaped part reaches.
-      QList<QTextOption::Tab> tabs;
-      const qreal reach =
-          geometry_->xOffShape(shapeEnd(index)) + WrapLayout::kTabStop;
-      for (qreal stop =
-               WrapLayout::kTabStop - std::fmod(shape_x, WrapLayout::kTabStop);
-           stop < reach; stop += WrapLayout::kTabStop) {
-        tabs.append(QTextOption::Tab(stop, QTextOption::LeftTab));
-      }
-      option.setTabs(tabs);
-    }
+  if (geometry_->wraps()) {
+    // A row reads in its paragraph's direction, as the stock memo lays a
+    // paragraph out whole (left-aligned all the same).
+    option.setTextDirection(
+        layout_.line(index).right_to_left ? Qt::RightToLeft : Qt::LeftToRight);
+    return option;
   }
-  shaped->setTextOption(option);
+  // As QLineEdit lays its line out: trailing blanks count in its width.
+  option.setFlags(QTextOption::IncludeTrailingSpaces);
+  const qreal shape_x = geometry_->shapeX();
+  if (std::fmod(shape_x, WrapLayout::kTabStop) != 0) {
+    // Shaped from the middle of the line: the stops still count from the
+    // line's start, as far as the shaped part reaches.
+    QList<QTextOption::Tab> tabs;
+    const qreal reach =
+        geometry_->xOffShape(shapeEnd(index)) + WrapLayout::kTabStop;
+    for (qreal stop =
+             WrapLayout::kTabStop - std::fmod(shape_x, WrapLayout::kTabStop);
+         stop < reach; stop += WrapLayout::kTabStop) {
+      tabs.append(QTextOption::Tab(stop, QTextOption::LeftTab));
+    }
+    option.setTabs(tabs);
+  }
+  return option;
+}
+
+TextView::Shape TextView::shape(qsizetype index, bool with_preedit) {
+  if (!with_preedit && geometry_->wraps() &&
+      layout_.line(index).right_to_left) {
+    if (Shape shaped = shapeInContext(index); shaped.layout) return shaped;
+  }
+  const qsizetype start = shapeStart(index);
+  QString shown = Slice(readView(), start, shapeEnd(index));
+  geometry_->showUnits(shown);
+  auto shaped = std::make_unique<QTextLayout>(shown, font(), viewport());
+  shaped->setTextOption(rowOption(index, with_preedit));
   shaped->setCacheEnabled(true);
   if (with_preedit) {
     const int at = static_cast<int>(control_->cursor() - start);
@@ -271,7 +288,63 @@ std::unique_ptr<QTextLayout> TextView::shape(qsizetype index,
     text_line.setPosition(QPointF(0, row * line_height_));
   }
   shaped->endLayout();
-  return shaped;
+  return {std::move(shaped), 0, 0};
+}
+
+TextView::Shape TextView::shapeInContext(qsizetype index) {
+  const bool after = layout_.wrapsAtEnd(index);
+  // Copies, taken once laying out is done: it may move the lines.
+  const VisualLine line = layout_.line(index);
+  const bool before = index > layout_.laidOut().first &&
+                      layout_.line(index - 1).end == line.start;
+  if (!before && !after) return {};  // the paragraph's one row: as it is
+  const qsizetype from = before ? layout_.line(index - 1).start : line.start;
+  const qsizetype to = after ? layout_.line(index + 1).end : line.end;
+  auto shaped = std::make_unique<QTextLayout>(Slice(readView(), from, to),
+                                              font(), viewport());
+  QTextOption option = rowOption(index, false);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  shaped->setTextOption(option);
+  shaped->setCacheEnabled(true);
+  // The stock memo's row width, the box less its margins, so that Qt
+  // breaks the rows where the stock memo does.
+  const qreal width = std::max(1, viewport()->width() - 2 * kMargin);
+  const auto add_line = [&](qreal y) {
+    QTextLine added = shaped->createLine();
+    if (added.isValid()) {
+      added.setLineWidth(width);
+      added.setPosition(QPointF(0, y));
+    }
+    return added;
+  };
+  shaped->beginLayout();
+  const QTextLine previous = before ? add_line(kHiddenRowY) : QTextLine();
+  const QTextLine row = add_line(0);
+  const QTextLine next = after ? add_line(kHiddenRowY) : QTextLine();
+  shaped->endLayout();
+  // Where Qt breaks elsewhere ("lines wrap at other places"), the row is
+  // shaped alone.
+  if ((before && previous.textLength() != line.start - from) ||
+      !row.isValid() || row.textLength() != line.end - line.start ||
+      (after && !next.isValid())) {
+    return {};
+  }
+  return {std::move(shaped), before ? 1 : 0,
+          static_cast<int>(line.start - from)};
+}
+
+void TextView::drawCaret(QPainter& painter, qsizetype index,
+                         const QPointF& origin, int column) {
+  const Row row = shapedRow(index);
+  if (row.layout->lineCount() > 1 && index != preedit_index_) {
+    // Qt would draw it on a hidden row at the row's ends.
+    painter.fillRect(
+        QRectF(origin.x() + row.line.cursorToX(column + row.offset), origin.y(),
+               kCaretWidth, line_height_),
+        painter.pen().brush());
+    return;
+  }
+  row.layout->drawCursor(&painter, origin, column, kCaretWidth);
 }
 
 void TextView::paintEvent(QPaintEvent* event) {
@@ -316,7 +389,8 @@ void TextView::paintEvent(QPaintEvent* event) {
           static_cast<int>(std::min(sel_end, end) - start - selected.start);
       ranges.append(selected);
     }
-    shaped->draw(&painter, origin, ranges);
+    // The clip leaves out the hidden row a row may be shaped with.
+    shaped->draw(&painter, origin, ranges, QRectF(clip));
     // A selected line break shows as a blank's width of highlight.
     if (sel_start <= line.end && sel_end > line.end && line.end < size() &&
         IsLineBreak(buffer().at(line.end))) {
@@ -327,11 +401,11 @@ void TextView::paintEvent(QPaintEvent* event) {
     }
     if (drop_position_ >= start && drop_position_ <= end &&
         layout_.lineOf(drop_position_) == index) {
-      shaped->drawCursor(&painter, origin,
-                         static_cast<int>(drop_position_ - start), kCaretWidth);
+      drawCaret(painter, index, origin,
+                static_cast<int>(drop_position_ - start));
     }
     if (caret && caretOnLine(index)) {
-      shaped->drawCursor(&painter, origin, caretColumn(index), kCaretWidth);
+      drawCaret(painter, index, origin, caretColumn(index));
     }
   }
 }
@@ -423,8 +497,8 @@ qsizetype TextView::shapeEnd(qsizetype index) const {
 qreal TextView::xInLine(qsizetype index, qsizetype position) {
   const qsizetype start = shapeStart(index);
   if (position >= start && position <= shapeEnd(index)) {
-    return shapedLine(index)->lineAt(0).cursorToX(
-        static_cast<int>(position - start));
+    const Row row = shapedRow(index);
+    return row.line.cursorToX(static_cast<int>(position - start) + row.offset);
   }
   return geometry_->xOffShape(position);
 }
@@ -484,9 +558,11 @@ QRect TextView::characterRect(qsizetype position) {
   const qreal right = position < layout_.line(index).end
                           ? xInLine(index, buffer().nextPosition(position))
                           : left + layout_.advance(u' ');
-  const QRect rect = QRectF(origin.x() + left, origin.y(),
-                            std::max<qreal>(1, right - left), line_height_)
-                         .toAlignedRect();
+  // Right to left, the character's end is its left edge.
+  const QRect rect =
+      QRectF(origin.x() + std::min(left, right), origin.y(),
+             std::max<qreal>(1, std::abs(right - left)), line_height_)
+          .toAlignedRect();
   return rect.intersects(viewport()->rect()) ? rect : QRect();
 }
 
@@ -498,7 +574,8 @@ qsizetype TextView::positionInLine(qsizetype index, qreal x) {
   if (off_shape >= 0) return off_shape;
   // A copy: wrapsAtEnd may lay out further lines and move them.
   const VisualLine line = layout_.line(index);
-  const QTextLine row = shapedLine(index)->lineAt(0);
+  const Row shaped = shapedRow(index);
+  const QTextLine& row = shaped.line;
   const qsizetype start = shapeStart(index);
   // Past the glyphs of a wrapped row, over its trailing blanks too, the
   // caret stays on the row before its last character, as in the stock
@@ -506,10 +583,12 @@ qsizetype TextView::positionInLine(qsizetype index, qreal x) {
   // shows at the start of the next row. A line's last row leaves its
   // trailing blanks out the same way when they reach past the width (the
   // stock memo counts them only when the whole row fits): past its glyphs
-  // the caret goes to the line's end.
+  // the caret goes to the line's end. (A right-to-left paragraph's row is
+  // shaped among its neighbours, as Qt lays it out, which answers so
+  // itself.)
   const bool wraps_at_end = layout_.wrapsAtEnd(index);
-  if (geometry_->wraps() && line.end > line.start && local > 0 &&
-      (wraps_at_end || row.naturalTextWidth() > row.width())) {
+  if (geometry_->wraps() && !line.right_to_left && line.end > line.start &&
+      local > 0 && (wraps_at_end || row.naturalTextWidth() > row.width())) {
     qsizetype glyphs_end = line.end;
     while (glyphs_end > line.start &&
            QChar::isSpace(buffer().at(glyphs_end - 1))) {
@@ -520,7 +599,7 @@ qsizetype TextView::positionInLine(qsizetype index, qreal x) {
     }
   }
   const int column = row.xToCursor(local, QTextLine::CursorBetweenCharacters);
-  return buffer().validPosition(start + column);
+  return buffer().validPosition(start + column - shaped.offset);
 }
 
 qsizetype TextView::wrappedLineEnd(qsizetype index, bool* after_wrap) {
@@ -548,9 +627,9 @@ qsizetype TextView::characterAt(const QPointF& point) {
   const qreal x = point.x() - lineOrigin(index).x();
   const qsizetype off_shape = geometry_->positionOffShape(x);
   if (off_shape >= 0) return off_shape;
-  const int column =
-      shapedLine(index)->lineAt(0).xToCursor(x, QTextLine::CursorOnCharacter);
-  return buffer().validPosition(shapeStart(index) + column);
+  const Row row = shapedRow(index);
+  const int column = row.line.xToCursor(x, QTextLine::CursorOnCharacter);
+  return buffer().validPosition(shapeStart(index) + column - row.offset);
 }
 
 qsizetype TextView::positionAt(const QPointF& point) {

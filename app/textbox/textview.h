@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QString>
+#include <QTextLayout>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -20,8 +21,8 @@
 #include "wraplayout.h"
 
 class QMenu;
+class QPainter;
 class QMimeData;
-class QTextLayout;
 
 namespace quorvane {
 
@@ -177,8 +178,35 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   void relayout();
   void updateMetrics();
   QTextLayout* shapedLine(qsizetype index);
-  [[nodiscard]] std::unique_ptr<QTextLayout> shape(qsizetype index,
-                                                   bool with_preedit);
+  // A shaped line: its layout, which of the layout's lines it is (the
+  // others hidden at kHiddenRowY), and where its text starts in the
+  // layout's.
+  struct Shape {
+    std::unique_ptr<QTextLayout> layout;
+    int line = 0;
+    int offset = 0;
+  };
+  struct Row {
+    QTextLayout* layout;
+    QTextLine line;
+    int offset;
+  };
+  // Line `index` as shaped: the row to draw, measure and hit-test.
+  [[nodiscard]] Row shapedRow(qsizetype index);
+  [[nodiscard]] Shape shape(qsizetype index, bool with_preedit);
+  // How line `index` is shaped: wrapping, tab stops, direction.
+  [[nodiscard]] QTextOption rowOption(qsizetype index, bool with_preedit);
+  // A row of a right-to-left paragraph shaped with the rows of its
+  // paragraph either side of it, as Qt lays the stock memo's paragraph
+  // out whole: the bidi levels and runs at its ends, and whether it is its
+  // paragraph's last row (a wrapped row's trailing blanks, hit test and
+  // caret x differ from a last row's), are then the stock memo's. No
+  // layout when Qt would break the rows elsewhere.
+  [[nodiscard]] Shape shapeInContext(qsizetype index);
+  static constexpr qreal kHiddenRowY = -1e6;
+  // Draws a caret at `column` of line `index`'s shape.
+  void drawCaret(QPainter& painter, qsizetype index, const QPointF& origin,
+                 int column);
   // The caret's place in the shaped line `index`, pre-edit included.
   [[nodiscard]] int caretColumn(qsizetype index) const;
   // The width of the pre-edit's first `units` (all of it when negative).
@@ -231,7 +259,7 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   quint64 numbering_ = 0;
   int line_height_ = 1;
   int wheel_remainder_ = 0;
-  std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> shaped_;
+  std::unordered_map<qsizetype, Shape> shaped_;
   // The line showing the pre-edit, shaped apart from the cache.
   std::unique_ptr<QTextLayout> preedit_line_;
   static constexpr qsizetype kNoLine = std::numeric_limits<qsizetype>::min();

@@ -347,10 +347,35 @@ WrapLayout::Jump WrapLayout::jumpToward(qsizetype position, qsizetype lines) {
   return Jump::kForward;
 }
 
+bool WrapLayout::directionAt(qsizetype start, qsizetype* reach) const {
+  if (single_line_) {
+    *reach = 0;
+    return false;
+  }
+  const std::u16string_view text = units();
+  qsizetype from = start;
+  while (from > 0 &&
+         !IsParagraphBreak(text[static_cast<std::size_t>(from - 1)]))
+    --from;
+  return ParagraphReadsRightToLeft(text, from, reach);
+}
+
 void WrapLayout::layOutOne() {
   qsizetype next = -1;
   qsizetype reach = 0;
-  lines_.push_back(breakLine(next_, &next, &reach));
+  VisualLine line = breakLine(next_, &next, &reach);
+  const std::u16string_view text = units();
+  if (!lines_.empty() &&
+      (lines_.back().end == line.start ||
+       text[static_cast<std::size_t>(lines_.back().end)] == 0x2028)) {
+    // Wrapped, or after U+2028: the same paragraph.
+    line.right_to_left = lines_.back().right_to_left;
+  } else {
+    qsizetype read = 0;
+    line.right_to_left = directionAt(line.start, &read);
+    reach = std::max(reach, read);
+  }
+  lines_.push_back(line);
   reach_.push_back(reach_.empty() ? reach : std::max(reach, reach_.back()));
   next_ = next;
 }
@@ -377,6 +402,20 @@ bool WrapLayout::layOutBefore() {
       return true;
     }
     at = next;
+  }
+  // Their paragraph's direction: the lines after them tell it when U+2028
+  // is all that parts them (and then what it read counts for them too).
+  qsizetype read = 0;
+  bool right_to_left = false;
+  if (!lines_.empty() && text[static_cast<std::size_t>(end)] == 0x2028) {
+    right_to_left = lines_.front().right_to_left;
+    read = reach_.front();
+  } else {
+    right_to_left = directionAt(start, &read);
+  }
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    lines[k].right_to_left = right_to_left;
+    reaches[k] = std::max(reaches[k], read);
   }
   // Their reach ends at the first line laid out, whose own reach is past
   // its start: the running maximum after them stands.

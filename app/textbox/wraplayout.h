@@ -62,9 +62,12 @@ class AdvanceCache {
 
 // One visual line: the units [start, end) of the text. A hard line break,
 // when one ends the line, is the unit at `end` and belongs to no line.
+// `right_to_left` is its paragraph's direction (ParagraphReadsRightToLeft;
+// U+2028 does not end a paragraph), which every line of it shares.
 struct VisualLine {
   qsizetype start = 0;
   qsizetype end = 0;
+  bool right_to_left = false;
 };
 
 // The visual lines of a text wrapped at a width, laid out lazily. Lines break
@@ -156,6 +159,11 @@ class WrapLayout {
                                          qsizetype floor = 0) const;
   // Drops the lines and starts laying out at paragraph start `start`.
   void startAt(qsizetype start);
+  // The direction of the paragraph holding the line that starts at `start`
+  // after a hard break (or at 0); *reach as ParagraphReadsRightToLeft's.
+  // After U+2028 its paragraph started further back: callers that know the
+  // line before take its direction instead.
+  [[nodiscard]] bool directionAt(qsizetype start, qsizetype* reach) const;
   // The line starting at `start`; sets *next to where the next one starts,
   // or to -1 when this is the last line, and *reach to one past the last
   // unit its break looked at (the end of the text counts as a unit).

@@ -595,13 +595,6 @@ constexpr Known kKnown[] = {
        return IsRightToLeft(c.before.text) &&
               (IsKey(c.action, Qt::Key_Left) || IsKey(c.action, Qt::Key_Right));
      }},
-    // A double- or triple-click lands where a press would.
-    {"not mended: a press beside right-to-left text",
-     [](const Context& c) {
-       return IsRightToLeft(c.before.text) &&
-              (IsPress(c.action) || c.action.op == Op::DoubleClick ||
-               c.action.op == Op::TripleClick);
-     }},
     // A QLineEdit moves its caret past the text there and pads the text
     // with blanks up to it, or keeps the range it could not remove selected.
     {"QLineEdit's commit with a range ending past the text",

@@ -127,6 +127,10 @@ class TextViewTest : public QObject {
   void keyboardSelects();
   void pressesOnWrappedRowsMatchStock_data();
   void pressesOnWrappedRowsMatchStock();
+  void pressesAlongRightToLeftRowsMatchStock_data();
+  void pressesAlongRightToLeftRowsMatchStock();
+  void clicksBesideRightToLeftTextMatchStock_data();
+  void clicksBesideRightToLeftTextMatchStock();
   void editingKeysMatchStock_data();
   void editingKeysMatchStock();
   void clicksPlaceTheCaretAsStock();
@@ -465,6 +469,182 @@ void TextViewTest::pressesOnWrappedRowsMatchStock() {
                           .arg(ours->firstVisibleLine())
                           .arg(stock_state.describe())
                           .arg(stock_top)));
+}
+
+// Paragraphs that start right to left, as the stock memo lays them out:
+// every row in the paragraph's direction (a row of Latin words in a Persian
+// paragraph too), left-aligned, a wrapped row answering as a row that is not
+// its paragraph's last. A row starting right to left in a left-to-right
+// paragraph reads left to right.
+QString PersianFirst() {
+  return QStringLiteral("\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645 ") +
+         QStringLiteral("alpha beta  gamma a1 ").repeated(5);
+}
+
+QString HebrewWithDigits() {
+  return QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd "
+                        "123 abc, ")
+      .repeated(8);
+}
+
+QString PersianInLatin() {
+  return QStringLiteral("alpha beta gamma delta ").repeated(3) +
+         QStringLiteral("\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645 x ")
+             .repeated(6);
+}
+
+// The points of row `row` (counted from the first shown) at `x` from the
+// left edge of where each box lays its text out.
+std::pair<QPoint, QPoint> RowPoints(TextView& ours, QWidget& stock, int row,
+                                    int x) {
+  const int height = ours.lineHeight();
+  return {QPoint(2 + x, 2 + row * height + height / 2),
+          static_cast<StockMemo&>(stock).rowPoint(row, x)};
+}
+
+void TextViewTest::pressesAlongRightToLeftRowsMatchStock_data() {
+  QTest::addColumn<QString>("box");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("row");
+  const QString one_row = QStringLiteral(
+      "\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645\U0001F1E9\U0001F1EA x "
+      "a  a1 delta42 beta The delta42 i gamma The quick  alpha");
+  const struct {
+    const char* name;
+    QString text;
+    int row;
+  } rows[] = {
+      {"a Latin run after Persian, wrapped after two blanks", one_row, 0},
+      {"its last row", one_row, 1},
+      {"Latin rows of a Persian paragraph", PersianFirst(), 1},
+      {"its last row, Latin", PersianFirst(), 2},
+      {"Hebrew and digits, a middle row", HebrewWithDigits(), 1},
+      {"a Persian row in a Latin paragraph", PersianInLatin(), 1},
+  };
+  for (const auto& row : rows) {
+    QTest::addRow("memo: %s", row.name) << QStringLiteral("memo") << row.text
+                                        << row.row;
+  }
+  QTest::addRow("output: Latin rows of a Persian paragraph")
+      << QStringLiteral("output") << PersianFirst() << 1;
+}
+
+// A press at every x along a row (and past both its ends) puts the caret
+// where it goes in the stock memo.
+void TextViewTest::pressesAlongRightToLeftRowsMatchStock() {
+  QFETCH(QString, box);
+  QFETCH(QString, text);
+  QFETCH(int, row);
+  TextView* ours = view(qPrintable(box));
+  WriteOurs(*ours, text, 0, 0);
+  const std::unique_ptr<QWidget> stock = MakeStockBox(*ours, text, 0, 0);
+  ShowStockBox(*stock);
+  QVERIFY(QTest::qWaitForWindowExposed(stock.get()));
+  QStringList differences;
+  for (int x = -4; x <= ours->viewport()->width(); ++x) {
+    const auto [our_point, stock_point] = RowPoints(*ours, *stock, row, x);
+    QTest::mouseClick(ours->viewport(), Qt::LeftButton, {}, our_point);
+    QTest::mouseClick(MouseTarget(*stock), Qt::LeftButton, {}, stock_point);
+    const qsizetype want = StockState(*stock).caret;
+    if (OurState(*ours).caret != want) {
+      differences << QStringLiteral("x %1: %2, want %3")
+                         .arg(x)
+                         .arg(OurState(*ours).caret)
+                         .arg(want);
+    }
+  }
+  QVERIFY2(differences.isEmpty(),
+           qPrintable(QStringLiteral("presses along row %1: %2 on \"%3\"")
+                          .arg(row)
+                          .arg(differences.join(u"; "), Escaped(text))));
+}
+
+void TextViewTest::clicksBesideRightToLeftTextMatchStock_data() {
+  QTest::addColumn<QString>("box");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("row");
+  QTest::addColumn<int>("x");  // from the left edge of the text
+  QTest::addColumn<int>("clicks");  // 1, 2 or 3 at once
+  QTest::addColumn<Strokes>("keys");
+  const struct {
+    const char* name;
+    QString text;
+    int row;
+    int x;
+    int clicks;
+    Strokes keys;
+  } rows[] = {
+      {"a double-click on a Latin word", PersianFirst(), 1, 120, 2, {}},
+      {"a double-click on the Persian word", PersianFirst(), 0, 350, 2, {}},
+      {"a triple-click", PersianFirst(), 1, 200, 3, {}},
+      {"Down keeps the x", PersianFirst(), 0, 100, 1,
+       {{Qt::Key_Down}, {Qt::Key_Down}}},
+      {"Up keeps the x", PersianFirst(), 2, 40, 1, {{Qt::Key_Up}, {Qt::Key_Up}}},
+      {"Shift+Up", HebrewWithDigits(), 2, 200, 1,
+       {{Qt::Key_Up, Qt::ShiftModifier}}},
+      {"Down from a Persian row in a Latin paragraph", PersianInLatin(), 1,
+       60, 1, {{Qt::Key_Down}}},
+  };
+  for (const auto& row : rows) {
+    QTest::addRow("memo: %s", row.name) << QStringLiteral("memo") << row.text
+                                        << row.row << row.x << row.clicks
+                                        << row.keys;
+  }
+  QTest::addRow("output: a double-click on a Latin word")
+      << QStringLiteral("output") << PersianFirst() << 1 << 120 << 2
+      << Strokes{};
+}
+
+// Double- and triple-clicks take the word or line the stock memo takes, and
+// Up and Down go on from a press keeping its x as the stock memo does.
+void TextViewTest::clicksBesideRightToLeftTextMatchStock() {
+  QFETCH(QString, box);
+  QFETCH(QString, text);
+  QFETCH(int, row);
+  QFETCH(int, x);
+  QFETCH(int, clicks);
+  QFETCH(Strokes, keys);
+  TextView* ours = view(qPrintable(box));
+  WriteOurs(*ours, text, 0, 0);
+  const std::unique_ptr<QWidget> stock = MakeStockBox(*ours, text, 0, 0);
+  ShowStockBox(*stock);
+  QVERIFY(QTest::qWaitForWindowExposed(stock.get()));
+  const auto [our_point, stock_point] = RowPoints(*ours, *stock, row, x);
+  for (const auto& [target, at] :
+       {std::pair(ours->viewport(), our_point),
+        std::pair(MouseTarget(*stock), stock_point)}) {
+    if (clicks >= 2) {
+      // QTest's double-click sends only the double-click event.
+      QTest::mousePress(target, Qt::LeftButton, {}, at);
+      QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+      QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+      QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+    }
+    if (clicks != 2) QTest::mouseClick(target, Qt::LeftButton, {}, at);
+  }
+  QString typed;
+  for (const Stroke& stroke : keys) {
+    QTest::keyClick(ours, stroke.key, stroke.modifiers);
+    QTest::keyClick(stock.get(), stroke.key, stroke.modifiers);
+    typed += u' ' + QKeySequence(stroke.key | stroke.modifiers).toString();
+  }
+  const BoxState ours_state = OurState(*ours);
+  const BoxState stock_state = StockState(*stock);
+  // The text last: a long one is cut off.
+  const auto shown = [](const BoxState& state) {
+    return QStringLiteral("caret %1 anchor %2 selected \"%3\"")
+        .arg(state.caret)
+        .arg(state.anchor)
+        .arg(Escaped(state.selected));
+  };
+  QVERIFY2(ours_state == stock_state,
+           qPrintable(QStringLiteral("%1 click(s) at row %2 x %3%4: ours %5, "
+                                     "want %6 (QPlainTextEdit) on \"%7\"")
+                          .arg(clicks)
+                          .arg(row)
+                          .arg(x)
+                          .arg(typed, shown(ours_state), shown(stock_state),
+                               Escaped(text))));
 }
 
 // An edit box scrolls sideways as a QLineEdit does and lays tabs out at its

@@ -18,8 +18,9 @@ using namespace quorvane;
 namespace {
 
 // Pieces the edits are made of: words, every kind of blank, CJK and its
-// punctuation, brackets, combining marks, pairs and lone surrogates, and
-// every hard break.
+// punctuation, brackets, combining marks, pairs and lone surrogates, every
+// hard break, and what decides a paragraph's direction (Arabic and Hebrew,
+// digits, which are not strong).
 constexpr const char16_t* kPieces[] = {
     u"a",      u"b",      u"word",   u"xyzzy",  u" ",      u"  ",
     u"\t",     u"中",     u"文字",   u"。",     u"（",     u"）",
@@ -28,6 +29,7 @@ constexpr const char16_t* kPieces[] = {
     u"\r",     u"\n",     u"\r\n",   u"\u2028", u"\u2029", u"\u0085",
     u"\u00A0", u"\u200B",
     u"\u3000", u"-",      u"\u200D",
+    u"\u0628", u"\u05D0\u05D1", u"42",
 };
 
 std::u16string RandomText(std::mt19937& random, int pieces) {
@@ -176,14 +178,18 @@ void WrapLayoutTest::incrementalEqualsFresh() {
     for (std::size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
       const bool same = i < want.size() && i < got.size() &&
                         want[i].start == got[i].start &&
-                        want[i].end == got[i].end;
+                        want[i].end == got[i].end &&
+                        want[i].right_to_left == got[i].right_to_left;
       if (!same) {
         const auto describe = [](const std::vector<VisualLine>& lines,
                                  std::size_t k) {
-          return k < lines.size() ? QStringLiteral("[%1, %2)")
-                                        .arg(lines[k].start)
-                                        .arg(lines[k].end)
-                                  : QStringLiteral("none");
+          return k < lines.size()
+                     ? QStringLiteral("[%1, %2)%3")
+                           .arg(lines[k].start)
+                           .arg(lines[k].end)
+                           .arg(QLatin1String(
+                               lines[k].right_to_left ? " right to left" : ""))
+                     : QStringLiteral("none");
         };
         QFAIL(qPrintable(
             QStringLiteral("edit %1: replace %3 units at %4 (in \"%2\", "
@@ -265,13 +271,15 @@ QString CheckLaidOut(WrapLayout& layout, const std::vector<VisualLine>& fresh) {
                    static_cast<std::size_t>(i - first);
     const VisualLine& got = layout.line(i);
     if (k >= fresh.size() || got.start != fresh[k].start ||
-        got.end != fresh[k].end) {
-      return QStringLiteral("line %1 = [%2, %3), want line %4 of a fresh "
+        got.end != fresh[k].end ||
+        got.right_to_left != fresh[k].right_to_left) {
+      return QStringLiteral("line %1 = [%2, %3)%5, want line %4 of a fresh "
                             "layout")
           .arg(i)
           .arg(got.start)
           .arg(got.end)
-          .arg(k);
+          .arg(k)
+          .arg(QLatin1String(got.right_to_left ? " right to left" : ""));
     }
   }
   return {};
@@ -368,14 +376,17 @@ QString RunSteps(std::u16string text, qreal width,
   for (qsizetype i = 0; i < count; ++i) {
     const VisualLine& got = layout.line(base + i);
     const VisualLine& line = want[static_cast<std::size_t>(i)];
-    if (got.start != line.start || got.end != line.end) {
-      return QStringLiteral("laid out whole, line %1 = [%2, %3), want "
-                            "[%4, %5)")
+    if (got.start != line.start || got.end != line.end ||
+        got.right_to_left != line.right_to_left) {
+      return QStringLiteral("laid out whole, line %1 = [%2, %3)%6, want "
+                            "[%4, %5)%7")
           .arg(i)
           .arg(got.start)
           .arg(got.end)
           .arg(line.start)
-          .arg(line.end);
+          .arg(line.end)
+          .arg(QLatin1String(got.right_to_left ? " right to left" : ""),
+               QLatin1String(line.right_to_left ? " right to left" : ""));
     }
   }
   return {};
