@@ -318,7 +318,9 @@ TextView::Shape TextView::shapeInContext(qsizetype index) {
     return added;
   };
   shaped->beginLayout();
-  const QTextLine previous = before ? add_line(kHiddenRowY) : QTextLine();
+  // Hidden far above and below: QTextLayout::draw takes its lines to run
+  // down in order.
+  const QTextLine previous = before ? add_line(-kHiddenRowY) : QTextLine();
   const QTextLine row = add_line(0);
   const QTextLine next = after ? add_line(kHiddenRowY) : QTextLine();
   shaped->endLayout();

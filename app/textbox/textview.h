@@ -179,8 +179,8 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   void updateMetrics();
   QTextLayout* shapedLine(qsizetype index);
   // A shaped line: its layout, which of the layout's lines it is (the
-  // others hidden at kHiddenRowY), and where its text starts in the
-  // layout's.
+  // others hidden kHiddenRowY above or below it), and where its text starts
+  // in the layout's.
   struct Shape {
     std::unique_ptr<QTextLayout> layout;
     int line = 0;
@@ -203,7 +203,7 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   // caret x differ from a last row's), are then the stock memo's. No
   // layout when Qt would break the rows elsewhere.
   [[nodiscard]] Shape shapeInContext(qsizetype index);
-  static constexpr qreal kHiddenRowY = -1e6;
+  static constexpr qreal kHiddenRowY = 1e6;
   // Draws a caret at `column` of line `index`'s shape.
   void drawCaret(QPainter& painter, qsizetype index, const QPointF& origin,
                  int column);

@@ -131,6 +131,7 @@ class TextViewTest : public QObject {
   void pressesAlongRightToLeftRowsMatchStock();
   void clicksBesideRightToLeftTextMatchStock_data();
   void clicksBesideRightToLeftTextMatchStock();
+  void rightToLeftRowsArePaintedAsStock();
   void editingKeysMatchStock_data();
   void editingKeysMatchStock();
   void clicksPlaceTheCaretAsStock();
@@ -645,6 +646,53 @@ void TextViewTest::clicksBesideRightToLeftTextMatchStock() {
                           .arg(x)
                           .arg(typed, shown(ours_state), shown(stock_state),
                                Escaped(text))));
+}
+
+// Each row of a paragraph that starts right to left is painted where the
+// stock memo paints it: its ink spans the same pixels, row by row (a row
+// shaped among its neighbours had been left out of the painting).
+void TextViewTest::rightToLeftRowsArePaintedAsStock() {
+  const QString text = PersianFirst() + u'\n' + HebrewWithDigits();
+  TextView* ours = view("output");
+  WriteOurs(*ours, text, 0, 0);
+  const std::unique_ptr<QWidget> stock = MakeStockBox(*ours, text, 0, 0);
+  ShowStockBox(*stock);
+  QVERIFY(QTest::qWaitForWindowExposed(stock.get()));
+  const QImage our_image = ours->viewport()->grab().toImage();
+  const QImage stock_image = MouseTarget(*stock)->grab().toImage();
+  // The leftmost and rightmost columns with ink in row `row`.
+  const auto ink = [&](const QImage& image, int row) {
+    const QRgb paper = image.pixel(0, 0);
+    int left = image.width();
+    int right = -1;
+    const int top = 2 + row * ours->lineHeight();
+    for (int y = top; y < top + ours->lineHeight() && y < image.height();
+         ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (image.pixel(x, y) != paper) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+      }
+    }
+    return std::pair(left, right);
+  };
+  QStringList differences;
+  for (int row = 0; row < static_cast<StockMemo*>(stock.get())->rowsShown();
+       ++row) {
+    const auto [our_left, our_right] = ink(our_image, row);
+    const auto [stock_left, stock_right] = ink(stock_image, row);
+    if (std::abs(our_left - stock_left) > 1 ||
+        std::abs(our_right - stock_right) > 1) {
+      differences << QStringLiteral("row %1 ours %2..%3, want %4..%5")
+                         .arg(row)
+                         .arg(our_left)
+                         .arg(our_right)
+                         .arg(stock_left)
+                         .arg(stock_right);
+    }
+  }
+  QVERIFY2(differences.isEmpty(), qPrintable(differences.join(u"; ")));
 }
 
 // An edit box scrolls sideways as a QLineEdit does and lays tabs out at its
