@@ -472,6 +472,8 @@ struct Context {
   const Action& action;
   const BoxState& before;  // the stock box's
   bool wraps_differ;       // the boxes break some line at different places
+  // A row that a line wrapped onto holds a tab (after the action).
+  bool tab_on_wrapped_row;
   bool paged;          // PageUp or PageDown came before
   // End came before and left the caret at the end of a row wrapped inside
   // a word or next to CJK.
@@ -563,6 +565,12 @@ constexpr Known kKnown[] = {
     {"lines wrap at other places",
      [](const Context& c) {
        return c.wraps_differ && FollowsLayout(c.action);
+     }},
+    // The stock memo sizes every tab as if its line were not wrapped, so
+    // a tab on a later row ends anywhere; ours reaches the row's next stop.
+    {"a tab on a wrapped row reaches the row's next stop",
+     [](const Context& c) {
+       return c.tab_on_wrapped_row && FollowsLayout(c.action);
      }},
     {"QLineEdit's Left and Right move from the caret over a selection",
      [](const Context& c) {
@@ -1046,11 +1054,23 @@ Outcome Runner::replay(const Session& session) {
     outcome.step = i + 1;
     outcome.late = late_;
     const QList<qsizetype> our_starts = OurLineStarts(*ours);
+    bool tab_on_wrapped_row = false;
+    for (qsizetype row = 0; row < our_starts.size(); ++row) {
+      const qsizetype start = our_starts[row];
+      const qsizetype end = row + 1 < our_starts.size()
+                                ? our_starts[row + 1]
+                                : outcome.ours.text.size();
+      if (start > 0 && outcome.ours.text[start - 1] != u'\n' &&
+          outcome.ours.text.mid(start, end - start).contains(u'\t')) {
+        tab_on_wrapped_row = true;
+      }
+    }
     const Context context{
         kind_,
         action,
         before,
         our_starts != StockLineStarts(*stock),
+        tab_on_wrapped_row,
         paged,
         ended_before,
         pasted_at_start,
