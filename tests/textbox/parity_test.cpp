@@ -710,6 +710,17 @@ QList<qsizetype> StockLineStarts(QWidget& box) {
   return starts;
 }
 
+// "name: count; other name: count" of the sessions each deliberate
+// difference ended, or "none".
+QString EndedBy(const QMap<QString, int>& known) {
+  QStringList ended;
+  for (auto it = known.cbegin(); it != known.cend(); ++it) {
+    ended << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
+  }
+  return ended.isEmpty() ? QStringLiteral("none")
+                         : ended.join(QStringLiteral("; "));
+}
+
 struct Outcome {
   int step = -1;  // the action after which the boxes differ; -1: none
   QString known;  // the deliberate difference that explains it
@@ -1256,16 +1267,12 @@ void ParityTest::run(Kind kind) {
     qWarning("%s", qPrintable(failures.back()));
     if (!all) break;
   }
-  QStringList ended;
-  for (auto it = known.cbegin(); it != known.cend(); ++it) {
-    ended << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
-  }
   qInfo(
       "%s: %d sessions from seed %llu; replayed for a late triple-click: %d; "
       "ended by a deliberate difference: %s",
       KindName(kind), run, static_cast<unsigned long long>(first),
       runner.lateReplays(),
-      ended.isEmpty() ? "none" : qPrintable(ended.join(QStringLiteral("; "))));
+      qPrintable(EndedBy(known)));
   QVERIFY2(failures.isEmpty(),
            qPrintable(QStringLiteral("%1 session(s) differ from the stock box, "
                                      "each shown above")
@@ -1343,16 +1350,12 @@ void ParityTest::runJobs(Kind kind, quint64 first, int sessions, int jobs) {
                child.exitCode());
     }
   }
-  QStringList ended;
-  for (auto it = known.cbegin(); it != known.cend(); ++it) {
-    ended << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
-  }
   qInfo(
       "%s: %d sessions from seed %llu in %zu jobs; replayed for a late "
       "triple-click: %d; ended by a deliberate difference: %s",
       KindName(kind), run, static_cast<unsigned long long>(first),
       children.size(), late,
-      ended.isEmpty() ? "none" : qPrintable(ended.join(QStringLiteral("; "))));
+      qPrintable(EndedBy(known)));
   QVERIFY2(failures == 0,
            qPrintable(QStringLiteral("%1 session(s) or job(s) differ from the "
                                      "stock box, each shown above")

@@ -143,10 +143,8 @@ class TextViewTest : public QObject {
   void pressAfterACommitMatchesStock();
   void tripleClickDragSelectsByLines_data();
   void tripleClickDragSelectsByLines();
-  void shiftClickAfterDoubleClick_data();
-  void shiftClickAfterDoubleClick();
-  void dragAfterDoubleClick_data();
-  void dragAfterDoubleClick();
+  void extendAfterDoubleClick_data();
+  void extendAfterDoubleClick();
   void linesOutlastAClickOnTheSelection();
   void shiftClickAfterAnEdit_data();
   void shiftClickAfterAnEdit();
@@ -961,65 +959,41 @@ void TextViewTest::tripleClickDragSelectsByLines() {
   QCOMPARE(out->selectedText(), selected);
 }
 
-// Shift+click after a double-click: a memo takes the word at the press up
-// to its nearer end and keeps the double-clicked word, as QPlainTextEdit
-// does; an edit box extends by characters, as QLineEdit does.
-void TextViewTest::shiftClickAfterDoubleClick_data() {
+// Shift+click or a drag after a double-click: a memo takes the word at the
+// press up to its nearer end and keeps the double-clicked word, as
+// QPlainTextEdit does; an edit box extends by characters, as QLineEdit
+// does. A drag had not extended at all.
+void TextViewTest::extendAfterDoubleClick_data() {
   QTest::addColumn<QString>("box");
+  QTest::addColumn<bool>("drag");  // a drag on from the double-click
   QTest::addColumn<int>("to");
   QTest::addColumn<QString>("selected");
   // alpha beta gamma: the double-click takes "beta" (6 to 10).
-  QTest::newRow("memo: a later word, nearer its end")
-      << "memo" << 15 << QStringLiteral("beta gamma");
-  QTest::newRow("memo: a later word, nearer its start")
-      << "memo" << 11 << QStringLiteral("beta ");
-  QTest::newRow("memo: an earlier word")
-      << "memo" << 1 << QStringLiteral("alpha beta");
-  QTest::newRow("memo: within the word")
-      << "memo" << 8 << QStringLiteral("beta");
-  // Qt finds no word start to go back to there.
-  QTest::newRow("memo: the line's start")
-      << "memo" << 0 << QStringLiteral("beta");
-  QTest::newRow("edit: by characters")
-      << "edit" << 15 << QStringLiteral("beta gamm");
+  const struct {
+    const char* name;
+    const char* box;
+    int to;
+    QString selected;
+  } rows[] = {
+      {"memo: a later word, nearer its end", "memo", 15, "beta gamma"},
+      {"memo: a later word, nearer its start", "memo", 11, "beta "},
+      {"memo: an earlier word", "memo", 1, "alpha beta"},
+      {"memo: within the word", "memo", 8, "beta"},
+      // Qt finds no word start to go back to there.
+      {"memo: the line's start", "memo", 0, "beta"},
+      {"edit: by characters", "edit", 15, "beta gamm"},
+  };
+  for (const auto& row : rows) {
+    for (const bool drag : {false, true}) {
+      QTest::addRow("%s, %s", drag ? "drag" : "Shift+click", row.name)
+          << QString::fromLatin1(row.box) << drag << row.to << row.selected;
+    }
+  }
 }
 
-void TextViewTest::shiftClickAfterDoubleClick() {
+void TextViewTest::extendAfterDoubleClick() {
   QFETCH(QString, box);
-  QFETCH(int, to);
-  QFETCH(QString, selected);
-  TextView* in = view(qPrintable(box));
-  in->writeText(u"alpha beta gamma");
-  QTest::mouseDClick(in->viewport(), Qt::LeftButton, {}, Before(in, 7));
-  QCOMPARE(in->selectedText(), QStringLiteral("beta"));
-  // Past the triple-click's window, or the press takes the line (the box
-  // times it on the clock, Qt Test's events carry a time of their own).
-  const int wait = QApplication::doubleClickInterval() * 3 / 2;
-  QTest::qWait(wait);
-  QTest::mouseClick(in->viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                    Before(in, to), wait);
-  QCOMPARE(in->selectedText(), selected);
-}
-
-// Dragging on after a double-click extends as Shift+click does after one:
-// by words in a memo, by characters in an edit box; the memo's view stays
-// where it is while the pointer is inside it, as the stock memo's does.
-void TextViewTest::dragAfterDoubleClick_data() {
-  QTest::addColumn<QString>("box");
-  QTest::addColumn<int>("to");
-  QTest::addColumn<QString>("selected");
-  QTest::newRow("memo: a later word, nearer its end")
-      << "memo" << 15 << QStringLiteral("beta gamma");
-  QTest::newRow("memo: a later word, nearer its start")
-      << "memo" << 11 << QStringLiteral("beta ");
-  QTest::newRow("memo: an earlier word")
-      << "memo" << 1 << QStringLiteral("alpha beta");
-  QTest::newRow("edit: by characters")
-      << "edit" << 15 << QStringLiteral("beta gamm");
-}
-
-void TextViewTest::dragAfterDoubleClick() {
-  QFETCH(QString, box);
+  QFETCH(bool, drag);
   QFETCH(int, to);
   QFETCH(QString, selected);
   TextView* in = view(qPrintable(box));
@@ -1028,8 +1002,19 @@ void TextViewTest::dragAfterDoubleClick() {
   QTest::mousePress(mouse, Qt::LeftButton, {}, Before(in, 7));
   QTest::mouseRelease(mouse, Qt::LeftButton, {}, Before(in, 7));
   QTest::mouseDClick(mouse, Qt::LeftButton, {}, Before(in, 7));
-  QTest::mouseMove(mouse, Before(in, to));
-  QTest::mouseRelease(mouse, Qt::LeftButton, {}, Before(in, to));
+  QCOMPARE(in->selectedText(), QStringLiteral("beta"));
+  if (drag) {
+    QTest::mouseMove(mouse, Before(in, to));
+    QTest::mouseRelease(mouse, Qt::LeftButton, {}, Before(in, to));
+  } else {
+    QTest::mouseRelease(mouse, Qt::LeftButton, {}, Before(in, 7));
+    // Past the triple-click's window, or the press takes the line (the box
+    // times it on the clock, Qt Test's events carry a time of their own).
+    const int wait = QApplication::doubleClickInterval() * 3 / 2;
+    QTest::qWait(wait);
+    QTest::mouseClick(mouse, Qt::LeftButton, Qt::ShiftModifier, Before(in, to),
+                      wait);
+  }
   QCOMPARE(in->selectedText(), selected);
 }
 
@@ -1105,7 +1090,7 @@ void TextViewTest::shiftClickAfterAnEdit() {
   for (const Stroke& stroke : keys) {
     QTest::keyClick(in, stroke.key, stroke.modifiers);
   }
-  // Past the triple-click's window, as in shiftClickAfterDoubleClick.
+  // Past the triple-click's window, as in extendAfterDoubleClick.
   const int wait = QApplication::doubleClickInterval() * 3 / 2;
   QTest::qWait(wait);
   QTest::mouseClick(in->viewport(), Qt::LeftButton, Qt::ShiftModifier,
