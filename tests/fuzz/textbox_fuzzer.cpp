@@ -37,7 +37,8 @@ using fuzz::Check;
 namespace {
 
 // Pieces edits are made of: words, blanks, CJK and its punctuation, marks,
-// pairs and lone surrogates, every line break, joiners.
+// pairs and lone surrogates, every line break, joiners, and what decides a
+// paragraph's direction (Arabic, Hebrew, digits).
 constexpr const char16_t* kPieces[] = {
     u"a",          u"word",    u"xyzzy",
     u" ",          u"  ",      u"\t",
@@ -50,7 +51,8 @@ constexpr const char16_t* kPieces[] = {
     u"\u2028",     u"\u2029",  u"\u0085",
     u"\u00A0",     u"\u200B",  u"\u3000",
     u"-",          u"\u200D",  u"\U0001F1E9\U0001F1EA",
-    u"\u200C",
+    u"\u200C",     u"\u0628",  u"\u05D0",
+    u"42",
 };
 
 class Input {
@@ -142,8 +144,9 @@ void CheckLayout(WrapLayout& kept, const Text& text, qreal width, bool single,
   const auto size = static_cast<qsizetype>(text.size());
   qsizetype next = 0;
   for (std::size_t i = 0; i < want.size(); ++i) {
-    Check(got[i].start == want[i].start && got[i].end == want[i].end,
-          "lines equal a fresh layout's");
+    Check(got[i].start == want[i].start && got[i].end == want[i].end &&
+              got[i].right_to_left == want[i].right_to_left,
+          "lines and their paragraphs' directions equal a fresh layout's");
     // The lines tile the text: each starts where the one before ended, or
     // after the hard break that ended it.
     const VisualLine& line = want[i];
