@@ -83,7 +83,9 @@ std::u16string_view TextBuffer::replace(qsizetype position, qsizetype length,
   redo_.clear();
   if (kind == EditKind::Typing && length == 0 && last != nullptr &&
       last->typing_end == position && last->stored_at == stored_) {
-    last->stored_at = ++stored_;
+    // Only units put in count as stored (typing nothing stores nothing).
+    if (inserted > 0) ++stored_;
+    last->stored_at = stored_;
     last->remove += inserted;
     last->typing_end += inserted;
     if (last->carets.redone >= 0) last->carets.redone += inserted;
