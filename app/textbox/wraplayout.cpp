@@ -353,10 +353,12 @@ bool WrapLayout::directionAt(qsizetype start, qsizetype* reach) const {
     return false;
   }
   const std::u16string_view text = units();
-  qsizetype from = start;
-  while (from > 0 &&
-         !IsParagraphBreak(text[static_cast<std::size_t>(from - 1)]))
-    --from;
+  // Back to the paragraph's start eight units at a time (a far caret may
+  // sit megabytes into a paragraph); U+2028 ends a line, not a paragraph.
+  qsizetype from = AfterLastLineBreak(text, start, 0);
+  while (from > 0 && text[static_cast<std::size_t>(from - 1)] == 0x2028) {
+    from = AfterLastLineBreak(text, from - 1, 0);
+  }
   return ParagraphReadsRightToLeft(text, from, reach);
 }
 
