@@ -480,6 +480,8 @@ struct Context {
   bool ended_at_wrap;
   // Text was pasted at the text's start with nothing selected before.
   bool pasted_at_start;
+  // Enter was pressed before.
+  bool entered;
   // Before the action the stock memo hid rows above while leaving a row
   // empty below (StockMemo::emptyBelowWhileScrolled).
   bool stock_stayed_scrolled;
@@ -671,6 +673,18 @@ constexpr Known kKnown[] = {
               c.deletion_run.size() >= 2 &&
               c.ours.text == c.deletion_run.first() &&
               c.deletion_run.indexOf(c.stock.text) > 0;
+     }},
+    // The stock memo's Enter keeps an undo step of its paragraph's format
+    // apart from the line break when the paragraph before it came from an
+    // Enter too (two Enters after "_": four steps, not two), and when it
+    // replaces a selection or starts the text, so one of its Ctrl+Z or
+    // Ctrl+Y presses changes no text; ours keeps one step an Enter.
+    {"the stock memo's Enter leaves an undo step that changes nothing",
+     [](const Context& c) {
+       return c.kind != Kind::Edit && c.entered &&
+              (IsKey(c.action, Qt::Key_Z) || IsKey(c.action, Qt::Key_Y)) &&
+              (c.action.modifiers & Qt::ControlModifier) &&
+              c.stock.text == c.before.text;
      }},
     {"an empty paste keeps the selection",
      [](const Context& c) {
@@ -1011,6 +1025,7 @@ Outcome Runner::replay(const Session& session) {
   our_side.paint();
   stock_side.paint();
   bool pasted_at_start = false;
+  bool entered = false;
   bool paged = false;
   bool ended_at_wrap = false;
   QStringList deletion_run;
@@ -1031,6 +1046,7 @@ Outcome Runner::replay(const Session& session) {
         before.caret == 0 && before.anchor == 0) {
       pasted_at_start = true;
     }
+    if (IsKey(action, Qt::Key_Return)) entered = true;
     const QStringList run_before = deletion_run;
     if ((IsKey(action, Qt::Key_Delete) || IsKey(action, Qt::Key_Backspace)) &&
         action.modifiers == Qt::NoModifier && before.caret == before.anchor) {
@@ -1085,6 +1101,7 @@ Outcome Runner::replay(const Session& session) {
         paged,
         ended_before,
         pasted_at_start,
+        entered,
         stock_stayed_scrolled,
         run_before,
         outcome.ours,
