@@ -759,7 +759,9 @@ class Runner {
 
  private:
   void apply(const Action& action, Side& side, QString* clipboard);
-  void press(Side& side, int row, int x, Qt::KeyboardModifiers modifiers);
+  // Presses the left button at `at` once, or as a double- or triple-click
+  // (`times`), and leaves it down.
+  void pressTimes(Side& side, QPoint at, int times);
   void waitForDoubleClick();
 
   Kind kind_;
@@ -783,6 +785,26 @@ void Runner::waitForDoubleClick() {
     QCoreApplication::processEvents();
     since_double_click_.invalidate();
   }
+}
+
+void Runner::pressTimes(Side& side, QPoint at, int times) {
+  QWidget* mouse = side.mouse;
+  QTest::mousePress(mouse, Qt::LeftButton, {}, at);
+  side.paint();
+  if (times < 2) return;
+  // QTest's double-click sends only the double-click event.
+  QTest::mouseRelease(mouse, Qt::LeftButton, {}, at);
+  side.paint();
+  QTest::mouseDClick(mouse, Qt::LeftButton, {}, at);
+  side.paint();
+  if (times < 3) return;
+  QElapsedTimer since;
+  since.start();
+  QTest::mouseRelease(mouse, Qt::LeftButton, {}, at);
+  side.paint();
+  QTest::mousePress(mouse, Qt::LeftButton, {}, at);
+  if (since.elapsed() >= kDoubleClickMs) late_ = true;
+  side.paint();
 }
 
 void Runner::apply(const Action& action, Side& side, QString* clipboard) {
@@ -812,43 +834,12 @@ void Runner::apply(const Action& action, Side& side, QString* clipboard) {
     }
     case Op::DoubleClick:
     case Op::TripleClick:
-      // QTest's double-click sends only the double-click event.
-      QTest::mousePress(mouse, Qt::LeftButton, {}, at);
-      side.paint();
-      QTest::mouseRelease(mouse, Qt::LeftButton, {}, at);
-      side.paint();
-      QTest::mouseDClick(mouse, Qt::LeftButton, {}, at);
-      side.paint();
-      if (action.op == Op::TripleClick) {
-        QElapsedTimer since;
-        since.start();
-        QTest::mouseRelease(mouse, Qt::LeftButton, {}, at);
-        side.paint();
-        QTest::mousePress(mouse, Qt::LeftButton, {}, at);
-        if (since.elapsed() >= kDoubleClickMs) late_ = true;
-        side.paint();
-      }
+      pressTimes(side, at, action.op == Op::TripleClick ? 3 : 2);
       QTest::mouseRelease(mouse, Qt::LeftButton, {}, at);
       break;
     case Op::Drag: {
       const QPoint to = side.point(action.to_row, action.to_x);
-      QTest::mousePress(mouse, Qt::LeftButton, {}, at);
-      side.paint();
-      if (action.clicks > 1) {
-        QTest::mouseRelease(mouse, Qt::LeftButton, {}, at);
-        side.paint();
-        QTest::mouseDClick(mouse, Qt::LeftButton, {}, at);
-        side.paint();
-      }
-      if (action.clicks > 2) {
-        QElapsedTimer since;
-        since.start();
-        QTest::mouseRelease(mouse, Qt::LeftButton, {}, at);
-        side.paint();
-        QTest::mousePress(mouse, Qt::LeftButton, {}, at);
-        if (since.elapsed() >= kDoubleClickMs) late_ = true;
-        side.paint();
-      }
+      pressTimes(side, at, action.clicks);
       QTest::mouseMove(mouse, (at + to) / 2);
       side.paint();
       QTest::mouseMove(mouse, to);
