@@ -74,14 +74,6 @@ constexpr QSize kEditSize(484, 16);
 // sanitizer build (60 ms was not, under a load of 13 on two cores).
 constexpr int kDoubleClickMs = 120;
 
-QFont BoxFont() {
-  QFont font;
-  font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"),
-                    QStringLiteral("AR PL UMing CN")});
-  font.setPixelSize(12);
-  return font;
-}
-
 enum class Op {
   Key,           // key with modifiers
   Type,          // a key typing `text`
@@ -402,7 +394,7 @@ std::unique_ptr<TextView> OurBox(Kind kind) {
                                       ? std::make_unique<Edit>(nullptr)
                                       : std::make_unique<TextView>(nullptr);
   if (kind == Kind::Output) box->makeOutput();
-  box->setFont(BoxFont());
+  box->setFont(WindowFont());
   box->resize(kind == Kind::Edit ? kEditSize : kMemoSize);
   return box;
 }

@@ -30,6 +30,14 @@ qsizetype WithoutCrLf(std::u16string_view text, qsizetype position) {
 
 }  // namespace
 
+QFont WindowFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"),
+                    QStringLiteral("AR PL UMing CN")});
+  font.setPixelSize(12);
+  return font;
+}
+
 QString Escaped(const QString& text) {
   QString out;
   for (const QChar c : text) {

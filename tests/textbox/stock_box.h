@@ -6,6 +6,7 @@
 #ifndef QUORVANE_TESTS_STOCK_BOX_H
 #define QUORVANE_TESTS_STOCK_BOX_H
 
+#include <QFont>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QString>
@@ -61,6 +62,11 @@ void WriteOurs(TextView& ours, const QString& text, qsizetype anchor,
 
 // The stock box for `ours`, not shown, holding `text` (LF line breaks) with
 // the selection from `anchor` to `caret`; a StockEdit or a StockMemo.
+// The window's font (CJK from WenQuanYi Micro Hei, 12 px): its advances
+// are not whole pixels, and the stock memo's rows change height with the
+// fonts a row holds.
+[[nodiscard]] QFont WindowFont();
+
 [[nodiscard]] std::unique_ptr<QWidget> MakeStockBox(TextView& ours,
                                                     const QString& text,
                                                     qsizetype anchor,

@@ -74,16 +74,6 @@ void Commit(QWidget* box, const QString& text) {
   QApplication::sendEvent(box, &event);
 }
 
-// The window's font, whose advances are not whole pixels and whose rows'
-// heights in the stock memo change with the fonts a row holds.
-QFont WindowFont() {
-  QFont font;
-  font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"),
-                    QStringLiteral("AR PL UMing CN")});
-  font.setPixelSize(12);
-  return font;
-}
-
 QString Repeat(const QString& piece, int times) {
   QString text;
   for (int i = 0; i < times; ++i) text += piece;
