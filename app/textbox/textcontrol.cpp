@@ -191,6 +191,10 @@ void TextControl::deleteTo(qsizetype other_end, EditKind kind) {
     const bool stays = kind == EditKind::Deleting ? forward : !forward;
     replace(from, std::max(cursor_, other_end) - from, Text(), kind,
             stays ? UndoCursors::Stay : UndoCursors::MoveOn);
+  } else {
+    // Nothing to delete, but the x kept for Up and Down goes all the same,
+    // as after the stock memo's deletions.
+    preferred_x_ = -1;
   }
 }
 

@@ -284,6 +284,13 @@ void TextViewTest::editingKeysMatchStock_data() {
       // The row below ends left of the caret: before its last character.
       {"Down past the end of a wrapped row", QStringLiteral("中文输入").repeated(7) + QStringLiteral("ab\n") + cjk, 30, {{Qt::Key_Down}}},
       {"Up past the end of a wrapped row", cjk + u'\n' + QStringLiteral("中文输入").repeated(7) + QStringLiteral("ab"), 71, {{Qt::Key_Up}, {Qt::Key_Up}}},
+      // A deletion that finds nothing to delete still forgets the x kept
+      // for Up and Down (memo seed 310990: PageDown, Delete, Shift+Up).
+      {"Down, Delete at the end, Up", QStringLiteral("a longer first line\nab"), 12, {{Qt::Key_Down}, {Qt::Key_Delete}, {Qt::Key_Up}}},
+      {"PageDown, Delete at the end, Shift+Up", QStringLiteral("a longer first line\nab"), 12, {{Qt::Key_PageDown}, {Qt::Key_Delete}, {Qt::Key_Up, shift}}},
+      {"Down, Ctrl+Delete at the end, Up", QStringLiteral("a longer first line\nab"), 12, {{Qt::Key_Down}, {Qt::Key_Delete, ctrl}, {Qt::Key_Up}}},
+      {"Up, Backspace at the start, Down", QStringLiteral("\na longer line"), 9, {{Qt::Key_Up}, {Qt::Key_Backspace}, {Qt::Key_Down}}},
+      {"Up, Ctrl+Backspace at the start, Down", QStringLiteral("\na longer line"), 9, {{Qt::Key_Up}, {Qt::Key_Backspace, ctrl}, {Qt::Key_Down}}},
   };
   for (const auto& row : rows) {
     QTest::addRow("memo: %s", row.name)
