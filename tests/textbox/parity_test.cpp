@@ -867,7 +867,10 @@ void Runner::apply(const Action& action, Side& side, QString* clipboard) {
       QInputMethodEvent cancel;
       QApplication::sendEvent(side.keys, &cancel);
       side.paint();
-      QTest::mouseClick(mouse, Qt::LeftButton, {}, at);
+      // Aimed at the row as shown now: the composition may have scrolled
+      // the stock memo sideways (see its entry in docs/decisions.md).
+      QTest::mouseClick(mouse, Qt::LeftButton, {},
+                        side.point(action.row, action.x));
       break;
     }
     case Op::Copy: {
