@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -165,19 +166,19 @@ std::string ShownVisibly(std::string_view utf8) {
 int RunStream(PageStream& stream, std::string_view end = {}) {
   constexpr std::size_t kPiece = 64 << 10;
   constexpr std::size_t kWriteAt = 1 << 20;
-  std::string in(kPiece, '\0');
   std::string out;
   try {
     while (!stream.Done()) {
-      const ssize_t got = ::read(STDIN_FILENO, in.data(), in.size());
+      // Read straight into where the stream keeps its input.
+      const std::span<char> room = stream.Room(kPiece);
+      const ssize_t got = ::read(STDIN_FILENO, room.data(), room.size());
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
         throw std::runtime_error(std::string("cannot read standard input: ") +
                                  std::strerror(errno));
       }
       if (got == 0) break;
-      stream.Feed(std::string_view(in).substr(0, static_cast<std::size_t>(got)),
-                  out);
+      stream.FeedRoom(static_cast<std::size_t>(got), out);
       if (out.size() >= kWriteAt) {
         Write(out);
         out.clear();

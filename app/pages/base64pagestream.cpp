@@ -30,15 +30,17 @@ Base64PageStream::Base64PageStream(Base64Mode mode, CodePage cp)
   }
 }
 
+void Base64PageStream::Gathered(std::string_view added, bool last,
+                                std::string& out) {
+  // The encoding is ASCII: its bytes are its UTF-8.
+  ahead_.Added(added.size(), last, last,
+               [&](std::string_view bytes) { encoder_.Feed(bytes, out); });
+  if (last) encoder_.Finish(out);
+}
+
 void Base64PageStream::Convert(std::string_view utf8, bool last,
                                std::string& out) {
-  if (mode_ == Base64Mode::Encode) {
-    // The encoding is ASCII: its bytes are its UTF-8.
-    ahead_.Put(utf8, last,
-               [&](std::string_view bytes) { encoder_.Feed(bytes, out); });
-    if (last) encoder_.Finish(out);
-    return;
-  }
+  // Decoding only: encoding gathers its input (Gathered).
   const std::string_view bytes = AnsiBytes(utf8, cp_, scratch_);
   decoded_.clear();
   decoder_.Feed(bytes, decoded_);

@@ -22,6 +22,11 @@ class Base64PageStream : public PageStream {
 
  protected:
   void Convert(std::string_view utf8, bool last, std::string& out) override;
+  // Encoding gathers its input (ConvertAhead); decoding does not.
+  ConvertAhead* Gatherer() override {
+    return mode_ == Base64Mode::Encode ? &ahead_ : nullptr;
+  }
+  void Gathered(std::string_view added, bool last, std::string& out) override;
 
  private:
   Base64Mode mode_;

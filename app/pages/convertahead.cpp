@@ -1,5 +1,7 @@
 #include "convertahead.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "quorvane/utf8.h"
@@ -20,26 +22,76 @@ ConvertAhead::~ConvertAhead() {
 }
 
 void ConvertAhead::Put(std::string_view utf8, bool flush, const Use& use) {
-  Slot& gathering = slots_[gather_];
   if (!second_thread_) {
-    use(convert_(utf8, gathering.scratch));
+    use(convert_(utf8, slots_[gather_].scratch));
     return;
   }
-  if (queued_ == 0 && gathering.input.empty() && IsAscii(utf8)) {
-    use(utf8);  // ASCII is itself: nothing to convert or copy
+  const std::span<char> room = Room(utf8.size());
+  if (!utf8.empty()) std::memcpy(room.data(), utf8.data(), utf8.size());
+  // Whole pieces: nothing is cut at a batch's end.
+  Added(utf8.size(), flush, true, use);
+}
+
+std::span<char> ConvertAhead::Room(std::size_t size) {
+  Slot& gathering = slots_[gather_];
+  if (!carry_.empty()) {
+    // The batch is new: its slot was free or used by now.
+    if (gathering.input.size() < carry_.size() + kBatch) {
+      gathering.input.resize(carry_.size() + kBatch);
+    }
+    std::memcpy(gathering.input.data(), carry_.data(), carry_.size());
+    gathering.size = carry_.size();
+    carry_.clear();
+  }
+  // Grown, never shrunk, so a read is not cleared first.
+  if (gathering.input.size() < gathering.size + size) {
+    gathering.input.resize(std::max(gathering.size + size, kBatch));
+  }
+  return {gathering.input.data() + gathering.size, size};
+}
+
+void ConvertAhead::Added(std::size_t n, bool flush, bool last, const Use& use) {
+  if (!carry_.empty()) Room(0);  // no room was asked for: the input's end
+  Slot& gathering = slots_[gather_];
+  const std::size_t before = gathering.size;
+  gathering.size += n;
+  if (!second_thread_) {
+    // Converted as it comes, up to its last whole character.
+    const std::string_view in(gathering.input.data(), gathering.size);
+    const std::size_t k = last ? in.size() : Utf8WholePrefix(in);
+    use(convert_(in.substr(0, k), gathering.scratch));
+    carry_.assign(in.substr(k));
+    gathering.size = 0;
     return;
   }
-  gathering.input.append(utf8);
-  if (gathering.input.size() < kBatch && !flush) return;
+  Gathered(before, flush, last, use);
+}
+
+void ConvertAhead::Gathered(std::size_t before, bool flush, bool last,
+                            const Use& use) {
+  Slot& gathering = slots_[gather_];
+  const std::string_view in(gathering.input.data(), gathering.size);
+  if (queued_ == 0 && before == 0 && IsAscii(in)) {
+    // ASCII is itself: nothing to convert, and read where it lies.
+    use(in);
+    gathering.size = 0;
+    return;
+  }
+  if (gathering.size < kBatch && !flush) return;
+  // The batch ends at its last whole character (all of it at the input's
+  // end); a cut one waits for the rest of its bytes in the next batch.
+  const std::size_t k = last ? in.size() : Utf8WholePrefix(in);
+  carry_.assign(in.substr(k));
+  gathering.size = k;
   if (flush && queued_ == 0) {
     // Nothing in flight: the last batch, or the only one, is converted
     // here, with no thread to wait for.
-    const std::string_view bytes = convert_(gathering.input, gathering.scratch);
+    const std::string_view bytes = convert_(in.substr(0, k), gathering.scratch);
     use(bytes);
-    gathering.input.clear();
+    gathering.size = 0;
     return;
   }
-  if (!gathering.input.empty()) Submit();
+  if (gathering.size != 0) Submit();
   // Two batches in flight: the worker takes the newer while the caller
   // uses the older. At the end, every one.
   while (queued_ == 2 || (flush && queued_ > 0)) UseOldest(use);
@@ -69,12 +121,9 @@ void ConvertAhead::UseOldest(const Use& use) {
     --queued_;
     oldest_ ^= 1;
   }
-  if (slot.error) {
-    slot.input.clear();
-    std::rethrow_exception(std::exchange(slot.error, nullptr));
-  }
+  slot.size = 0;
+  if (slot.error) std::rethrow_exception(std::exchange(slot.error, nullptr));
   use(slot.bytes);
-  slot.input.clear();
 }
 
 void ConvertAhead::Work(std::size_t next) {
@@ -89,7 +138,8 @@ void ConvertAhead::Work(std::size_t next) {
       if (stop_) return;
     }
     try {
-      slot.bytes = convert_(slot.input, slot.scratch);
+      slot.bytes = convert_(std::string_view(slot.input.data(), slot.size),
+                            slot.scratch);
     } catch (...) {
       slot.error = std::current_exception();
     }

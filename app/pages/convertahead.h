@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -56,16 +57,28 @@ class ConvertAhead {
   // Rethrows what `convert` threw, for the batch it threw on.
   void Put(std::string_view utf8, bool flush, const Use& use);
 
+  // Room for `size` more bytes of UTF-8 at the end of the batch being
+  // gathered, so that a read into it copies nothing; valid until the next
+  // call. Added then takes the bytes put there.
+  std::span<char> Room(std::size_t size);
+  // Put of the `n` bytes just written into Room(), which may end inside a
+  // character: a full batch goes on up to its last whole character, and
+  // the rest starts the next one. With `last` (the input's end) a cut
+  // character is converted as it stands.
+  void Added(std::size_t n, bool flush, bool last, const Use& use);
+
  private:
   enum class State { kFree, kQueued, kDone };
   struct Slot {
-    std::string input;
+    std::string input;  // its first `size` bytes are the batch
+    std::size_t size = 0;
     std::string scratch;
     std::string_view bytes;
     std::exception_ptr error;
     State state = State::kFree;
   };
 
+  void Gathered(std::size_t before, bool flush, bool last, const Use& use);
   void Submit();
   void UseOldest(const Use& use);
   void Work(std::size_t next);
@@ -76,6 +89,7 @@ class ConvertAhead {
   std::size_t gather_ = 0;  // the slot being gathered
   std::size_t oldest_ = 0;  // the oldest queued slot, when any are
   std::size_t queued_ = 0;  // slots queued or done, not yet used
+  std::string carry_;       // a character cut at a batch's end, for the next
   std::mutex mutex_;
   std::condition_variable changed_;
   bool stop_ = false;

@@ -23,12 +23,16 @@ Md5PageStream::Md5PageStream(CodePage cp)
           // In 65001 the bytes are the input's own, only checked.
           cp != kUtf8CodePage) {}
 
-void Md5PageStream::Convert(std::string_view utf8, bool last,
-                            std::string& out) {
+void Md5PageStream::Convert(std::string_view, bool, std::string&) {
+  // Every piece is gathered (Gatherer).
+}
+
+void Md5PageStream::Gathered(std::string_view added, bool last,
+                             std::string& out) {
   // A zero byte in the input is U+0000, the only character whose bytes
   // hold one: there the digest is due, so that piece is not held back.
-  const bool zero = utf8.find('\0') != std::string_view::npos;
-  ahead_.Put(utf8, last || zero, [&](std::string_view bytes) {
+  const bool zero = added.find('\0') != std::string_view::npos;
+  ahead_.Added(added.size(), last || zero, last, [&](std::string_view bytes) {
     if (Done()) return;
     const std::size_t at = bytes.find('\0');
     bytes = bytes.substr(0, at);

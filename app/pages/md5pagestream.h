@@ -21,6 +21,8 @@ class Md5PageStream : public PageStream {
 
  protected:
   void Convert(std::string_view utf8, bool last, std::string& out) override;
+  ConvertAhead* Gatherer() override { return &ahead_; }
+  void Gathered(std::string_view added, bool last, std::string& out) override;
 
  private:
   MD5Context context_;

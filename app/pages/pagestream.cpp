@@ -1,5 +1,8 @@
 #include "pagestream.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "quorvane/utf8.h"
 
 namespace quorvane {
@@ -27,16 +30,53 @@ void TakeWhole(std::string& held, std::string_view bytes, bool last,
 
 void PageStream::Feed(std::string_view bytes, std::string& out) {
   if (done_) return;
+  if (Gatherer() != nullptr) {
+    // A read's size at a time, so the batch's room stays small.
+    constexpr std::size_t kMost = 64 << 10;
+    while (!bytes.empty() && !done_) {
+      const std::size_t n = std::min(bytes.size(), kMost);
+      std::memcpy(Room(n).data(), bytes.data(), n);
+      FeedRoom(n, out);
+      bytes.remove_prefix(n);
+    }
+    return;
+  }
   TakeWhole(held_, bytes, false, Utf8WholePrefix,
             [&](std::string_view whole) { Convert(whole, false, out); });
 }
 
 void PageStream::Finish(std::string& out) {
   if (done_) return;
+  if (Gatherer() != nullptr) {
+    Gathered({}, true, out);
+    done_ = true;
+    return;
+  }
   std::string rest;
   rest.swap(held_);
   Convert(rest, true, out);
   done_ = true;
+}
+
+std::span<char> PageStream::Room(std::size_t size) {
+  if (ConvertAhead* ahead = Gatherer()) {
+    room_at_ = ahead->Room(size).data();
+  } else {
+    if (room_.size() < size) room_.resize(size);
+    room_at_ = room_.data();
+  }
+  return {room_at_, size};
+}
+
+void PageStream::FeedRoom(std::size_t n, std::string& out) {
+  if (done_) return;
+  const std::string_view added(room_at_, n);
+  room_at_ = nullptr;
+  if (Gatherer() != nullptr) {
+    Gathered(added, false, out);
+  } else {
+    Feed(added, out);
+  }
 }
 
 std::string_view PageStream::Utf8Bytes(std::string_view utf8,

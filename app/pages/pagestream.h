@@ -3,6 +3,7 @@
 #ifndef QUORVANE_PAGESTREAM_H
 #define QUORVANE_PAGESTREAM_H
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,12 @@ class PageStream {
   // complete.
   void Finish(std::string& out);
 
+  // Room for a piece of `size` bytes where the stream keeps its input, so
+  // that a read into it copies nothing; valid until the next call.
+  std::span<char> Room(std::size_t size);
+  // Feed of the first `n` bytes written into Room().
+  void FeedRoom(std::size_t n, std::string& out);
+
   // True once the output is complete whatever follows (the page cuts its
   // text at a U+0000): Feed then ignores its input and Finish adds nothing.
   [[nodiscard]] bool Done() const { return done_; }
@@ -36,6 +43,14 @@ class PageStream {
   // Converts `utf8`, which never ends inside a character; `last` marks the
   // end of the input.
   virtual void Convert(std::string_view utf8, bool last, std::string& out) = 0;
+
+  // A stream that gathers its input in batches of its own gives them here;
+  // then every piece goes into `Gatherer()->Room` as it comes, cut
+  // characters and all, and Gathered is called in place of Convert with
+  // the bytes just added (empty, with `last`, at the end).
+  virtual ConvertAhead* Gatherer() { return nullptr; }
+  virtual void Gathered(std::string_view /*added*/, bool /*last*/,
+                        std::string& /*out*/) {}
 
   // Called by Convert once it has written all the output there will be.
   void SetDone() { done_ = true; }
@@ -62,9 +77,11 @@ class PageStream {
   void TextOut(std::u16string_view text, bool last, std::string& out);
 
  private:
-  std::string held_;      // input: a character cut at the piece's end
-  std::string out_held_;  // Utf8Out / AnsiOut: the same for their bytes
-  Text text_held_;        // TextOut: a high surrogate
+  std::string held_;         // input: a character cut at the piece's end
+  std::string room_;         // Room() of a stream that does not gather
+  char* room_at_ = nullptr;  // where Room() was last given
+  std::string out_held_;     // Utf8Out / AnsiOut: the same for their bytes
+  Text text_held_;           // TextOut: a high surrogate
   bool done_ = false;
 };
 

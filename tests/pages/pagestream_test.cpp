@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -237,16 +238,26 @@ TEST(PageStreamTest, RandomInputsStreamAsTheirWhole) {
   }
 }
 
-// The input fed in the pieces between `cuts` (ascending places).
+// The input fed in the pieces between `cuts` (ascending places); every
+// other piece is read into the stream's Room, as quorvane-cli reads.
 Result StreamedAt(const Command& c, std::string_view input,
                   const std::vector<std::size_t>& cuts) {
   const std::unique_ptr<PageStream> stream = c.stream();
   std::string out;
   try {
     std::size_t at = 0;
+    bool room = false;
     for (std::size_t cut : cuts) {
       if (stream->Done()) break;
-      stream->Feed(input.substr(at, cut - at), out);
+      const std::string_view piece = input.substr(at, cut - at);
+      if (room) {
+        std::memcpy(stream->Room(piece.size()).data(), piece.data(),
+                    piece.size());
+        stream->FeedRoom(piece.size(), out);
+      } else {
+        stream->Feed(piece, out);
+      }
+      room = !room;
       at = cut;
     }
     if (!stream->Done()) stream->Feed(input.substr(at), out);
