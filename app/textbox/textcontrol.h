@@ -270,10 +270,12 @@ class TextControl : public QObject {
   // the text) until a plain press, for a Shift+click to extend by words.
   qsizetype word_start_ = 0;
   qsizetype word_end_ = -1;
-  // The caret's x when the word or the lines were taken: Up and Down keep
+  // The caret's x when the lines or the word were taken: Up and Down keep
   // to it after a Shift+click or a drag gives them back, as the stock
-  // memo's kept cursor remembers it.
-  qreal kept_x_ = -1;
+  // memo's kept cursors remember it, each its own (a double-click between
+  // leaves the lines' x as it was).
+  qreal line_x_ = -1;
+  qreal word_x_ = -1;
   // A press inside the selection may start dragging it out.
   bool drag_pending_ = false;
   QPoint press_point_;

@@ -42,7 +42,7 @@ void TextControl::extendLinesTo(qsizetype position, qsizetype first_start,
   if (position >= first_start && position <= first_end) {
     const QScopedValueRollback scroll(hold_scroll_, false);
     setSelection(first_start, first_end);
-    preferred_x_ = kept_x_;
+    preferred_x_ = line_x_;
     return;
   }
   const auto [start, end] = buffer_.lineAt(position);
@@ -57,7 +57,7 @@ void TextControl::extendWordsTo(qsizetype position, qreal x) {
   if (position >= word_start_ && position <= word_end_) {
     const QScopedValueRollback scroll(hold_scroll_, false);
     setSelection(word_start_, word_end_);
-    preferred_x_ = kept_x_;
+    preferred_x_ = word_x_;
     return;
   }
   // The word at the press, kept to one visual line; a press off it (on
@@ -106,7 +106,7 @@ void TextControl::mousePress(const QMouseEvent* event) {
     // Dragging on extends by lines, as stock text boxes do.
     first_line_start_ = selectionStart();
     first_line_end_ = selectionEnd();
-    kept_x_ = view_->caretX();
+    line_x_ = view_->caretX();
     selecting_ = true;
   } else if (event->button() == Qt::LeftButton) {
     const qsizetype position = view_->hitTest(point);
@@ -192,7 +192,7 @@ void TextControl::mouseDoubleClick(const QMouseEvent* event) {
   selectWordAt(view_->hitTest(event->position()));
   word_start_ = selectionStart();
   word_end_ = hasSelection() ? selectionEnd() : -1;
-  kept_x_ = view_->caretX();
+  word_x_ = view_->caretX();
   // Dragging on extends by words in a memo, as in the stock memo, and not
   // at all when no word was taken; lines a triple-click took stay known
   // and go first, as there (the press before dropped them unless it fell

@@ -136,6 +136,8 @@ class TextViewTest : public QObject {
   void extendAfterDoubleClick_data();
   void extendAfterDoubleClick();
   void linesOutlastAClickOnTheSelection();
+  void upAfterTheLinesComeBackMatchesStock_data();
+  void upAfterTheLinesComeBackMatchesStock();
   void shiftClickAfterAnEdit_data();
   void shiftClickAfterAnEdit();
   void shiftClickAfterAnUndoMatchesStock_data();
@@ -1036,6 +1038,72 @@ void TextViewTest::linesOutlastAClickOnTheSelection() {
   QTest::mouseClick(mouse, Qt::LeftButton, Qt::ShiftModifier, Before(in, 8),
                     wait);
   QCOMPARE(in->selectedText(), QStringLiteral("   ab\ncd"));
+}
+
+// After a triple-click, a click on the selection and a double-click on a
+// word in it, a drag or Shift+click back into the lines gives them back,
+// and Up keeps to the x the caret had when the triple-click took them, not
+// to the word's, as the stock memo's kept cursor does (output seed 321263).
+void TextViewTest::upAfterTheLinesComeBackMatchesStock_data() {
+  QTest::addColumn<QString>("box");
+  QTest::addColumn<bool>("drag");  // else Shift+click
+  for (const char* box : {"memo", "output"}) {
+    for (const bool drag : {true, false}) {
+      QTest::addRow("%s, %s", box, drag ? "drag" : "Shift+click")
+          << QString::fromLatin1(box) << drag;
+    }
+  }
+}
+
+void TextViewTest::upAfterTheLinesComeBackMatchesStock() {
+  QFETCH(QString, box);
+  QFETCH(bool, drag);
+  const QString text = QStringLiteral("xyz\nabcdefgh ijkl\nmnop");
+  TextView* ours = view(qPrintable(box));
+  WriteOurs(*ours, text, 0, 0);
+  const std::unique_ptr<QWidget> stock = MakeStockBox(*ours, text, 0, 0);
+  ShowStockBox(*stock);
+  QVERIFY(QTest::qWaitForWindowExposed(stock.get()));
+  auto* memo = static_cast<QPlainTextEdit*>(stock.get());
+  // Before the characters at 5 ("b") and 15 ("j"), counted with LF breaks.
+  const auto stock_at = [memo](int position) {
+    QTextCursor cursor(memo->document());
+    cursor.setPosition(position);
+    return memo->cursorRect(cursor).center() + QPoint(2, 0);
+  };
+  // Ours holds CR LF: one unit more a line break before.
+  const int wait = QApplication::doubleClickInterval() * 3 / 2;
+  for (const auto& [keys, target, line, word] :
+       {std::tuple<QWidget*, QWidget*, QPoint, QPoint>(
+            ours, ours->viewport(), Before(ours, 6), Before(ours, 16)),
+        std::tuple<QWidget*, QWidget*, QPoint, QPoint>(
+            stock.get(), MouseTarget(*stock), stock_at(5), stock_at(15))}) {
+    QTest::mousePress(target, Qt::LeftButton, {}, line);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, line);
+    QTest::mouseDClick(target, Qt::LeftButton, {}, line);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, line);
+    QTest::mouseClick(target, Qt::LeftButton, {}, line);
+    QTest::qWait(wait);
+    // On the selection: the lines stay known.
+    QTest::mousePress(target, Qt::LeftButton, {}, word, wait);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, word);
+    QTest::mouseDClick(target, Qt::LeftButton, {}, word);
+    if (drag) {
+      QTest::mouseMove(target, line);
+      QTest::mouseRelease(target, Qt::LeftButton, {}, line);
+    } else {
+      QTest::mouseRelease(target, Qt::LeftButton, {}, word);
+      QTest::qWait(wait);
+      QTest::mouseClick(target, Qt::LeftButton, Qt::ShiftModifier, line,
+                        wait);
+    }
+    QTest::keyClick(keys, Qt::Key_Up);
+  }
+  const BoxState ours_state = OurState(*ours);
+  const BoxState stock_state = StockState(*stock);
+  QVERIFY2(ours_state == stock_state,
+           qPrintable(QStringLiteral("ours %1, want %2 (QPlainTextEdit)")
+                          .arg(ours_state.describe(), stock_state.describe())));
 }
 
 // The word or the lines a double- or triple-click took move with later
