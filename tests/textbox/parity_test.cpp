@@ -477,6 +477,9 @@ struct Context {
   // Before the action the stock memo hid rows above while leaving a row
   // empty below (StockMemo::emptyBelowWhileScrolled).
   bool stock_stayed_scrolled;
+  // Up and Down keep to the x the stock memo gave a caret before
+  // right-to-left text at a wrapped row's start (StockCaretPastItsRow).
+  bool stock_x_past_row;
   // The stock texts before each Delete or Backspace (no modifier, nothing
   // selected) of the last run of them, which only moves, clicks and copies
   // may have come between.
@@ -516,6 +519,29 @@ bool IsRightToLeft(const QString& text) {
     }
   }
   return false;
+}
+
+// Whether the stock memo's caret stands before right-to-left text at the
+// start of a row that a left-to-right line wrapped onto, after a character
+// that is not right to left: Qt then takes the caret's x from the run on
+// the row above, and shows it past the end of its own row.
+bool StockCaretPastItsRow(QWidget& box) {
+  auto* memo = qobject_cast<QPlainTextEdit*>(&box);
+  if (memo == nullptr) return false;
+  const QTextCursor cursor = memo->textCursor();
+  const QTextBlock block = cursor.block();
+  const int at = cursor.position() - block.position();
+  const QString text = block.text();
+  if (at <= 0 || at >= text.size() ||
+      block.textDirection() != Qt::LeftToRight) {
+    return false;
+  }
+  const QTextLine line = block.layout()->lineForTextPosition(at);
+  const auto rtl = [](QChar c) {
+    return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+  };
+  return line.isValid() && line.lineNumber() > 0 && line.textStart() == at &&
+         rtl(text[at]) && !rtl(text[at - 1]);
 }
 
 bool IsPress(const Action& action) {
@@ -677,6 +703,14 @@ constexpr Known kKnown[] = {
               (IsKey(c.action, Qt::Key_Z) || IsKey(c.action, Qt::Key_Y)) &&
               (c.action.modifiers & Qt::ControlModifier) &&
               c.stock.text == c.before.text;
+     }},
+    // Qt's x for such a caret comes from the run before it, on the row
+    // above, so the stock memo shows it past its row's end and Up and Down
+    // keep to that; ours is where that row's right-to-left run starts.
+    {"the stock memo's caret before right-to-left text starting a row",
+     [](const Context& c) {
+       return c.stock_x_past_row &&
+              (IsKey(c.action, Qt::Key_Up) || IsKey(c.action, Qt::Key_Down));
      }},
     {"an empty paste keeps the selection",
      [](const Context& c) {
@@ -1014,6 +1048,7 @@ Outcome Runner::replay(const Session& session) {
   bool entered = false;
   bool paged = false;
   bool ended_at_wrap = false;
+  bool stock_x_past_row = false;
   QStringList deletion_run;
   Outcome outcome;
   outcome.ours = our_side.state();
@@ -1041,6 +1076,12 @@ Outcome Runner::replay(const Session& session) {
       deletion_run.clear();
     }
     const bool ended_before = ended_at_wrap;
+    // The stock memo keeps such a caret's x while Up and Down go on.
+    const bool vertical =
+        IsKey(action, Qt::Key_Up) || IsKey(action, Qt::Key_Down) ||
+        IsKey(action, Qt::Key_PageUp) || IsKey(action, Qt::Key_PageDown);
+    stock_x_past_row =
+        vertical && (stock_x_past_row || StockCaretPastItsRow(*stock));
     if (PressesMouse(action.op)) waitForDoubleClick();
     const auto* stock_memo = dynamic_cast<const StockMemo*>(stock.get());
     const bool stock_stayed_scrolled =
@@ -1089,6 +1130,7 @@ Outcome Runner::replay(const Session& session) {
         pasted_at_start,
         entered,
         stock_stayed_scrolled,
+        stock_x_past_row,
         run_before,
         outcome.ours,
         outcome.stock};
