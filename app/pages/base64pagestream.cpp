@@ -22,9 +22,10 @@ Base64PageStream::Base64PageStream(Base64Mode mode, CodePage cp)
             AppendAnsiAsUtf8(in, cp, scratch);
             return std::string_view(scratch);
           },
-          // Where converting costs more than the copy into a batch:
-          // to a table code page, and back from a double-byte one.
-          mode == Base64Mode::Encode ? cp != kUtf8CodePage : DoubleByte(cp)) {
+          // Decoding back from a double-byte code page only: encoding
+          // converts each read as it comes, on this thread, which costs
+          // less CPU than handing batches across (the measured target).
+          mode == Base64Mode::Decode && DoubleByte(cp)) {
   if (!IsSupportedCodePage(cp)) {
     throw std::invalid_argument("unsupported code page " + std::to_string(cp));
   }

@@ -10,11 +10,11 @@
 namespace quorvane {
 
 // ConvertBase64Page in pieces (see PageStream). Decoding is done at the
-// first zero byte it yields, where the page's text ends. A second thread
-// (ConvertAhead) takes the input to a table code page while the encoder
-// works on the batch before, or the decoded bytes of a double-byte code
-// page to UTF-8 while the decoder goes on, so the output comes a batch
-// behind the input.
+// first zero byte it yields, where the page's text ends. Encoding reads
+// into ConvertAhead's room and converts each read as it comes; decoding
+// in a double-byte code page has a second thread (ConvertAhead) take the
+// decoded bytes to UTF-8 while the decoder goes on, so its output comes a
+// batch behind the input.
 // Throws std::invalid_argument for an unsupported code page.
 class Base64PageStream : public PageStream {
  public:

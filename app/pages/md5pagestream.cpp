@@ -20,8 +20,11 @@ Md5PageStream::Md5PageStream(CodePage cp)
           [cp = Supported(cp)](std::string_view utf8, std::string& scratch) {
             return AnsiBytes(utf8, cp, scratch);
           },
-          // In 65001 the bytes are the input's own, only checked.
-          cp != kUtf8CodePage) {}
+          // Each read converted as it comes, on this thread: a second
+          // thread overlapped the conversion with MD5 but cost more CPU
+          // (the batches crossing between cores), and CPU is what is
+          // measured against md5sum.
+          false) {}
 
 void Md5PageStream::Convert(std::string_view, bool, std::string&) {
   // Every piece is gathered (Gatherer).

@@ -11,9 +11,10 @@
 namespace quorvane {
 
 // ConvertMd5Page in pieces (see PageStream): the 32 digits come at the end,
-// or at the first zero byte, where the page's digest stops reading. The
-// input goes to a table code page on a second thread (ConvertAhead) while
-// MD5 runs over the batch before (in 65001 it is only checked, in place).
+// or at the first zero byte, where the page's digest stops reading. Each
+// read lands in ConvertAhead's room and goes to the code page as it comes
+// (in 65001 it is only checked, in place), a cut character kept for the
+// next.
 // Throws std::invalid_argument for an unsupported code page.
 class Md5PageStream : public PageStream {
  public:
