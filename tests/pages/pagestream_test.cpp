@@ -143,22 +143,21 @@ TEST(PageStreamTest, EveryPieceSizeGivesTheWholeInputsOutput) {
       "plain ASCII text, a few pieces long",
       "\u4e2d\u6587 GBK \u00e0\u00e9 1252 \u20ac sign",  // double-byte, sign
       "\xF0\x9F\x98\x80 a surrogate pair, \xF0\x9F\x98\x80",
-      "a\r\nb\r\n",                               // CR LF
-      "\xF0\x90\x80\x80\x80 extra continuation",  // complete, then one more
+      "a\r\nb\r\n",                                   // CR LF
+      "\xF0\x90\x80\x80\x80 extra continuation",       // complete, then one more
       "\xE0\x80 \xF0\x90\x80 \xC3 \xFF bad UTF-8 \xED\xA0\x80",
-      "%D6%D0%CE%C4 %E4%B8%AD%E6%96%87 %zz %4 %",  // forms, cut and bad
-      "%81%41%81 %81",                             // lead bytes alone
-      "%u4e2d\\u6587%uD83D%uDE00 %41",             // unescape forms
-      "\\u4E2D%u00e9%25 %u12 \\x41 \\",            // short forms kept
-      "a%00b %00",                                 // decoded NUL ends
-      std::string_view("nul\0after", 9),           // typed NUL ends
-      "ok %41 then %u00zz far on",                 // a bad form later
-      "Zm9v\r\nYmFy YQBi 1tDOxA== Zg==Zg= Z",      // Base64, NUL, short
-      "%1\xE4\xB8\xAD %\xE4\xB8\xAD",              // "%" before CJK
+      "%D6%D0%CE%C4 %E4%B8%AD%E6%96%87 %zz %4 %",      // forms, cut and bad
+      "%81%41%81 %81",                                 // lead bytes alone
+      "%u4e2d\\u6587%uD83D%uDE00 %41",                  // unescape forms
+      "\\u4E2D%u00e9%25 %u12 \\x41 \\",                // short forms kept
+      "a%00b %00",                                     // decoded NUL ends
+      std::string_view("nul\0after", 9),               // typed NUL ends
+      "ok %41 then %u00zz far on",                     // a bad form later
+      "Zm9v\r\nYmFy YQBi 1tDOxA== Zg==Zg= Z",          // Base64, NUL, short
+      "%1\xE4\xB8\xAD %\xE4\xB8\xAD",                  // "%" before CJK
   };
   for (const Command& c : Commands()) {
-    for (std::string_view input : inputs)
-      ExpectEveryPieceSizeGivesWhole(c, input);
+    for (std::string_view input : inputs) ExpectEveryPieceSizeGivesWhole(c, input);
   }
 }
 
@@ -221,45 +220,11 @@ TEST(PageStreamTest, EveryDoubleBytePairAtEveryCut) {
 // Random inputs built from the pieces above; every piece size.
 TEST(PageStreamTest, RandomInputsStreamAsTheirWhole) {
   const std::string_view tokens[] = {
-      "a",
-      "Z",
-      "0",
-      "9",
-      "+",
-      "/",
-      "=",
-      " ",
-      "\r\n",
-      "\n",
-      "%",
-      "%4",
-      "%41",
-      "%00",
-      "%D6",
-      "%81",
-      "%E4%B8%AD",
-      "%u",
-      "%u4e2d",
-      "%uD83D",
-      "%uDE00",
-      "\\u",
-      "\\u00e9",
-      "\\",
-      "u",
-      "f",
-      std::string_view("\0", 1),
-      "\u00e9",
-      "\u4e2d",
-      "\u20ac",
-      "\xF0\x9F\x98\x80",
-      "\xE0\x80",
-      "\xF0\x90",
-      "\x80",
-      "\xC3",
-      "\xFF",
-      "\xED\xA0\x80",
-      "\uff61",
-      "\u0e01",
+      "a", "Z", "0", "9", "+", "/", "=", " ", "\r\n", "\n", "%", "%4", "%41",
+      "%00", "%D6", "%81", "%E4%B8%AD", "%u", "%u4e2d", "%uD83D", "%uDE00",
+      "\\u", "\\u00e9", "\\", "u", "f", std::string_view("\0", 1),
+      "\u00e9", "\u4e2d", "\u20ac", "\xF0\x9F\x98\x80", "\xE0\x80", "\xF0\x90",
+      "\x80", "\xC3", "\xFF", "\xED\xA0\x80", "\uff61", "\u0e01",
   };
   std::mt19937 random(12);  // fixed: a failure must repeat
   const std::vector<Command> commands = Commands();
@@ -348,7 +313,7 @@ void ExpectRandomInputsStreamAsTheirWhole(
     const int count = std::uniform_int_distribution<int>(0, max_tokens)(random);
     for (int i = 0; i < count; ++i) {
       picked.push_back(random() % 20 == 0 && !rare.empty() ? pick(rare)
-                                                           : pick(tokens));
+                                                          : pick(tokens));
     }
     const auto join = [](const std::vector<std::string_view>& parts) {
       std::string joined;
@@ -382,9 +347,8 @@ Result StreamedRandomly(const Command& c, std::string_view input,
   std::vector<std::size_t> cuts;
   for (std::size_t at = 0;;) {
     const unsigned kind = random() % 4;
-    at += kind == 0   ? 1 + random() % 300
-          : kind == 1 ? 1 + random() % 300000
-                      : 65536;
+    at += kind == 0 ? 1 + random() % 300 : kind == 1 ? 1 + random() % 300000
+                                                     : 65536;
     if (at >= input.size()) break;
     cuts.push_back(at);
   }
@@ -399,24 +363,15 @@ Result StreamedRandomly(const Command& c, std::string_view input,
 // Latin, ASCII, ill-formed bytes, now and then U+0000, where md5 and the
 // decoded text end; for base64-decode, the Base64 of the text's bytes in the
 // code page), fed in random pieces, against the page function on the whole
-// (which converts on one thread, through UTF-16). Seeded; a failing input is
-// shrunk a run of tokens at a time (halving the runs, 200 tries) while it still
-// fails, and reported with its seed.
+// (which converts on one thread, through UTF-16). Seeded; a failing input is shrunk a run of
+// tokens at a time (halving the runs, 200 tries) while it still fails, and
+// reported with its seed.
 TEST(PageStreamTest, BatchesOnASecondThreadAsTheWhole) {
   const std::string_view tokens[] = {
-      "\xE4\xB8\xAD\xE6\x96\x87 ",
-      "\xE3\x81\x8B\xE3\x81\xAA",
-      "gr\xC3\xBC\xC3\x9F"
-      "e ",
-      "caf\xC3\xA9 ",
-      "\xC5\x92uvre ",
-      "\xE2\x82\xAC 12 ",
-      "the quick brown fox ",
-      "\r\n",
-      "\xF0\x9F\x98\x80",
-      "\xE4\xB8",
-      "\xFF",
-      "\xED\xA0\x80",
+      "\xE4\xB8\xAD\xE6\x96\x87 ", "\xE3\x81\x8B\xE3\x81\xAA",
+      "gr\xC3\xBC\xC3\x9F" "e ", "caf\xC3\xA9 ", "\xC5\x92uvre ",
+      "\xE2\x82\xAC 12 ", "the quick brown fox ", "\r\n",
+      "\xF0\x9F\x98\x80", "\xE4\xB8", "\xFF", "\xED\xA0\x80",
   };
   std::vector<Command> commands;
   for (CodePage cp : {936u, 932u, 1252u, 65001u}) {
@@ -432,8 +387,8 @@ TEST(PageStreamTest, BatchesOnASecondThreadAsTheWhole) {
   for (int round = 0; round < 18; ++round) {
     const Command& c = commands[static_cast<std::size_t>(round) % 12];
     const bool decode = c.name.starts_with("base64-decode");
-    const CodePage cp =
-        static_cast<CodePage>(std::stoul(c.name.substr(c.name.rfind(' ') + 1)));
+    const CodePage cp = static_cast<CodePage>(
+        std::stoul(c.name.substr(c.name.rfind(' ') + 1)));
     const auto join = [&](const std::vector<std::string_view>& parts) {
       std::string joined;
       for (std::string_view part : parts) joined += part;
@@ -473,7 +428,8 @@ TEST(PageStreamTest, BatchesOnASecondThreadAsTheWhole) {
                   << input.size() << " bytes: StreamedRandomly("
                   << Quoted(input.substr(0, 200)) << "...) = "
                   << Quoted(StreamedRandomly(c, input, seed).out.substr(0, 200))
-                  << ", want " << Quoted(Whole(c, input).out.substr(0, 200));
+                  << ", want "
+                  << Quoted(Whole(c, input).out.substr(0, 200));
     return;
   }
 }
@@ -523,14 +479,12 @@ TEST(PageStreamTest, RoomOnASecondThreadAsTheWhole) {
 // run of pairs after 0-5 bytes of ASCII, fed a character at a time, puts a
 // lead byte at the batch's end for some of the offsets.
 TEST(PageStreamTest, LeadByteAtTheEndOfABatch) {
-  const Command decode{"base64-decode 936",
-                       [] {
-                         return std::make_unique<Base64PageStream>(
-                             Base64Mode::Decode, 936);
-                       },
-                       [](std::u16string_view t) {
-                         return ConvertBase64Page(t, Base64Mode::Decode, 936);
-                       }};
+  const Command decode{
+      "base64-decode 936",
+      [] { return std::make_unique<Base64PageStream>(Base64Mode::Decode, 936); },
+      [](std::u16string_view t) {
+        return ConvertBase64Page(t, Base64Mode::Decode, 936);
+      }};
   for (std::size_t pad = 0; pad < 6; ++pad) {
     std::string bytes(pad, 'a');
     while (bytes.size() < ConvertAhead::kBatch + 64) bytes += "\xD6\xD0";
@@ -558,52 +512,16 @@ TEST(PageStreamTest, UnescapeStraightToUtf8AsTheUnits) {
         return ConvertEscapePage(t, EscapeMode::UnEscape);
       }};
   const std::vector<std::string_view> tokens = {
-      "\\u4e2d",
-      "%u00E9",
-      "\\u0800",
-      "\\u07ff",
-      "%u0080",
-      "\\uFFFF",
-      "%20",
-      "%41",
-      "%e9",
-      "%FF",
-      "%7f",
-      "%0a",
-      "%uD83D",
-      "%uDE00",
-      "\\uDBFF",
-      "\\udc00",
-      "%00",
-      "\\u0000",
-      std::string_view("\0", 1),
-      "a",
-      "Zq ",
-      "the quick brown fox ",
-      "\xC3\xA9",
-      "\xE4\xB8\xAD",
-      "\xF0\x9F\x98\x80",
-      "\xFF",
-      "\xE4\xB8",
-      "\\x",
-      "\\41",
-      "\\e9",
-      "u",
-      "4",
+      "\\u4e2d", "%u00E9", "\\u0800", "\\u07ff", "%u0080", "\\uFFFF",
+      "%20", "%41", "%e9", "%FF", "%7f", "%0a", "%uD83D", "%uDE00",
+      "\\uDBFF", "\\udc00", "%00", "\\u0000", std::string_view("\0", 1),
+      "a", "Zq ", "the quick brown fox ", "\xC3\xA9", "\xE4\xB8\xAD",
+      "\xF0\x9F\x98\x80", "\xFF", "\xE4\xB8", "\\x", "\\41", "\\e9", "u", "4",
   };
   // Each fails the page or, at the very end, is copied.
   const std::vector<std::string_view> rare = {
-      "\\",
-      "%",
-      "%u",
-      "%u12",
-      "%zz",
-      "\\u12g4",
-      "%\xC3\xA9",
-      "%u1\xE4\xB8\xAD",
-      "%2",
-      "\\u00",
-      "\\u\xF0\x9F\x98\x80",
+      "\\", "%", "%u", "%u12", "%zz", "\\u12g4", "%\xC3\xA9",
+      "%u1\xE4\xB8\xAD", "%2", "\\u00", "\\u\xF0\x9F\x98\x80",
   };
   ExpectRandomInputsStreamAsTheirWhole(unescape, tokens, rare, 7, 400, 40);
 }
