@@ -154,9 +154,15 @@ std::unique_ptr<QWidget> MakeStockBox(TextView& ours, const QString& text,
   memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo->setFont(ours.font());
   memo->resize(ours.width(), ours.height());
-  // The margin ours keeps, so that lines wrap at the same width.
-  memo->document()->setDocumentMargin(
-      (ours.viewport()->width() - 1 - ours.wrapWidth()) / 2);
+  // The margin ours keeps either side. Ours also keeps a pixel for the
+  // caret after the widest row, where the stock memo lays its rows out over
+  // its whole view less the margins: its view ends that pixel short, so that
+  // lines wrap at the same width (they had wrapped a pixel wider).
+  const int width = ours.viewport()->width();
+  const qreal margin = (width - 1 - ours.wrapWidth()) / 2;
+  memo->document()->setDocumentMargin(margin);
+  memo->setViewportMargins(0, 0, qRound(width - ours.wrapWidth() - 2 * margin),
+                           0);
   memo->setTabStopDistance(WrapLayout::kTabStop);
   memo->setPlainText(text);
   QTextCursor cursor = memo->textCursor();

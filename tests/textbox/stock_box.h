@@ -36,6 +36,7 @@ struct BoxState {
 class StockMemo : public QPlainTextEdit {
  public:
   using QPlainTextEdit::QPlainTextEdit;
+  using QPlainTextEdit::setViewportMargins;
   // The middle of the visual row `row` counted from the first one shown,
   // x from where the text starts; rows past the text continue below it.
   [[nodiscard]] QPoint rowPoint(int row, int x) const;
