@@ -4,6 +4,13 @@
 
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
 #endif
 
 #include <QEventLoop>
@@ -17,6 +24,7 @@
 #include "erroricon.h"
 #include "errorpacer.h"
 #include "textviewaccessible.h"
+#include "x11selection.h"
 
 namespace quorvane {
 namespace {
@@ -156,10 +164,53 @@ void RunHandler(const std::function<void()>& handler) {
   }
 }
 
+#ifdef __GLIBC__
+namespace {
+
+// Grows the heap by kBlocks * kBlock at once, gives it back to malloc (it
+// stays, under the trim threshold) and asks the kernel for huge pages over
+// it: a fresh block of megabytes then faults in 2 MiB at a time instead of
+// 4 KiB, which on a virtual machine costs more than the copy it serves.
+// Only address space is taken; pages come when first written.
+void AdviseHugePages() {
+  constexpr std::size_t kBlock = std::size_t{16} << 20;
+  constexpr std::size_t kBlocks = 12;
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  std::array<void*, kBlocks> blocks{};
+  for (void*& block : blocks) block = std::malloc(kBlock);
+  const auto [lowest, highest] =
+      std::minmax_element(blocks.begin(), blocks.end(), [](void* a, void* b) {
+        return reinterpret_cast<std::uintptr_t>(a) <
+               reinterpret_cast<std::uintptr_t>(b);
+      });
+  const auto low = reinterpret_cast<std::uintptr_t>(*lowest);
+  const auto high = reinterpret_cast<std::uintptr_t>(*highest) + kBlock;
+  const auto heap_end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  const bool one_heap =
+      std::find(blocks.begin(), blocks.end(), nullptr) == blocks.end() &&
+      high <= heap_end && high - low < kBlocks * (kBlock + 4096);
+  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);
+  // Elsewhere (a sanitizer's allocator, a heap that could not grow in one
+  // piece) the blocks are not one range of the heap: nothing is advised.
+  if (!one_heap) return;
+  const std::uintptr_t from = (low + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t to = high & ~(kHuge - 1);
+  if (to > from) {
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  }
+}
+
+}  // namespace
+#endif
+
 void KeepLargeBlocks() {
 #ifdef __GLIBC__
   mallopt(M_MMAP_THRESHOLD, 32 << 20);  // glibc's ceiling
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // Every block from the heap, so the larger ones (an output of 30 MiB and
+  // more) also land where huge pages were asked for.
+  // (A sanitizer's allocator takes no setting: nothing to advise there.)
+  if (mallopt(M_MMAP_MAX, 0) == 1) AdviseHugePages();
 #endif
 }
 
@@ -168,6 +219,7 @@ Application::Application(int& argc, char** argv)
       pacer_(std::make_unique<ErrorPacer>(&ShowError)) {
   KeepLargeBlocks();
   InstallTextViewAccessibility();
+  selection_server_ = X11SelectionServer::Install();
 }
 
 Application::~Application() = default;

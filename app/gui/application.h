@@ -15,6 +15,7 @@ class QWidget;
 namespace quorvane {
 
 class ErrorPacer;
+class X11SelectionServer;
 
 // The application title: the caption of every error box, never part of the
 // main window's caption.
@@ -71,6 +72,8 @@ void RunHandler(const std::function<void()>& handler);
 // page copies its whole input and output a few times, and by default glibc
 // returns such blocks to the system on free, so every fresh page faults in
 // again on the next keystroke, which costs more than the conversion itself.
+// Every block comes from the heap, and the kernel is asked for huge pages
+// over its first 192 MiB, so a fresh block faults in 2 MiB at a time.
 // Process-wide; elsewhere than glibc it does nothing.
 void KeepLargeBlocks();
 
@@ -92,6 +95,9 @@ class Application : public QApplication {
 
  private:
   std::unique_ptr<ErrorPacer> pacer_;
+  // On X11 only; gone before QApplication, so Qt alone answers the
+  // clipboard manager as the program ends.
+  std::unique_ptr<X11SelectionServer> selection_server_;
 };
 
 }  // namespace quorvane
