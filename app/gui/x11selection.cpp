@@ -55,7 +55,8 @@ X11SelectionServer::X11SelectionServer(xcb_connection_t* connection)
     : connection_(connection),
       clipboard_(Intern(connection, "CLIPBOARD")),
       utf8_(Intern(connection, "UTF8_STRING")),
-      incr_(Intern(connection, "INCR")) {}
+      incr_(Intern(connection, "INCR")),
+      motif_temporary_(Intern(connection, "CLIP_TEMPORARY")) {}
 
 X11SelectionServer::~X11SelectionServer() {
   if (auto* app = QCoreApplication::instance()) {
@@ -81,7 +82,8 @@ bool X11SelectionServer::nativeEventFilter(const QByteArray& type,
 }
 
 bool X11SelectionServer::request(const xcb_selection_request_event_t& req) {
-  if (req.target != utf8_) return false;
+  // Motif's clients read no pieces; Qt sends them the whole.
+  if (req.target != utf8_ || req.property == motif_temporary_) return false;
   QClipboard::Mode mode;
   if (req.selection == clipboard_) {
     mode = QClipboard::Clipboard;

@@ -21,8 +21,10 @@ namespace quorvane {
 // cost in pieces (the ICCCM's INCR transfer, as other clipboard programs
 // send them). This filter answers requests for UTF8_STRING itself, with the
 // bytes Qt would send (the data's text/plain): in one property up to
-// kPieceBytes, in pieces of kPieceBytes beyond. Other targets, and the
-// selections we do not own, stay with Qt.
+// kPieceBytes, in pieces of kPieceBytes beyond. Other targets, Motif's
+// requests (which read no pieces), and the selections we do not own stay
+// with Qt. Unlike Qt it does not turn down a request dated before we took
+// the selection: what it sends is what we hold when asked.
 class X11SelectionServer : public QObject, public QAbstractNativeEventFilter {
  public:
   static constexpr qsizetype kPieceBytes = qsizetype{256} << 10;
@@ -56,6 +58,7 @@ class X11SelectionServer : public QObject, public QAbstractNativeEventFilter {
   xcb_atom_t clipboard_ = XCB_NONE;
   xcb_atom_t utf8_ = XCB_NONE;
   xcb_atom_t incr_ = XCB_NONE;
+  xcb_atom_t motif_temporary_ = XCB_NONE;
   std::map<Key, Transfer> transfers_;
 };
 

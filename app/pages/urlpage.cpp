@@ -39,17 +39,20 @@ Text EncodeToText(std::u16string_view input, UrlCharset charset, CodePage cp,
     size += UrlCode::UrlEncodedSize(bytes);
     if (marks != nullptr) *marks += CountQuestionMarks(bytes);
   });
-  Text out(size, u'\0');
-  char16_t* q = out.data();
-  char16_t* const end = out.data() + out.size();
+  // Grown a piece at a time within its room: each piece's units are set
+  // while in the cache, not the whole text zeroed first and written later.
+  Text out;
+  out.reserve(size);
   std::string buffer;
   ForEachBytePiece(input, charset, cp, [&](std::string_view bytes) {
     buffer.resize(3 * bytes.size());
     const std::size_t n = UrlCode::UrlEncodeInto(bytes, buffer.data());
-    QUORVANE_DCHECK(n <= static_cast<std::size_t>(end - q));
-    q = std::copy_n(buffer.data(), n, q);
+    QUORVANE_DCHECK(n <= size - out.size());
+    const std::size_t at = out.size();
+    out.resize(at + n);
+    std::copy_n(buffer.data(), n, out.data() + at);
   });
-  QUORVANE_DCHECK(q == end);
+  QUORVANE_DCHECK(out.size() == size);
   return out;
 }
 
