@@ -71,7 +71,7 @@ else
 fi
 
 # Large input is encoded as it is read, a piece at a time: a four-byte UTF-8
-# character across a read (1 MiB is a multiple of the 64 KiB read size), and
+# character across a read (1 MiB is a multiple of the 128 KiB read size), and
 # CJK after it, must come out
 # as from the whole text (in 936: "?" for the emoji, two bytes for 中).
 { head -c 1048574 /dev/zero | tr '\0' 'a'; printf '😀中b'; } >"$work/big.txt"
