@@ -42,6 +42,21 @@ double SingleLinePositions::unitAdvance(qsizetype i, double x) {
   return layout_.advance(ShownUnit(c));
 }
 
+double SingleLinePositions::sumAdvances(qsizetype from, qsizetype to,
+                                        double x) {
+  const char16_t* const units = buffer_.text().data();
+  for (qsizetype i = from; i < to; ++i) {
+    const char16_t c = units[i];
+    // A unit shown as itself, one of its own and no tab (most of any
+    // text): its advance straight from the cache, as unitAdvance gives it.
+    const bool plain =
+        c < 0xA0 ? c >= 0x20 && c < 0x7F
+                 : (c < 0x2028 || (c > 0x2029 && c < 0xD800) || c >= 0xE000);
+    x += plain ? layout_.advance(c) : unitAdvance(i, x);
+  }
+  return x;
+}
+
 void SingleLinePositions::knowChunksTo(qsizetype chunk) {
   if (chunk_x_.empty()) chunk_x_.push_back(0);
   const qsizetype size = buffer_.size();
@@ -49,9 +64,7 @@ void SingleLinePositions::knowChunksTo(qsizetype chunk) {
     const qsizetype from =
         (static_cast<qsizetype>(chunk_x_.size()) - 1) * kChunk;
     const qsizetype to = std::min(size, from + kChunk);
-    double x = chunk_x_.back();
-    for (qsizetype i = from; i < to; ++i) x += unitAdvance(i, x);
-    chunk_x_.push_back(x);
+    chunk_x_.push_back(sumAdvances(from, to, chunk_x_.back()));
   }
 }
 
@@ -66,9 +79,8 @@ double SingleLinePositions::xOf(qsizetype position) {
   position = std::clamp<qsizetype>(position, 0, buffer_.size());
   const qsizetype chunk = position / kChunk;
   knowChunksTo(chunk);
-  double x = chunk_x_[static_cast<std::size_t>(chunk)];
-  for (qsizetype i = chunk * kChunk; i < position; ++i) x += unitAdvance(i, x);
-  return x;
+  return sumAdvances(chunk * kChunk, position,
+                     chunk_x_[static_cast<std::size_t>(chunk)]);
 }
 
 qsizetype SingleLinePositions::positionAtX(double x, bool nearest) {

@@ -53,13 +53,18 @@ class SingleLinePositions {
   [[nodiscard]] qsizetype windowEnd() const { return window_end_; }
   [[nodiscard]] double windowX() const { return window_x_; }
 
+  // The advance of unit `i` standing at x `x`, one unit at a time: the rule
+  // every x here is summed by.
+  [[nodiscard]] double unitAdvance(qsizetype i, double x);
+
  private:
   static constexpr qsizetype kChunk = 1024;
   static constexpr qsizetype kShapedWhole = 4096;
 
-  // The advance of unit `i` standing at x `x`.
-  [[nodiscard]] double unitAdvance(qsizetype i, double x);
   void knowChunksTo(qsizetype chunk);
+  // x + the advances of units [from, to) from x, unit by unit as
+  // unitAdvance gives them, the plain units without its checks.
+  [[nodiscard]] double sumAdvances(qsizetype from, qsizetype to, double x);
 
   const TextBuffer& buffer_;
   WrapLayout& layout_;

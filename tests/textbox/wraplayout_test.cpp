@@ -6,6 +6,8 @@
 #include "wraplayout.h"
 
 #include <QFont>
+#include "singlelinepositions.h"
+#include "textbuffer.h"
 #include <QtTest>
 #include <array>
 #include <cstdlib>
@@ -78,6 +80,7 @@ class WrapLayoutTest : public QObject {
   void hardBreaks();
   void jumpsEqualFresh_data();
   void jumpsEqualFresh();
+  void singleLineSumsUnitByUnit();
 };
 
 void WrapLayoutTest::hardBreaks_data() {
@@ -500,6 +503,65 @@ void WrapLayoutTest::jumpsEqualFresh() {
                        .arg(text.size())
                        .arg(described.join(QStringLiteral("; ")))
                        .arg(failure)));
+}
+
+// An edit box's x positions, summed with the plain units' advances taken
+// straight from the cache, against the unit-by-unit rule (unitAdvance) on
+// seeded random lines (QUORVANE_SEED repeats a run) across several chunks
+// of units: every x the same double. A failure names the seed and the
+// shortest prefix that fails.
+void WrapLayoutTest::singleLineSumsUnitByUnit() {
+  static constexpr char16_t kUnits[] = {
+      u'a',   u'W',   u' ',   u'\t', u'\r', u'\n', 0x01,   0x1F,
+      0x7E,   0x7F,   0x80,   0x85,   0x9F,   0xA0,   0xE9,   0xFF,
+      0x4E2D, 0x3000, 0x2027, 0x2028, 0x2029, 0x202A, 0xD83D, 0xDE00,
+      0xD7FF, 0xE000, 0xFFFD, 0xFFFF};
+  const char* seed_text = std::getenv("QUORVANE_SEED");
+  const unsigned seed =
+      seed_text != nullptr
+          ? static_cast<unsigned>(std::strtoul(seed_text, nullptr, 10))
+          : std::random_device()();
+  std::mt19937 random(seed);
+  QFont font;
+  font.setPixelSize(13);
+  WrapLayout layout;
+  layout.setFont(font, nullptr);
+  for (int round = 0; round < 30; ++round) {
+    std::u16string text;
+    const int size = std::uniform_int_distribution<int>(0, 3500)(random);
+    const bool plain = random() % 2 == 0;  // long plain runs between the rest
+    for (int i = 0; i < size; ++i) {
+      text += plain && random() % 8 != 0 ? u'x'
+                                         : kUnits[random() % std::size(kUnits)];
+    }
+    // Whether the first `n` units' x differ from the rule's anywhere.
+    const auto fails = [&](std::size_t n) {
+      TextBuffer buffer;
+      buffer.setMultiLine(false);
+      buffer.setText(Text(text.substr(0, n)));
+      SingleLinePositions positions(buffer, layout);
+      double x = 0;
+      for (qsizetype i = 0; i <= buffer.size(); ++i) {
+        if (positions.xOf(i) != x) return true;
+        if (i < buffer.size()) x += positions.unitAdvance(i, x);
+      }
+      return false;
+    };
+    if (!fails(text.size())) continue;
+    std::size_t n = text.size();
+    for (std::size_t cut = n / 2; cut > 0;) {
+      if (fails(n - cut)) {
+        n -= cut;
+      } else {
+        cut /= 2;
+      }
+    }
+    QFAIL(qPrintable(QStringLiteral("x differs from unit by unit: seed %1, "
+                                    "first %2 units: %3")
+                         .arg(seed)
+                         .arg(n)
+                         .arg(Shown(text, 0, static_cast<qsizetype>(n)))));
+  }
 }
 
 QTEST_MAIN(WrapLayoutTest)
