@@ -306,9 +306,9 @@ TextView::Shape TextView::shapeInContext(qsizetype index) {
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   shaped->setTextOption(option);
   shaped->setCacheEnabled(true);
-  // The stock memo's row width, the box less its margins, so that Qt
-  // breaks the rows where the stock memo does.
-  const qreal width = std::max(1, viewport()->width() - 2 * kMargin);
+  // Our rows' width: Qt must break where our rows break, and a row laid
+  // out a pixel wider places a right-to-left row's runs elsewhere.
+  const qreal width = wrapWidth();
   const auto add_line = [&](qreal y) {
     QTextLine added = shaped->createLine();
     if (added.isValid()) {

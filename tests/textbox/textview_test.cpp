@@ -504,6 +504,7 @@ void TextViewTest::pressesAlongRightToLeftRowsMatchStock_data() {
   QTest::addColumn<QString>("box");
   QTest::addColumn<QString>("text");
   QTest::addColumn<int>("row");
+  QTest::addColumn<bool>("window_font");
   const QString one_row = QStringLiteral(
       "\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645\U0001F1E9\U0001F1EA x "
       "a  a1 delta42 beta The delta42 i gamma The quick  alpha");
@@ -521,10 +522,18 @@ void TextViewTest::pressesAlongRightToLeftRowsMatchStock_data() {
   };
   for (const auto& row : rows) {
     QTest::addRow("memo: %s", row.name) << QStringLiteral("memo") << row.text
-                                        << row.row;
+                                        << row.row << false;
   }
   QTest::addRow("output: Latin rows of a Persian paragraph")
-      << QStringLiteral("output") << PersianFirst() << 1;
+      << QStringLiteral("output") << PersianFirst() << 1 << false;
+  // Its row had been laid out a pixel wider than ours and the stock
+  // memo's, so presses landed a place off (memo seed 911515).
+  QTest::addRow("memo: a Latin run after Persian, in the window's font")
+      << QStringLiteral("memo")
+      << QStringLiteral("\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645a->b?! "
+                        "betadelta42 a1 a1 The  quick delta42 a1 quick i i "
+                        "gamma")
+      << 0 << true;
 }
 
 // A press at every x along a row (and past both its ends) puts the caret
@@ -533,7 +542,9 @@ void TextViewTest::pressesAlongRightToLeftRowsMatchStock() {
   QFETCH(QString, box);
   QFETCH(QString, text);
   QFETCH(int, row);
+  QFETCH(bool, window_font);
   TextView* ours = view(qPrintable(box));
+  if (window_font) ours->setFont(WindowFont());
   WriteOurs(*ours, text, 0, 0);
   const std::unique_ptr<QWidget> stock = MakeStockBox(*ours, text, 0, 0);
   ShowStockBox(*stock);
