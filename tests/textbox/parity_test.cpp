@@ -712,6 +712,25 @@ constexpr Known kKnown[] = {
        return c.stock_x_past_row &&
               (IsKey(c.action, Qt::Key_Up) || IsKey(c.action, Qt::Key_Down));
      }},
+    // Qt answers an x past the middle of a combining mark's cluster at a
+    // wrapped row's end with the place after the row's trailing blanks, on
+    // the next row, when that row's runs are reordered (the paragraph
+    // holds right-to-left text): the stock memo's Up from the row below
+    // stays on that row. Ours goes to the row above, before its blanks.
+    {"the stock memo's Up past a combining mark ending a row",
+     [](const Context& c) {
+       if (!(IsKey(c.action, Qt::Key_Up) || IsKey(c.action, Qt::Key_Down)) ||
+           c.ours.text != c.stock.text || c.ours.anchor != c.stock.anchor ||
+           c.ours.caret <= 0 || c.stock.caret <= c.ours.caret ||
+           !IsRightToLeft(c.stock.text)) {
+         return false;
+       }
+       const QString& text = c.stock.text;
+       for (qsizetype i = c.ours.caret; i < c.stock.caret; ++i) {
+         if (text[i] != u' ') return false;
+       }
+       return text[c.ours.caret - 1].category() == QChar::Mark_NonSpacing;
+     }},
     {"an empty paste keeps the selection",
      [](const Context& c) {
        return c.action.op == Op::Paste && c.action.text.isEmpty() &&
