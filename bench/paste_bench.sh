@@ -22,6 +22,11 @@
 # PASTE_BENCH_BASE=/path/to/old/quorvane runs that window too, in the same
 # runs, turn about with ours, against the same floor: a row "base" beside
 # each row "ours", for before and after a change.
+# PASTE_BENCH_PHASES=1 prints, for every run, where the CPU went in each
+# phase (the paste: the window, the server and the serving xclip; the copy:
+# the window, the server and the reading xclip), the window's peak resident
+# size at Ctrl+V, at the output shown and at the end, and the floor's
+# server, serving and reading xclip, to stderr.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-build}")
@@ -107,6 +112,8 @@ now_us() { echo "${EPOCHREALTIME//[.,]/}"; }
 # cpu_ms PID: the CPU time the threads of process PID have spent, in ms.
 cpu_ms() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ ns += $1 } END { printf "%.0f", ns / 1e6 }'; }
 server=${WITH_XVFB_PID:?run under with_xvfb.sh}
+# peak_mib PID: the peak resident size of process PID so far, in MiB.
+peak_mib() { awk '/^VmHWM/ { printf "%.0f", $2 / 1024 }' /proc/"$1"/status; }
 ms_since() { awk -v a="$1" -v b="$(now_us)" 'BEGIN { printf "%.0f", (b - a) / 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -140,6 +147,8 @@ floor() {
   s0=$(cpu_ms "$server") x0=$(cpu_ms "$serving") t0=$(now_us)
   read_clipboard "$work/floor.out"
   floor_ms=$(ms_since "$t0")
+  [[ -z ${PASTE_BENCH_PHASES:-} ]] ||
+    echo "phases: floor $(basename "$1"): ms $floor_ms, server $(($(cpu_ms "$server") - s0)), serving $(($(cpu_ms "$serving") - x0)), reading $read_cpu_ms" >&2
   floor_cpu_ms=$(($(cpu_ms "$server") - s0 + $(cpu_ms "$serving") - x0 + read_cpu_ms))
   cmp -s "$1" "$work/floor.out" || fail "xclip to xclip changed $1"
 }
@@ -169,6 +178,8 @@ ours() {
     perf_pid=$!
     sleep 1 # perf attaches
   fi
+  local w1 s1 h0 h1
+  h0=$(peak_mib "$pid")
   w0=$(cpu_ms "$pid") s0=$(cpu_ms "$server") x0=$(cpu_ms "$serving") t0=$(now_us)
   xdotool key --delay 0 ctrl+v
   until output_changed; do
@@ -177,6 +188,7 @@ ours() {
   done
   paste_ms=$(ms_since "$t0")
   xclip_ms=$(($(cpu_ms "$serving") - x0))
+  w1=$(cpu_ms "$pid") s1=$(cpu_ms "$server") h1=$(peak_mib "$pid")
   t1=$(now_us)
   xdotool key --delay 0 "$to_out" ctrl+a ctrl+c
   until owned_by_qt; do
@@ -187,6 +199,8 @@ ours() {
   copy_ms=$(ms_since "$t1")
   window_cpu_ms=$(($(cpu_ms "$pid") - w0))
   cpu_ms=$((window_cpu_ms + $(cpu_ms "$server") - s0 + xclip_ms + read_cpu_ms))
+  [[ -z ${PASTE_BENCH_PHASES:-} ]] ||
+    echo "phases: $window $1 $2: paste ms $paste_ms, window $((w1 - w0)), server $((s1 - s0)), serving $xclip_ms; copy ms $copy_ms, window $((window_cpu_ms - w1 + w0)), server $(($(cpu_ms "$server") - s1)), reading $read_cpu_ms; peak MiB $h0, $h1, $(peak_mib "$pid")" >&2
   if [[ -n $perf_pid ]]; then
     kill -INT "$perf_pid"
     wait "$perf_pid" 2>/dev/null || true
