@@ -481,8 +481,8 @@ struct Context {
   // right-to-left text at a wrapped row's start (StockCaretPastItsRow).
   bool stock_x_past_row;
   // The stock texts before each Delete or Backspace (no modifier, nothing
-  // selected) of the last run of them, which only moves, clicks and copies
-  // may have come between.
+  // selected) of the last run of them, which only moves, clicks, copies
+  // and redos with nothing to redo may have come between.
   const QStringList& deletion_run;
   const BoxState& ours;   // after the action
   const BoxState& stock;  // after the action
@@ -982,6 +982,18 @@ bool LeavesTheText(const Action& action) {
   }
 }
 
+// Whether `action` is a redo on a stock memo with nothing to redo: it
+// changes nothing in either box, not even how later deletions join.
+bool RedoesNothing(const Action& action, QWidget& box) {
+  const bool redo =
+      (IsKey(action, Qt::Key_Y) &&
+       action.modifiers == Qt::ControlModifier) ||
+      (IsKey(action, Qt::Key_Z) &&
+       action.modifiers == (Qt::ControlModifier | Qt::ShiftModifier));
+  auto* memo = qobject_cast<QPlainTextEdit*>(&box);
+  return redo && memo != nullptr && !memo->document()->isRedoAvailable();
+}
+
 // Whether `action` leaves a double-click's triple-click window open.
 bool EndsInDoubleClick(const Action& action) {
   return action.op == Op::DoubleClick || action.op == Op::TripleClick ||
@@ -1091,7 +1103,7 @@ Outcome Runner::replay(const Session& session) {
     if ((IsKey(action, Qt::Key_Delete) || IsKey(action, Qt::Key_Backspace)) &&
         action.modifiers == Qt::NoModifier && before.caret == before.anchor) {
       deletion_run << before.text;
-    } else if (!LeavesTheText(action)) {
+    } else if (!LeavesTheText(action) && !RedoesNothing(action, *stock)) {
       deletion_run.clear();
     }
     const bool ended_before = ended_at_wrap;
