@@ -23,6 +23,7 @@ PACKAGES=(
   fonts-dejavu-core   # the wide fallback the text-fit test measures with
   qt6-wayland weston  # native Wayland, and the compositor its test runs in
   xvfb xauth xdotool x11-utils libx11-dev xclip appstream
+  libxcb1-dev  # the window serves its X11 selections itself (x11selection)
   clang libclang-rt-14-dev llvm libssl-dev
   clang-format  # the formatting gate
   nodejs  # the CLI tests' and benches' second opinion on percent-encoding
