@@ -12,9 +12,17 @@ namespace quorvane {
 std::pair<qsizetype, qsizetype> TextView::MemoGeometry::linesIn(
     const QRect& clip) {
   const int height = view_.line_height_;
-  return {view_.top_ + std::max(0, (clip.top() - kMargin) / height),
+  const qsizetype hidden = hiddenRows();
+  return {view_.top_ +
+              (hidden > 0 ? 0 : std::max(0, (clip.top() - kMargin) / height)),
           view_.top_ + std::max(0, (clip.bottom() - kMargin)) / height -
-              preeditExtraRows()};
+              preeditExtraRows() + hidden};
+}
+
+qsizetype TextView::MemoGeometry::hiddenRows() const {
+  return view_.preedit_index_ != kNoLine && view_.top_ == view_.preedit_index_
+             ? view_.preedit_from_
+             : 0;
 }
 
 qsizetype TextView::MemoGeometry::shapeStart(qsizetype index) const {
@@ -28,7 +36,7 @@ qsizetype TextView::MemoGeometry::shapeEnd(qsizetype index) const {
 QPointF TextView::MemoGeometry::lineOrigin(qsizetype index) {
   // Lines below a wrapped pre-edit move down by its extra rows.
   const qsizetype rows =
-      index - view_.top_ +
+      index - view_.top_ - hiddenRows() +
       (view_.preedit_index_ != kNoLine && index > view_.preedit_index_
            ? preeditExtraRows()
            : 0);
@@ -64,25 +72,37 @@ void TextView::MemoGeometry::showCaret() {
   }
   if (jump != Jump::kNone) view_.renumbered();
   const qsizetype index = view_.caretLine();
-  // A wrapped pre-edit shows from its start, as in the stock memo, which
-  // scrolls to its text cursor; the pre-edit's rows below may stay hidden.
+  // Rows counted as the stock memo counts them while a wrapped pre-edit
+  // lays its line out anew: the pre-edit's rows in place of its line's.
+  // The stock memo scrolls to its text cursor, at the pre-edit's start:
+  // the rows shown stay while that row is among them (its line may start
+  // above them), else that row goes to the top; the pre-edit's rows below
+  // may stay hidden.
   qsizetype last = index;
   if (index == view_.preedit_index_) {
     const QTextLine row = view_.shapedLine(index)->lineForTextPosition(
         static_cast<int>(view_.control_->cursor() - view_.shapeStart(index)));
     if (row.isValid()) last += row.lineNumber();
   }
-  if (jump == Jump::kBack || index < view_.top_) {
-    view_.top_ = index;
-  } else if (jump == Jump::kForward || last >= view_.top_ + rows) {
-    view_.top_ = std::min(index, last - rows + 1);
+  qsizetype top =
+      jump == Jump::kNone ? view_.top_ + view_.preedit_from_ : view_.top_;
+  if (jump == Jump::kBack || last < top) {
+    top = last;
+  } else if (jump == Jump::kForward || last >= top + rows) {
+    top = std::min(index, last - rows + 1);
   }
-  view_.top_ = layout.clampLine(view_.top_);
+  view_.preedit_from_ = 0;
+  if (index == view_.preedit_index_ && top > index && top <= last) {
+    view_.preedit_from_ = top - index;
+    top = index;
+  }
+  view_.top_ = layout.clampLine(top);
   // A text grown shorter leaves no empty rows below while lines hide above,
   // as the stock memo's scroll range shrinks with it.
   if (!layout.hasLine(view_.top_ + rows - 1)) {
     view_.top_ =
         layout.clampLine(layout.clampLine(view_.top_ + rows - 1) - rows + 1);
+    if (view_.top_ != index) view_.preedit_from_ = 0;
   }
   view_.viewport()->update();
 }

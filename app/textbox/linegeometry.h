@@ -85,6 +85,8 @@ class TextView::MemoGeometry final : public TextView::Geometry {
  private:
   // Rows a wrapped pre-edit adds below its line.
   [[nodiscard]] int preeditExtraRows();
+  // Rows of the pre-edit's line hidden above the view.
+  [[nodiscard]] qsizetype hiddenRows() const;
 };
 
 // An edit box's: one line holding the whole text, line breaks and control

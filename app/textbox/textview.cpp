@@ -145,6 +145,11 @@ QRect TextView::caretRect() {
 
 void TextView::preeditChanged() {
   preedit_line_.reset();
+  if (control_->preedit().isEmpty() && preedit_from_ > 0) {
+    // The rows shown stay: the first is the row the pre-edit showed from.
+    top_ = layout_.clampLine(top_ + preedit_from_);
+    preedit_from_ = 0;
+  }
   preedit_index_ = control_->preedit().isEmpty() ? kNoLine : caretLine();
   ensureCursorVisible();
   viewport()->update();
@@ -197,7 +202,12 @@ int TextView::viewportLines() const {
 
 qsizetype TextView::lineCount() { return layout_.lineCount(); }
 
-qsizetype TextView::firstVisibleLine() { return top_ - layout_.firstLine(); }
+qsizetype TextView::firstVisibleLine() {
+  // A pre-edit's rows hidden above count as lines.
+  const qsizetype hidden =
+      preedit_index_ != kNoLine && top_ == preedit_index_ ? preedit_from_ : 0;
+  return top_ + hidden - layout_.firstLine();
+}
 
 VisualLine TextView::visualLineAt(qsizetype position) {
   return layout_.line(layout_.lineOf(position));
@@ -391,8 +401,12 @@ void TextView::paintEvent(QPaintEvent* event) {
           static_cast<int>(std::min(sel_end, end) - start - selected.start);
       ranges.append(selected);
     }
-    // The clip leaves out the hidden row a row may be shaped with.
-    shaped->draw(&painter, origin, ranges, QRectF(clip));
+    // The clip leaves out the hidden row a row may be shaped with, and the
+    // rows of a pre-edit's line hidden above the view.
+    QRectF drawn(clip);
+    if (origin.y() < kMargin)
+      drawn.setTop(std::max<qreal>(drawn.top(), kMargin));
+    shaped->draw(&painter, origin, ranges, drawn);
     // A selected line break shows as a blank's width of highlight.
     if (sel_start <= line.end && sel_end > line.end && line.end < size() &&
         IsLineBreak(buffer().at(line.end))) {
@@ -652,8 +666,9 @@ void TextView::scrollToLine(qsizetype line) {
   if (line > top_ && !layout_.hasLine(line + rows - 1)) {
     line = layout_.clampLine(layout_.clampLine(line + rows - 1) - rows + 1);
   }
-  if (line == top_) return;
+  if (line == top_ && preedit_from_ == 0) return;
   top_ = line;
+  preedit_from_ = 0;
   viewport()->update();
   updateCaretForInputMethod();
 }

@@ -105,7 +105,8 @@ class TextView : public QAbstractScrollArea, private TextControlView {
 
   // Visual lines of the whole text at the current width, laying it all out.
   [[nodiscard]] qsizetype lineCount();
-  // The first visible line shown, counted from the text's first line.
+  // The first visible line shown, counted from the text's first line (a
+  // wrapped pre-edit's rows hidden above it counted as lines).
   [[nodiscard]] qsizetype firstVisibleLine();
   // The height of one visual line in pixels.
   [[nodiscard]] int lineHeight() const { return line_height_; }
@@ -256,6 +257,9 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   // Line indices are the layout's (WrapLayout): they hold while numbering_
   // is its numbering().
   qsizetype top_ = 0;
+  // Rows of the pre-edit's line hidden above the view when that line is
+  // top_: a wrapped pre-edit shows from its text cursor's row.
+  qsizetype preedit_from_ = 0;
   quint64 numbering_ = 0;
   int line_height_ = 1;
   int wheel_remainder_ = 0;

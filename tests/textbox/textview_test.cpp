@@ -131,6 +131,7 @@ class TextViewTest : public QObject {
   void scrollsAsStock_data();
   void scrollsAsStock();
   void pressAfterACommitMatchesStock();
+  void compositionAboveTheRowsShownMatchesStock();
   void tripleClickDragSelectsByLines_data();
   void tripleClickDragSelectsByLines();
   void extendAfterDoubleClick_data();
@@ -942,6 +943,62 @@ void TextViewTest::pressAfterACommitMatchesStock() {
   QVERIFY(same("the commit"));
   click(1, 353);
   QVERIFY(same("the second click"));
+}
+
+// A composition whose text cursor ends up on a row shown, though its line
+// starts on the row above the first shown, scrolls neither box, and a
+// Shift+click after its commit lands on the same row in both (memo seed
+// 900869: the word the caret was in went on to the next row).
+void TextViewTest::compositionAboveTheRowsShownMatchesStock() {
+  TextView* ours = view("memo");
+  ours->setFont(WindowFont());
+  const QString text = QStringLiteral(
+      "foo.bar(baz 42);gamma x The a1 gamma gamma beta delta42amuco_bar "
+      "gamma alpho_bar x  quick quick quick x betaao_bari ack The  foo_bar "
+      "delta42 gamma  i a1 i beta quick  delta4a1beta beta x i foo_bar The "
+      "\u3002\U0001F468\u200D\U0001F469\u200D\U0001F467 The gammax += 1; x "
+      "foo_bar");
+  WriteOurs(*ours, text, 0, 0);
+  const QPoint origin = ours->cursorRect().topLeft();
+  WriteOurs(*ours, text, 56, 172);
+  const std::unique_ptr<QWidget> stock = MakeStockBox(*ours, text, 56, 172);
+  ShowStockBox(*stock);
+  QVERIFY(QTest::qWaitForWindowExposed(stock.get()));
+  auto* memo = static_cast<StockMemo*>(stock.get());
+  const auto same = [&](const char* after) {
+    const BoxState ours_state = OurState(*ours);
+    const BoxState stock_state = StockState(*stock);
+    const int stock_top = memo->verticalScrollBar()->value();
+    if (ours_state == stock_state && ours->firstVisibleLine() == stock_top) {
+      return true;
+    }
+    qWarning("after %s: ours %s first row shown %lld, want %s first row "
+             "shown %d (QPlainTextEdit)",
+             after, qPrintable(ours_state.describe()),
+             static_cast<long long>(ours->firstVisibleLine()),
+             qPrintable(stock_state.describe()), stock_top);
+    return false;
+  };
+  QVERIFY(same("the start"));
+  QTest::keyClick(ours, Qt::Key_Up, Qt::ShiftModifier);
+  QTest::keyClick(stock.get(), Qt::Key_Up, Qt::ShiftModifier);
+  QVERIFY(same("Shift+Up"));
+  for (QWidget* box : {static_cast<QWidget*>(ours), stock.get()}) {
+    Compose(box, QStringLiteral("n"));
+    Compose(box, QStringLiteral("ni"));
+  }
+  QVERIFY(same("the composition"));
+  for (QWidget* box : {static_cast<QWidget*>(ours), stock.get()}) {
+    Commit(box, QStringLiteral("\u4f60\u597d"));
+  }
+  QVERIFY(same("the commit"));
+  const int height = ours->lineHeight();
+  QTest::mouseClick(ours->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                    QPoint(origin.x() + 305, origin.y() + 2 * height +
+                                                 height / 2));
+  QTest::mouseClick(MouseTarget(*stock), Qt::LeftButton, Qt::ShiftModifier,
+                    memo->rowPoint(2, 305));
+  QVERIFY(same("the Shift+click"));
 }
 
 // Dragging on after a triple-click takes whole lines, and keeps the first
