@@ -404,8 +404,9 @@ void TextView::paintEvent(QPaintEvent* event) {
     // The clip leaves out the hidden row a row may be shaped with, and the
     // rows of a pre-edit's line hidden above the view.
     QRectF drawn(clip);
-    if (origin.y() < kMargin)
+    if (origin.y() < kMargin) {
       drawn.setTop(std::max<qreal>(drawn.top(), kMargin));
+    }
     shaped->draw(&painter, origin, ranges, drawn);
     // A selected line break shows as a blank's width of highlight.
     if (sel_start <= line.end && sel_end > line.end && line.end < size() &&
