@@ -15,6 +15,9 @@ namespace {
 // As long as Qt waits for a reader of its own pieces.
 constexpr int kReaderTimeoutMs = 5000;
 
+// A ChangeProperty request's fixed part, before its data.
+constexpr qsizetype kChangePropertyHeaderBytes = 24;
+
 xcb_atom_t Intern(xcb_connection_t* connection, const char* name) {
   const auto cookie = xcb_intern_atom(
       connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
@@ -51,8 +54,17 @@ std::unique_ptr<X11SelectionServer> X11SelectionServer::Install() {
   return server;
 }
 
+qsizetype X11SelectionServer::PieceBytes(std::uint32_t max_request_units) {
+  const qsizetype room =
+      qsizetype{max_request_units} * 4 - kChangePropertyHeaderBytes;
+  // A broken connection answers 0; a piece of nothing would end the
+  // transfer at once.
+  return std::clamp<qsizetype>(room, 1, kPieceBytes);
+}
+
 X11SelectionServer::X11SelectionServer(xcb_connection_t* connection)
     : connection_(connection),
+      piece_bytes_(PieceBytes(xcb_get_maximum_request_length(connection))),
       clipboard_(Intern(connection, "CLIPBOARD")),
       utf8_(Intern(connection, "UTF8_STRING")),
       incr_(Intern(connection, "INCR")),
@@ -107,7 +119,7 @@ bool X11SelectionServer::request(const xcb_selection_request_event_t& req) {
   if (auto old = transfers_.find(key); old != transfers_.end()) end(old);
 
   QByteArray bytes = data->data(QStringLiteral("text/plain"));
-  if (bytes.size() <= kPieceBytes) {
+  if (bytes.size() <= piece_bytes_) {
     xcb_change_property(
         connection_, XCB_PROP_MODE_REPLACE, req.requestor, property, utf8_, 8,
         static_cast<std::uint32_t>(bytes.size()), bytes.constData());
@@ -149,7 +161,7 @@ bool X11SelectionServer::propertyChanged(
 
 void X11SelectionServer::sendPiece(const Key& key, Transfer& transfer) {
   const qsizetype size =
-      std::min(kPieceBytes, transfer.bytes.size() - transfer.sent);
+      std::min(piece_bytes_, transfer.bytes.size() - transfer.sent);
   // The last piece is empty: the reader then knows it has it all.
   xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, key.first, key.second,
                       utf8_, 8, static_cast<std::uint32_t>(size),

@@ -8,6 +8,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QObject>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <utility>
@@ -21,13 +22,19 @@ namespace quorvane {
 // cost in pieces (the ICCCM's INCR transfer, as other clipboard programs
 // send them). This filter answers requests for UTF8_STRING itself, with the
 // bytes Qt would send (the data's text/plain): in one property up to
-// kPieceBytes, in pieces of kPieceBytes beyond. Other targets, Motif's
+// PieceBytes, in pieces of PieceBytes beyond. Other targets, Motif's
 // requests (which read no pieces), and the selections we do not own stay
 // with Qt. Unlike Qt it does not turn down a request dated before we took
 // the selection: what it sends is what we hold when asked.
 class X11SelectionServer : public QObject, public QAbstractNativeEventFilter {
  public:
   static constexpr qsizetype kPieceBytes = qsizetype{256} << 10;
+
+  // The piece on a connection whose requests may be `max_request_units`
+  // 4-byte units long (xcb_get_maximum_request_length): kPieceBytes, or less
+  // where one ChangeProperty request of it would pass the limit, as without
+  // BIG-REQUESTS (xcb closes a connection that sends a longer request).
+  static qsizetype PieceBytes(std::uint32_t max_request_units);
 
   // Installed on the running QGuiApplication when it runs on X11; null
   // elsewhere. Uninstalled when destroyed.
@@ -55,6 +62,7 @@ class X11SelectionServer : public QObject, public QAbstractNativeEventFilter {
   void end(std::map<Key, Transfer>::iterator transfer);
 
   xcb_connection_t* connection_;
+  qsizetype piece_bytes_;
   xcb_atom_t clipboard_ = XCB_NONE;
   xcb_atom_t utf8_ = XCB_NONE;
   xcb_atom_t incr_ = XCB_NONE;

@@ -87,6 +87,8 @@ class X11SelectionTest : public QObject {
  private slots:
   void servesAsQtServes();
   void readersAtOnce();
+  void pieceFitsOneRequest_data();
+  void pieceFitsOneRequest();
 };
 
 // Offers `bytes` as text/plain on `mode` and reads it back through xclip,
@@ -145,6 +147,27 @@ void X11SelectionTest::readersAtOnce() {
   data->setData(QStringLiteral("text/plain"), bytes);
   QGuiApplication::clipboard()->setMimeData(data);
   QCOMPARE(ReadWithXclip(QStringLiteral("clipboard"), 3), bytes);
+}
+
+// A piece and ChangeProperty's 24 bytes before it fit in one request of the
+// connection's longest, whatever the server allows.
+void X11SelectionTest::pieceFitsOneRequest_data() {
+  QTest::addColumn<quint32>("units");
+  QTest::addColumn<qsizetype>("piece");
+  QTest::newRow("no BIG-REQUESTS") << 65535u << qsizetype{65535 * 4 - 24};
+  QTest::newRow("the least a server allows")
+      << 4096u << qsizetype{4096 * 4 - 24};
+  QTest::newRow("BIG-REQUESTS") << 4194303u << kPiece;
+  QTest::newRow("a piece and the header")
+      << quint32(kPiece / 4 + 6) << kPiece;
+  QTest::newRow("a unit short") << quint32(kPiece / 4 + 5) << kPiece - 4;
+  QTest::newRow("a broken connection") << 0u << qsizetype{1};
+}
+
+void X11SelectionTest::pieceFitsOneRequest() {
+  QFETCH(quint32, units);
+  QFETCH(qsizetype, piece);
+  QCOMPARE(X11SelectionServer::PieceBytes(units), piece);
 }
 
 }  // namespace
