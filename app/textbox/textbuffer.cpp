@@ -92,6 +92,14 @@ std::u16string_view TextBuffer::replace(qsizetype position, qsizetype length,
     text_.replace(at, count, with);
     return {};
   }
+  if (kind == EditKind::Deleting && multi_line_ &&
+      std::any_of(text_.begin() + position, text_.begin() + position + length,
+                  IsParagraphBreak)) {
+    // A paragraph break deleted is a step of its own, as the stock memo
+    // keeps the removal of a paragraph apart from the characters deleted
+    // beside it.
+    kind = EditKind::Other;
+  }
   if (kind == EditKind::Deleting && inserted == 0 && last != nullptr &&
       last->kind == EditKind::Deleting && last->remove == 0 &&
       (position == last->position || position + length == last->position)) {

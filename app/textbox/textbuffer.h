@@ -20,8 +20,10 @@ namespace quorvane {
 
 // What an edit is, for joining it to the one before in the undo history:
 // typed characters join the typing before them, and a deletion with the
-// Delete or Backspace keys (or their Ctrl forms) joins a deletion that
-// ends or starts where it does, as in the stock boxes. Input (a paste or an
+// Delete or Backspace keys joins a deletion that ends or starts where it
+// does, as in the stock boxes, unless either takes a paragraph break
+// (IsParagraphBreak) in a multi-line buffer: the stock memo keeps a removed
+// paragraph break as a step of its own. Input (a paste or an
 // input method's commit) joins nothing before it, but the typing right
 // after it joins it, as the stock memo's edit blocks take the typing after
 // them.

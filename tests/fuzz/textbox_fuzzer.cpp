@@ -230,6 +230,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                            static_cast<std::size_t>(length), with);
         model.redo.clear();
         Step* last = model.undo.empty() ? nullptr : &model.undo.back();
+        // A deletion that takes a paragraph break in a memo joins nothing,
+        // and nothing joins it: the model keeps it as another edit.
+        const EditKind joins_as =
+            kind == EditKind::Deleting && !single &&
+                    std::any_of(removed.begin(), removed.end(),
+                                IsParagraphBreak)
+                ? EditKind::Other
+                : kind;
         // Typing right after typing or input joins it while nothing else
         // has put units in since; Delete or Backspace again at the same
         // place joins deleting.
@@ -239,7 +247,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                               last->stored_at == model.stored;
         if (inserted > 0) ++model.stored;
         const bool deletes_on =
-            kind == EditKind::Deleting && inserted == 0 && last != nullptr &&
+            joins_as == EditKind::Deleting && inserted == 0 &&
+            last != nullptr &&
             last->kind == EditKind::Deleting && last->inserted == 0 &&
             (position == last->position || position + length == last->position);
         if (types_on) {
@@ -254,7 +263,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         } else {
           const bool typed_on =
               kind == EditKind::Typing || kind == EditKind::Input;
-          model.undo.push_back({before, model.text, kind, position, inserted,
+          model.undo.push_back({before, model.text, joins_as, position,
+                                inserted,
                                 typed_on ? position + inserted : -1,
                                 model.stored,
                                 {}});

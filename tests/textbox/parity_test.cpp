@@ -481,8 +481,11 @@ struct Context {
   // right-to-left text at a wrapped row's start (StockCaretPastItsRow).
   bool stock_x_past_row;
   // The stock texts before each Delete or Backspace (no modifier, nothing
-  // selected) of the last run of them, which only moves, clicks, copies
-  // and redos with nothing to redo may have come between.
+  // selected) of the last run of them that our memo joins into one undo
+  // step: each starts where the one before left the caret and none takes
+  // a line break, and only moves, clicks, copies and redos with nothing
+  // to redo came between (a move away and back keeps the run in both
+  // boxes).
   const QStringList& deletion_run;
   const BoxState& ours;   // after the action
   const BoxState& stock;  // after the action
@@ -1081,6 +1084,7 @@ Outcome Runner::replay(const Session& session) {
   bool ended_at_wrap = false;
   bool stock_x_past_row = false;
   QStringList deletion_run;
+  qsizetype run_caret = -1;  // where the run's last deletion left it
   Outcome outcome;
   outcome.ours = our_side.state();
   outcome.stock = stock_side.state();
@@ -1100,9 +1104,17 @@ Outcome Runner::replay(const Session& session) {
     }
     if (IsKey(action, Qt::Key_Return)) entered = true;
     const QStringList run_before = deletion_run;
-    if ((IsKey(action, Qt::Key_Delete) || IsKey(action, Qt::Key_Backspace)) &&
-        action.modifiers == Qt::NoModifier && before.caret == before.anchor) {
-      deletion_run << before.text;
+    const bool deletes =
+        (IsKey(action, Qt::Key_Delete) || IsKey(action, Qt::Key_Backspace)) &&
+        action.modifiers == Qt::NoModifier && before.caret == before.anchor;
+    if (deletes) {
+      const qsizetype taken =
+          IsKey(action, Qt::Key_Delete) ? before.caret : before.caret - 1;
+      // A deleted line break is an undo step of its own in both boxes.
+      const bool takes_break = taken >= 0 && taken < before.text.size() &&
+                               before.text[taken] == u'\n';
+      if (takes_break || before.caret != run_caret) deletion_run.clear();
+      if (!takes_break) deletion_run << before.text;
     } else if (!LeavesTheText(action) && !RedoesNothing(action, *stock)) {
       deletion_run.clear();
     }
@@ -1132,6 +1144,7 @@ Outcome Runner::replay(const Session& session) {
     }
     outcome.ours = our_side.state();
     outcome.stock = stock_side.state();
+    if (deletes) run_caret = deletion_run.isEmpty() ? -1 : outcome.stock.caret;
     if (outcome.ours == outcome.stock &&
         outcome.our_clipboard == outcome.stock_clipboard) {
       continue;

@@ -228,6 +228,41 @@ TEST(TextBufferTest, TypingJoinsTheLastUnitsPutIn) {
   }
 }
 
+// Delete, Delete, Delete from after "a" in "ab<break>cd": in a memo a
+// paragraph break deleted is an undo step of its own, as the stock memo
+// keeps it; U+2028 breaks the line inside its paragraph and joins, as a
+// character does there. In an edit box every break is a character.
+TEST(TextBufferTest, ADeletedParagraphBreakIsAStepOfItsOwn) {
+  const struct {
+    std::u16string_view brk;
+    bool multi_line;
+    std::vector<const char*> undone;  // the text after each undo
+  } cases[] = {
+      {u"\r\n", true, {"acd", "a\\u000D\\u000Acd", "ab\\u000D\\u000Acd"}},
+      {u"\r", true, {"acd", "a\\u000Dcd", "ab\\u000Dcd"}},
+      {u"\n", true, {"acd", "a\\u000Acd", "ab\\u000Acd"}},
+      {u"\u2029", true, {"acd", "a\\u2029cd", "ab\\u2029cd"}},
+      {u"\u0085", true, {"acd", "a\\u0085cd", "ab\\u0085cd"}},
+      {u"\u2028", true, {"ab\\u2028cd"}},
+      {u"\r\n", false, {"ab\\u000D\\u000Acd"}},
+      {u"\n", false, {"ab\\u000Acd"}},
+  };
+  for (const auto& c : cases) {
+    TextBuffer buffer;
+    buffer.setMultiLine(c.multi_line);
+    buffer.setText(Text(u"ab") + Text(c.brk) + u"cd");
+    qsizetype deletes = 0;
+    while (buffer.size() > 2 && deletes++ < 4) {
+      buffer.replace(1, buffer.nextPosition(1) - 1, Text(),
+                     EditKind::Deleting);
+    }
+    std::vector<std::string> got;
+    while (buffer.undo()) got.push_back(Show(buffer.view()));
+    EXPECT_EQ(got, std::vector<std::string>(c.undone.begin(), c.undone.end()))
+        << Show(c.brk) << (c.multi_line ? " in a memo" : " in an edit box");
+  }
+}
+
 // Typing and pasting make only LF into the memo's CR LF; copying makes only
 // CR LF into LF. Everything else is kept unit for unit.
 TEST(TextBufferTest, ExactTextThroughTypingAndCopying) {

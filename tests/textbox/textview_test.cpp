@@ -143,6 +143,8 @@ class TextViewTest : public QObject {
   void shiftClickAfterAnEdit();
   void shiftClickAfterAnUndoMatchesStock_data();
   void shiftClickAfterAnUndoMatchesStock();
+  void deletionsUndoInStockSteps_data();
+  void deletionsUndoInStockSteps();
   void pressOnTheSelection_data();
   void pressOnTheSelection();
   void dragHoverShowsADropCaretOnly();
@@ -1288,6 +1290,94 @@ void TextViewTest::shiftClickAfterAnUndoMatchesStock() {
   QVERIFY2(ours_state == stock_state,
            qPrintable(QStringLiteral("ours %1, want %2 (QPlainTextEdit)")
                           .arg(ours_state.describe(), stock_state.describe())));
+}
+
+// Delete and Backspace presses join one undo step as the stock memo joins
+// them, a paragraph break deleted being a step of its own: each row's keys
+// on a memo and on a QPlainTextEdit, then Ctrl+Z until nothing is left to
+// undo and Ctrl+Shift+Z until nothing is left to redo, the boxes compared
+// after every press. The memo holds CR LF where the stock memo holds one
+// paragraph break.
+void TextViewTest::deletionsUndoInStockSteps_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("caret");
+  QTest::addColumn<Strokes>("keys");
+  const Stroke del{Qt::Key_Delete};
+  const Stroke back{Qt::Key_Backspace};
+  const Stroke ctrl_del{Qt::Key_Delete, Qt::ControlModifier};
+  const Stroke ctrl_back{Qt::Key_Backspace, Qt::ControlModifier};
+  const Stroke left{Qt::Key_Left};
+  const Stroke right{Qt::Key_Right};
+  const Stroke select{Qt::Key_Right, Qt::ShiftModifier};
+  const QString line = QStringLiteral("ab\ncd");
+  const QString two = QStringLiteral("ab\n\ncd");
+  const QString six = QStringLiteral("abcdef");
+  const struct {
+    const char* name;
+    QString text;
+    int caret;
+    Strokes keys;
+  } rows[] = {
+      {"Delete: a character, the break, a character", line, 1, {del, del, del}},
+      {"Delete: the break, then characters", line, 2, {del, del, del}},
+      {"Backspace: a character, the break, a character", line, 4,
+       {back, back, back}},
+      {"Backspace: the break, then a character", line, 3, {back, back}},
+      {"the break by Delete, then Backspace", line, 2, {del, back}},
+      {"the break by Backspace, then Delete", line, 3, {back, del}},
+      {"Delete: two breaks in a row", two, 2, {del, del, del}},
+      {"Backspace: two breaks in a row", two, 4, {back, back, back}},
+      {"Ctrl+Delete takes the break between Deletes", line, 1,
+       {del, ctrl_del, del}},
+      {"Ctrl+Backspace after the break by Backspace", line, 3,
+       {back, ctrl_back, back}},
+      {"Ctrl+Delete takes the break, then Deletes", line, 2,
+       {ctrl_del, del, del}},
+      {"a selection deleted, then the break", QStringLiteral("abc\ndef"), 2,
+       {select, del, del, del}},
+      {"a selection over the break deleted, then Deletes",
+       QStringLiteral("abc\ndef"), 2, {select, select, del, del, del}},
+      {"Deletes, then a selection deleted", six, 1,
+       {del, del, select, del, del}},
+      {"Delete, away and back, Delete", six, 1, {del, right, left, del}},
+      {"Delete, away and back, Backspace", six, 1, {del, right, back}},
+      {"Delete, then Delete further on", six, 1, {del, right, del}},
+  };
+  for (const auto& row : rows) {
+    QTest::newRow(row.name) << row.text << row.caret << row.keys;
+  }
+}
+
+void TextViewTest::deletionsUndoInStockSteps() {
+  QFETCH(QString, text);
+  QFETCH(int, caret);
+  QFETCH(Strokes, keys);
+  TextView* ours = view("memo");
+  WriteOurs(*ours, text, caret, caret);
+  const std::unique_ptr<QWidget> stock = MakeStockBox(*ours, text, caret, caret);
+  ShowStockBox(*stock);
+  QVERIFY(QTest::qWaitForWindowExposed(stock.get()));
+  const auto* memo = static_cast<const QPlainTextEdit*>(stock.get());
+  const Stroke undo{Qt::Key_Z, Qt::ControlModifier};
+  const Stroke redo{Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier};
+  Strokes all = keys;
+  // One press more than there are steps each way: the last changes nothing.
+  for (qsizetype i = 0; i <= keys.size(); ++i) all << undo;
+  for (qsizetype i = 0; i <= keys.size(); ++i) all << redo;
+  QString pressed;
+  for (const Stroke& stroke : all) {
+    QTest::keyClick(ours, stroke.key, stroke.modifiers);
+    QTest::keyClick(stock.get(), stroke.key, stroke.modifiers);
+    pressed += QKeySequence(stroke.key | stroke.modifiers).toString() + u' ';
+    const BoxState ours_state = OurState(*ours);
+    const BoxState stock_state = StockState(*stock);
+    QVERIFY2(ours_state == stock_state,
+             qPrintable(QStringLiteral("keys %1on \"%2\" at %3: ours %4, want %5 (QPlainTextEdit)")
+                            .arg(pressed, Escaped(text))
+                            .arg(caret)
+                            .arg(ours_state.describe(), stock_state.describe())));
+  }
+  QVERIFY(!memo->document()->isRedoAvailable());
 }
 
 // A plain press on the selection may start dragging it out, so a drag from
