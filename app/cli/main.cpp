@@ -163,12 +163,13 @@ std::string ShownVisibly(std::string_view utf8) {
 // has gathered: a malformed form is reported with status 1, and when it
 // comes later than that, what was written before it stays, as with
 // base64 -d; a smaller output is written whole or not at all.
-int RunStream(PageStream& stream, std::string_view end = {}) {
+template <typename Out>
+int RunStreamInto(PageStream& stream, std::string_view end) {
   // Half the reads of 64 KiB (3-7% less CPU for md5 and base64-encode on
   // text), and a read, its conversion and its output still fit the cache.
   constexpr std::size_t kPiece = 128 << 10;
   constexpr std::size_t kWriteAt = 1 << 20;
-  std::string out;
+  Out out;
   try {
     while (!stream.Done()) {
       // Read straight into where the stream keeps its input.
@@ -182,7 +183,7 @@ int RunStream(PageStream& stream, std::string_view end = {}) {
       if (got == 0) break;
       stream.FeedRoom(static_cast<std::size_t>(got), out);
       if (out.size() >= kWriteAt) {
-        Write(out);
+        Write(out.view());
         out.clear();
       }
     }
@@ -192,9 +193,22 @@ int RunStream(PageStream& stream, std::string_view end = {}) {
     std::fprintf(stderr, "%s\n", message.c_str());
     return 1;
   }
-  out += end;
-  Write(out);
+  out.Append(end);
+  Write(out.view());
   return 0;
+}
+
+// std::string with Append, as OutBytes has it.
+struct OutString : std::string {
+  void Append(std::string_view bytes) { append(bytes); }
+  [[nodiscard]] std::string_view view() const { return *this; }
+};
+
+int RunStream(PageStream& stream, std::string_view end = {}) {
+  // Output written straight into room that is not zeroed first, where the
+  // stream can (base64-encode: zeroing was about 5% of its CPU).
+  if (stream.WritesOutBytes()) return RunStreamInto<OutBytes>(stream, end);
+  return RunStreamInto<OutString>(stream, end);
 }
 
 int RunUrl(const Args& args, UrlMode mode) {

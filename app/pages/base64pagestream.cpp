@@ -39,6 +39,13 @@ void Base64PageStream::Gathered(std::string_view added, bool last,
   if (last) encoder_.Finish(out);
 }
 
+void Base64PageStream::GatheredInto(std::string_view added, bool last,
+                                    OutBytes& out) {
+  ahead_.Added(added.size(), last, last,
+               [&](std::string_view bytes) { encoder_.Feed(bytes, out); });
+  if (last) encoder_.Finish(out);
+}
+
 void Base64PageStream::Convert(std::string_view utf8, bool last,
                                std::string& out) {
   // Decoding only: encoding gathers its input (Gathered).

@@ -20,6 +20,11 @@ class Base64PageStream : public PageStream {
  public:
   Base64PageStream(Base64Mode mode, CodePage cp);
 
+  // Encoding writes its characters into room that is not zeroed first.
+  [[nodiscard]] bool WritesOutBytes() const override {
+    return mode_ == Base64Mode::Encode;
+  }
+
  protected:
   void Convert(std::string_view utf8, bool last, std::string& out) override;
   // Encoding gathers its input (ConvertAhead); decoding does not.
@@ -27,6 +32,7 @@ class Base64PageStream : public PageStream {
     return mode_ == Base64Mode::Encode ? &ahead_ : nullptr;
   }
   void Gathered(std::string_view added, bool last, std::string& out) override;
+  void GatheredInto(std::string_view added, bool last, OutBytes& out) override;
 
  private:
   Base64Mode mode_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "quorvane/check.h"
 #include "quorvane/utf8.h"
 
 namespace quorvane {
@@ -77,6 +78,21 @@ void PageStream::FeedRoom(std::size_t n, std::string& out) {
   } else {
     Feed(added, out);
   }
+}
+
+void PageStream::FeedRoom(std::size_t n, OutBytes& out) {
+  QUORVANE_DCHECK(WritesOutBytes() && Gatherer() != nullptr);
+  if (done_) return;
+  const std::string_view added(room_at_, n);
+  room_at_ = nullptr;
+  GatheredInto(added, false, out);
+}
+
+void PageStream::Finish(OutBytes& out) {
+  QUORVANE_DCHECK(WritesOutBytes() && Gatherer() != nullptr);
+  if (done_) return;
+  GatheredInto({}, true, out);
+  done_ = true;
 }
 
 std::string_view PageStream::Utf8Bytes(std::string_view utf8,

@@ -9,6 +9,7 @@
 
 #include "convertahead.h"
 #include "quorvane/codepage.h"
+#include "quorvane/outbytes.h"
 
 namespace quorvane {
 
@@ -35,6 +36,12 @@ class PageStream {
   // Feed of the first `n` bytes written into Room().
   void FeedRoom(std::size_t n, std::string& out);
 
+  // True for a stream that can write its output straight into room that is
+  // not zeroed first; then FeedRoom and Finish may be given an OutBytes.
+  [[nodiscard]] virtual bool WritesOutBytes() const { return false; }
+  void FeedRoom(std::size_t n, OutBytes& out);
+  void Finish(OutBytes& out);
+
   // True once the output is complete whatever follows (the page cuts its
   // text at a U+0000): Feed then ignores its input and Finish adds nothing.
   [[nodiscard]] bool Done() const { return done_; }
@@ -51,6 +58,9 @@ class PageStream {
   virtual ConvertAhead* Gatherer() { return nullptr; }
   virtual void Gathered(std::string_view /*added*/, bool /*last*/,
                         std::string& /*out*/) {}
+  // Gathered into OutBytes, for a stream that WritesOutBytes.
+  virtual void GatheredInto(std::string_view /*added*/, bool /*last*/,
+                            OutBytes& /*out*/) {}
 
   // Called by Convert once it has written all the output there will be.
   void SetDone() { done_ = true; }

@@ -105,6 +105,56 @@ __attribute__((target("ssse3"))) void EncodeLinesSsse3(const std::uint8_t*& s,
   }
 }
 
+#define QUORVANE_AVX2 __attribute__((target("avx2")))
+
+// Eight groups' characters from the 24 bytes at s: the SSSE3 steps in each
+// 128-bit lane, twelve bytes to a lane. Each lane is loaded on its own, so
+// the load stays within the 28 bytes from s.
+QUORVANE_AVX2 inline __m256i EncodeGroups8(const std::uint8_t* s) {
+  const __m256i shuffle =
+      _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10, 1, 0,
+                       2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+  const __m256i offsets = _mm256_setr_epi8(
+      'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+      '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0,
+      'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+      '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+  __m256i in = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12)), 1);
+  in = _mm256_shuffle_epi8(in, shuffle);
+  const __m256i high =
+      _mm256_mulhi_epu16(_mm256_and_si256(in, _mm256_set1_epi32(0x0FC0FC00)),
+                         _mm256_set1_epi32(0x04000040));
+  const __m256i low =
+      _mm256_mullo_epi16(_mm256_and_si256(in, _mm256_set1_epi32(0x003F03F0)),
+                         _mm256_set1_epi32(0x01000010));
+  const __m256i values = _mm256_or_si256(high, low);
+  __m256i range = _mm256_subs_epu8(values, _mm256_set1_epi8(51));
+  const __m256i upper = _mm256_cmpgt_epi8(_mm256_set1_epi8(26), values);
+  range = _mm256_or_si256(range, _mm256_and_si256(upper, _mm256_set1_epi8(13)));
+  return _mm256_add_epi8(values, _mm256_shuffle_epi8(offsets, range));
+}
+
+// Whole lines with AVX2: a line's first 48 bytes make 64 characters in two
+// steps of EncodeGroups8, its last three groups go one at a time. For a
+// processor with AVX2 but not AVX-512.
+QUORVANE_AVX2 void EncodeLinesAvx2(const std::uint8_t*& s,
+                                   const std::uint8_t* end, char*& out) {
+  for (; end - s >= static_cast<std::ptrdiff_t>(kLineBytes); s += kLineBytes) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), EncodeGroups8(s));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32),
+                        EncodeGroups8(s + 24));
+    out += 64;
+    for (std::size_t g = 16; g < kGroupsPerLine; ++g, out += 4) {
+      EncodeGroup(s + 3 * g, out);
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+  }
+}
+
 // Whole lines, a line at a time with AVX-512 VBMI (the shuffle, multishift
 // and alphabet look-up of Mula and Lemire): the line's first 48 bytes make
 // 64 characters in one register, its last 9 bytes 12 characters in another,
@@ -237,16 +287,17 @@ DecodeBlock64(const std::uint8_t* s, char*& p) {
 using internal::Base64EncodeRoute;
 
 // Writes the encoding of `in` to `out`, which holds EncodedSize(in.size())
-// units; CharT is char for bytes or char16_t for text. Whole lines of bytes
-// go by `route`.
+// units, and returns where it ended; CharT is char for bytes or char16_t
+// for text. Whole lines of bytes go by `route`.
 template <typename CharT>
-void EncodeInto(std::string_view in, CharT* out,
-                Base64EncodeRoute route = Base64EncodeRoute::kGroups) {
+CharT* EncodeInto(std::string_view in, CharT* out,
+                  Base64EncodeRoute route = Base64EncodeRoute::kGroups) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(in.data());
   const auto* const end = s + in.size();
 #ifdef __x86_64__
   if constexpr (std::is_same_v<CharT, char>) {
     if (route == Base64EncodeRoute::kAvx512) EncodeLinesAvx512(s, end, out);
+    if (route == Base64EncodeRoute::kAvx2) EncodeLinesAvx2(s, end, out);
     if (route == Base64EncodeRoute::kSsse3) EncodeLinesSsse3(s, end, out);
   }
 #endif
@@ -261,7 +312,7 @@ void EncodeInto(std::string_view in, CharT* out,
   // group completes the line.
   std::size_t groups = 0;
   for (; end - s >= 3; s += 3, out += 4, ++groups) EncodeGroup(s, out);
-  if (s == end) return;
+  if (s == end) return out;
   const std::uint8_t rest[3] = {s[0], end - s == 2 ? s[1] : std::uint8_t{0}, 0};
   EncodeGroup(rest, out);
   if (end - s == 1) out[2] = '=';
@@ -269,7 +320,9 @@ void EncodeInto(std::string_view in, CharT* out,
   if (groups + 1 == kGroupsPerLine) {
     out[4] = '\r';
     out[5] = '\n';
+    return out + 6;
   }
+  return out + 4;
 }
 
 // The fastest route this processor runs.
@@ -277,6 +330,7 @@ Base64EncodeRoute BestRoute() {
   using enum Base64EncodeRoute;
   static const Base64EncodeRoute best =
       internal::CanBase64EncodeBy(kAvx512)  ? kAvx512
+      : internal::CanBase64EncodeBy(kAvx2)  ? kAvx2
       : internal::CanBase64EncodeBy(kSsse3) ? kSsse3
                                             : kGroups;
   return best;
@@ -310,6 +364,9 @@ bool internal::CanBase64EncodeBy(Base64EncodeRoute route) {
     case Base64EncodeRoute::kSsse3:
       __builtin_cpu_init();
       return __builtin_cpu_supports("ssse3");
+    case Base64EncodeRoute::kAvx2:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2");
     case Base64EncodeRoute::kAvx512:
       return CanEncodeByAvx512();
   }
@@ -336,29 +393,56 @@ std::string Base64Decode(std::string_view chars) {
   return out;
 }
 
-void Base64Encoder::Feed(std::string_view bytes, std::string& out) {
+std::size_t Base64Encoder::FeedSize(std::size_t n) const {
+  return EncodedSize((pending_.size() + n) / kLineBytes * kLineBytes);
+}
+
+char* Base64Encoder::FeedInto(std::string_view bytes, char* out) {
   if (!pending_.empty()) {
     const std::size_t take =
         std::min(bytes.size(), kLineBytes - pending_.size());
     pending_.append(bytes.substr(0, take));
     bytes.remove_prefix(take);
-    if (pending_.size() < kLineBytes) return;
-    const std::size_t at = out.size();
-    out.resize(at + EncodedSize(kLineBytes));
-    EncodeInto(pending_, out.data() + at, BestRoute());
+    if (pending_.size() < kLineBytes) return out;
+    out = EncodeInto(pending_, out, BestRoute());
     pending_.clear();
   }
   const std::size_t whole = bytes.size() / kLineBytes * kLineBytes;
-  const std::size_t at = out.size();
-  out.resize(at + EncodedSize(whole));
-  EncodeInto(bytes.substr(0, whole), out.data() + at, BestRoute());
+  out = EncodeInto(bytes.substr(0, whole), out, BestRoute());
   pending_.assign(bytes.substr(whole));
+  return out;
+}
+
+void Base64Encoder::Feed(std::string_view bytes, std::string& out) {
+  const std::size_t at = out.size();
+  out.resize(at + FeedSize(bytes.size()));
+  [[maybe_unused]] const char* end = FeedInto(bytes, out.data() + at);
+  QUORVANE_DCHECK(end == out.data() + out.size());
+}
+
+void Base64Encoder::Feed(std::string_view bytes, OutBytes& out) {
+  const std::size_t size = FeedSize(bytes.size());
+  char* const room = out.Room(size);
+  const char* end = FeedInto(bytes, room);
+  // What was written is what was sized: the room is not zeroed, so a byte
+  // short would send out whatever the storage held.
+  QUORVANE_DCHECK(end == room + size);
+  out.Wrote(static_cast<std::size_t>(end - room));
 }
 
 void Base64Encoder::Finish(std::string& out) {
   const std::size_t at = out.size();
   out.resize(at + EncodedSize(pending_.size()));
   EncodeInto(pending_, out.data() + at);
+  pending_.clear();
+}
+
+void Base64Encoder::Finish(OutBytes& out) {
+  const std::size_t size = EncodedSize(pending_.size());
+  char* const room = out.Room(size);
+  const char* end = EncodeInto(pending_, room);
+  QUORVANE_DCHECK(end == room + size);
+  out.Wrote(static_cast<std::size_t>(end - room));
   pending_.clear();
 }
 

@@ -104,7 +104,7 @@ TEST(Base64EncodeTest, EveryRouteMatchesTheGroups) {
   std::mt19937 rng(76);
   std::string buffer(256, '\0');
   for (char& c : buffer) c = static_cast<char>(rng());
-  for (const auto route : {kSsse3, kAvx512}) {
+  for (const auto route : {kSsse3, kAvx2, kAvx512}) {
     if (!internal::CanBase64EncodeBy(route)) continue;
     int failures = 0;
     for (std::size_t n = 0; n <= 200 && failures < 3; ++n) {

@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string encoded = Base64Encode(bytes);
   Check(encoded == ReferenceEncode(bytes), "Base64Encode == OpenSSL's");
   using enum internal::Base64EncodeRoute;
-  for (const auto route : {kGroups, kSsse3, kAvx512}) {
+  for (const auto route : {kGroups, kSsse3, kAvx2, kAvx512}) {
     if (!internal::CanBase64EncodeBy(route)) continue;
     Check(internal::Base64EncodeBy(route, bytes) == encoded,
           "every route of Base64Encode == Base64Encode");

@@ -239,11 +239,38 @@ TEST(PageStreamTest, RandomInputsStreamAsTheirWhole) {
   }
 }
 
+// The input read into the Room of a stream that writes into OutBytes, in
+// the pieces between `cuts`, as quorvane-cli runs it.
+Result StreamedIntoOutBytes(PageStream& stream, std::string_view input,
+                            const std::vector<std::size_t>& cuts) {
+  OutBytes out;
+  // Storage that held other bytes, as the command's does after a write,
+  // and small, so that it grows.
+  out.Append(std::string(16, '#'));
+  out.clear();
+  std::size_t at = 0;
+  for (std::size_t cut : cuts) {
+    const std::string_view piece = input.substr(at, cut - at);
+    std::memcpy(stream.Room(piece.size()).data(), piece.data(), piece.size());
+    stream.FeedRoom(piece.size(), out);
+    at = cut;
+  }
+  const std::string_view rest = input.substr(at);
+  std::memcpy(stream.Room(rest.size()).data(), rest.data(), rest.size());
+  stream.FeedRoom(rest.size(), out);
+  stream.Finish(out);
+  return {std::string(out.view()), std::nullopt};
+}
+
 // The input fed in the pieces between `cuts` (ascending places); every
-// other piece is read into the stream's Room, as quorvane-cli reads.
+// other piece is read into the stream's Room, as quorvane-cli reads, and
+// a stream that writes into OutBytes has every piece read so.
 Result StreamedAt(const Command& c, std::string_view input,
                   const std::vector<std::size_t>& cuts) {
   const std::unique_ptr<PageStream> stream = c.stream();
+  if (stream->WritesOutBytes()) {
+    return StreamedIntoOutBytes(*stream, input, cuts);
+  }
   std::string out;
   try {
     std::size_t at = 0;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "quorvane/codepage.h"
+#include "quorvane/outbytes.h"
 
 namespace quorvane {
 
@@ -44,11 +45,19 @@ class Base64Encoder {
   // Appends to `out` the encoding of every whole 76-character line that the
   // bytes so far make, each with its CR LF.
   void Feed(std::string_view bytes, std::string& out);
+  // The same into room that is not zeroed first.
+  void Feed(std::string_view bytes, OutBytes& out);
 
   // Appends the encoding of the rest. The encoder is then empty again.
   void Finish(std::string& out);
+  void Finish(OutBytes& out);
 
  private:
+  // How many characters Feed of `n` more bytes writes.
+  [[nodiscard]] std::size_t FeedSize(std::size_t n) const;
+  // Feed's characters written at `out`; returns where they end.
+  char* FeedInto(std::string_view bytes, char* out);
+
   ByteString pending_;  // bytes short of a whole line
 };
 
@@ -111,9 +120,10 @@ namespace internal {
 
 // The ways Base64Encode encodes whole lines, the fastest the processor can
 // run picked once: a group of three bytes at a time from a table
-// (anywhere), twelve bytes at a time (SSSE3), a line at a time (AVX-512
-// VBMI). All give the same characters; tests compare each with the first.
-enum class Base64EncodeRoute { kGroups, kSsse3, kAvx512 };
+// (anywhere), twelve bytes at a time (SSSE3), 24 (AVX2), a line at a time
+// (AVX-512 VBMI). All give the same characters; tests compare each with
+// the first.
+enum class Base64EncodeRoute { kGroups, kSsse3, kAvx2, kAvx512 };
 
 // True where this processor can run `route`.
 [[nodiscard]] bool CanBase64EncodeBy(Base64EncodeRoute route);
