@@ -374,11 +374,12 @@ template <Lengths kLengths>
 // character at a time (TableChar), as is a plain one from an entry that
 // asks ICU. Returns the bytes read (the last character may run past the
 // block), or 0 where TableChar gives 0.
+// (`bits`: ReadBlock's of the block.)
 [[gnu::always_inline]] inline std::size_t Sse2Block(const Tables& t,
                                                     const unsigned char* b,
-                                                    std::size_t n, char*& q) {
+                                                    std::size_t n, char*& q,
+                                                    const BlockBits& bits) {
   constexpr std::size_t kBlock = 64;
-  const BlockBits bits = ReadBlock(b);
   std::size_t pos = 0;  // the block is done up to here
   std::size_t end = kBlock;
   bool plain = bits.plain;
@@ -415,9 +416,162 @@ template <Lengths kLengths>
   }
   return pos;
 }
+[[gnu::always_inline]] inline std::size_t Sse2Block(const Tables& t,
+                                                    const unsigned char* b,
+                                                    std::size_t n, char*& q) {
+  return Sse2Block(t, b, n, q, ReadBlock(b));
+}
 #endif
 
 #ifdef __x86_64__
+#define QUORVANE_AVX2_TABLES __attribute__((target("avx2,popcnt")))
+
+// The fewest leads a plain block has for Avx2Plain to take it.
+constexpr int kAvx2Leads = 12;
+
+bool CanUtf8ToAnsiBy256() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+}
+
+// pshufb controls for eight 16-bit lanes: kGather16[m] moves the lanes
+// whose bit is set in m to the front, in order; kKeepBytes[m] keeps each
+// lane's low byte, and its high byte too where m's bit is set.
+using Shuffles = std::array<std::array<std::uint8_t, 16>, 256>;
+constexpr Shuffles kGather16 = [] {
+  Shuffles t{};
+  for (std::size_t m = 0; m < 256; ++m) {
+    std::size_t k = 0;
+    for (std::uint8_t lane = 0; lane < 8; ++lane) {
+      if ((m >> lane & 1) == 0) continue;
+      t[m][k++] = static_cast<std::uint8_t>(2 * lane);
+      t[m][k++] = static_cast<std::uint8_t>(2 * lane + 1);
+    }
+    for (; k < 16; ++k) t[m][k] = 0x80;
+  }
+  return t;
+}();
+constexpr Shuffles kKeepBytes = [] {
+  Shuffles t{};
+  for (std::size_t m = 0; m < 256; ++m) {
+    std::size_t k = 0;
+    for (std::uint8_t lane = 0; lane < 8; ++lane) {
+      t[m][k++] = static_cast<std::uint8_t>(2 * lane);
+      if (m >> lane & 1) t[m][k++] = static_cast<std::uint8_t>(2 * lane + 1);
+    }
+    for (; k < 16; ++k) t[m][k] = 0x80;
+  }
+  return t;
+}();
+
+// A plain 64-byte block at b (ReadBlock's `bits`; its leads before its
+// end, `leads`; 80 bytes left) written at q, for a processor with AVX2 but
+// not AVX-512: every place's value as a form's start decoded at once in
+// 16-bit lanes, the characters' starts gathered eight lanes at a time by a
+// table of shuffles (AVX2 has no compress), the leads' entries looked up
+// one by one, and each eight characters' one or two bytes gathered by a
+// second table and stored at once. Returns the bytes read, or 0 with
+// nothing counted as written where an entry asks ICU. Writes at most 16
+// bytes past the block's own output.
+QUORVANE_AVX2_TABLES std::size_t Avx2Plain(const Tables& t,
+                                           const unsigned char* b,
+                                           const BlockBits& bits,
+                                           std::uint64_t leads, char*& q) {
+  const std::size_t end = bits.end;
+  const std::uint64_t within = end == 64 ? ~0ULL : (1ULL << end) - 1;
+  const std::uint64_t starts = ~(bits.high & ~bits.lead) & within;
+  alignas(32) std::uint16_t units[64 + 8];
+  const __m256i low4 = _mm256_set1_epi16(0x0F);
+  const __m256i low5 = _mm256_set1_epi16(0x1F);
+  const __m256i low6 = _mm256_set1_epi16(0x3F);
+  const auto load16 = [](const void* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
+  std::size_t count = 0;
+  for (int h = 0; h < 4; ++h) {
+    const unsigned char* at = b + 16 * h;
+    const __m256i x0 = _mm256_cvtepu8_epi16(load16(at));
+    const __m256i y1 =
+        _mm256_and_si256(_mm256_cvtepu8_epi16(load16(at + 1)), low6);
+    const __m256i y2 =
+        _mm256_and_si256(_mm256_cvtepu8_epi16(load16(at + 2)), low6);
+    const __m256i two =
+        _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(x0, low5), 6), y1);
+    const __m256i three = _mm256_or_si256(
+        _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(x0, low4), 12),
+                        _mm256_slli_epi16(y1, 6)),
+        y2);
+    __m256i c = _mm256_blendv_epi8(
+        x0, two, _mm256_cmpgt_epi16(x0, _mm256_set1_epi16(0xBF)));
+    c = _mm256_blendv_epi8(c, three,
+                           _mm256_cmpgt_epi16(x0, _mm256_set1_epi16(0xDF)));
+    for (int half = 0; half < 2; ++half) {
+      const auto m = static_cast<std::uint8_t>(starts >> (16 * h + 8 * half));
+      const __m128i lanes = half == 0 ? _mm256_castsi256_si128(c)
+                                      : _mm256_extracti128_si256(c, 1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(units + count),
+                       _mm_shuffle_epi8(lanes, load16(kGather16[m].data())));
+      count += static_cast<std::size_t>(__builtin_popcount(m));
+    }
+  }
+  bool asks = false;
+  for (std::uint64_t m = leads; m != 0; m &= m - 1) {
+    const std::uint64_t before = (m & -m) - 1;
+    const auto j =
+        static_cast<std::size_t>(__builtin_popcountll(starts & before));
+    const std::uint16_t e = t.to_bytes[units[j]];
+    units[j] = e;
+    asks |= e == kAskIcu;
+  }
+  if (asks) return 0;
+  const __m128i bswap =
+      _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+  char* p = q;
+  for (std::size_t k = 0; k < count; k += 8) {
+    const __m128i u = load16(units + k);
+    // An entry above 0xFF is two bytes, the first in its high byte.
+    const __m128i singles =
+        _mm_cmpeq_epi16(_mm_srli_epi16(u, 8), _mm_setzero_si128());
+    const __m128i w = _mm_blendv_epi8(_mm_shuffle_epi8(u, bswap), u, singles);
+    const std::size_t valid = std::min<std::size_t>(8, count - k);
+    // (No pext: slow on some processors with AVX2.)
+    const auto pm = static_cast<std::uint8_t>(
+        ~_mm_movemask_epi8(_mm_packs_epi16(singles, _mm_setzero_si128())) &
+        ((1U << valid) - 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                     _mm_shuffle_epi8(w, load16(kKeepBytes[pm].data())));
+    p += valid + static_cast<std::size_t>(__builtin_popcount(pm));
+  }
+  q = p;
+  return end;
+}
+
+// Avx2Plain where a plain block has many characters that are not ASCII,
+// else the SSE2 way (whose walk a character at a time is the cheaper for a
+// few: Latin text's blocks measured 10% slower by Avx2Plain), from s + i
+// while 80 bytes are left. False where Sse2Block gives 0.
+bool Avx2Blocks(const Tables& t, const unsigned char* s, std::size_t n,
+                std::size_t& i, char*& q) {
+  while (n - i >= 80) {
+    const BlockBits bits = ReadBlock(s + i);
+    if (bits.plain) {
+      const std::uint64_t leads =
+          bits.end == 64 ? bits.lead : bits.lead & ((1ULL << bits.end) - 1);
+      if (__builtin_popcountll(leads) >= kAvx2Leads) {
+        const std::size_t used = Avx2Plain(t, s + i, bits, leads, q);
+        if (used != 0) {
+          i += used;
+          continue;
+        }
+      }
+    }
+    const std::size_t used = Sse2Block(t, s + i, n - i, q, bits);
+    if (used == 0) return false;
+    i += used;
+  }
+  return true;
+}
+
 #define QUORVANE_AVX512_TABLES \
   __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi2,popcnt")))
 
@@ -603,6 +757,9 @@ std::optional<std::size_t> Utf8ToTableBytes(const Tables& t,
       i += used;
     }
   }
+  if (route == internal::Utf8ToAnsiRoute::kAvx2 && !Avx2Blocks(t, s, n, i, q)) {
+    return std::nullopt;
+  }
 #endif
 #ifdef __SSE2__
   if (route != internal::Utf8ToAnsiRoute::kChars) {
@@ -673,6 +830,7 @@ std::string_view Utf8ToAnsiInto(std::string_view utf8, CodePage cp,
   using enum internal::Utf8ToAnsiRoute;
   static const internal::Utf8ToAnsiRoute best =
       internal::CanUtf8ToAnsiBy(kAvx512) ? kAvx512
+      : internal::CanUtf8ToAnsiBy(kAvx2) ? kAvx2
       : internal::CanUtf8ToAnsiBy(kSse2) ? kSse2
                                          : kChars;
   return internal::Utf8ToAnsiIntoBy(best, utf8, cp, buffer);
@@ -685,6 +843,12 @@ bool internal::CanUtf8ToAnsiBy(Utf8ToAnsiRoute route) {
     case Utf8ToAnsiRoute::kSse2:
 #ifdef __SSE2__
       return true;
+#else
+      return false;
+#endif
+    case Utf8ToAnsiRoute::kAvx2:
+#ifdef __x86_64__
+      return CanUtf8ToAnsiBy256();
 #else
       return false;
 #endif

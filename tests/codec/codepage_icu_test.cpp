@@ -496,7 +496,7 @@ TEST(CodePageIcuTest, Utf8ToAnsiBlocksAsTheUtf16Route) {
       env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : 2512;
   // This machine must run at least the first two; CI's may lack AVX-512.
   ASSERT_TRUE(internal::CanUtf8ToAnsiBy(kSse2));
-  for (const auto route : {kChars, kSse2, kAvx512}) {
+  for (const auto route : {kChars, kSse2, kAvx2, kAvx512}) {
     if (!internal::CanUtf8ToAnsiBy(route)) continue;
     const int r = static_cast<int>(route);
     std::mt19937 rng(seed);

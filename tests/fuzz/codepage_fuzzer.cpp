@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Check(Utf8ToAnsi(bytes, cp) == want,
         "Utf8ToAnsi(b) == TextToAnsi(Utf8ToUtf16(b))");
   using enum internal::Utf8ToAnsiRoute;
-  for (const auto route : {kChars, kSse2, kAvx512}) {
+  for (const auto route : {kChars, kSse2, kAvx2, kAvx512}) {
     if (!internal::CanUtf8ToAnsiBy(route)) continue;
     ByteString buffer;
     Check(internal::Utf8ToAnsiIntoBy(route, bytes, cp, buffer) == want,

@@ -88,9 +88,11 @@ namespace internal {
 // the processor can run picked once: a character at a time (anywhere);
 // 64-byte blocks classed by SSE2 lanes and their characters looked up one
 // by one (any x86-64); 64-byte blocks whose characters are all decoded,
-// looked up (a gather) and written at once (AVX-512 with BW and VBMI2).
-// All give the same bytes; tests compare each with the UTF-16 route.
-enum class Utf8ToAnsiRoute { kChars, kSse2, kAvx512 };
+// looked up (a gather) and written at once (AVX-512 with BW and VBMI2);
+// 64-byte blocks whose characters are all decoded at once and looked up
+// before any is written (AVX2). All give the same bytes; tests compare
+// each with the UTF-16 route.
+enum class Utf8ToAnsiRoute { kChars, kSse2, kAvx2, kAvx512 };
 
 // True where this processor can run `route`.
 [[nodiscard]] bool CanUtf8ToAnsiBy(Utf8ToAnsiRoute route);
