@@ -8,7 +8,10 @@
 #   middle    a middle-click pastes another program's primary selection
 #             where it is clicked
 # and then a real drag between two processes: the selected text of the
-# window's input, dragged into the stock memo, moves there.
+# window's input, dragged into the stock memo, moves there; and the Url
+# page's read-only output reached by F6, whose Ctrl+A and triple-click
+# give the primary selection what they give in a stock read-only memo
+# holding the same text.
 # Usage: selection_test.sh QUORVANE STOCK_PEER WM_DELETE X11_PIXELS
 set -euo pipefail
 quorvane=$1 stock_peer=$2 wm_delete=$3 x11_pixels=$4
@@ -142,5 +145,51 @@ stock_after=$(box_text)
   fail "drag out: the stock memo holds $(printf %q "$stock_after"), want 'second' dropped into it"
 
 end_job "$stock_pid"
+
+# The output: F6 from the input, then Ctrl+A; then a triple-click on its
+# first line. The output differs from the input, so a copy tells that F6
+# reached it.
+read -r -a out_box < <(awk '$1 == "output" { print $2, $3, $4, $5 }' <<<"$places")
+((${#out_box[@]} == 4)) || fail "stock_peer --places: $places"
+shown=$'A B\nSECOND A'
+output_selections() {  # KEYS...: sets keys_$tag and triple_$tag
+  mark_primary
+  xdotool key --delay 50 "$@"
+  printf -v "keys_$tag" '%s' "$(settled_primary)"
+  local bands y
+  bands=$(ink_bands "$x11_pixels" "$id" "${out_box[@]}") || fail "cannot read the window"
+  read -r y _ < <(band_middles "$bands")
+  [[ -n $y ]] || fail "$name: no text in the output"
+  sleep 0.6 # past the double-click interval
+  mark_primary
+  xdotool mousemove --window "$id" $((out_box[0] + 30)) "$y" \
+    click --repeat 3 --delay 60 1
+  printf -v "triple_$tag" '%s' "$(settled_primary)"
+}
+name="our output" tag=ours
+focus_window "$id"
+own_selection clipboard $'%41 B\nSECOND %41'
+xdotool key ctrl+a ctrl+v
+got=$(copy_keys F6 ctrl+a ctrl+c)
+[[ $got == "$shown" ]] ||
+  fail "F6, Ctrl+A, Ctrl+C copied $(printf %q "$got"), want the output $(printf %q "$shown")"
+xdotool key ctrl+Home
+output_selections ctrl+a
 close_quorvane "$wm_delete"
-echo "ok: drag, lines and middle as the stock memo; a drag out moved the text"
+
+name="stock read-only memo" tag=stock
+work=$(mktemp -d)
+at_exit "rm -rf '$work'"
+printf '%s' "$shown" >"$work/output"
+start_window "$stock_peer" 'Stock peer' --output "$work/output"
+focus_window "$id"
+output_selections ctrl+a
+for scenario in keys triple; do
+  stock_var=${scenario}_stock ours_var=${scenario}_ours
+  [[ -n ${!stock_var} ]] ||
+    fail "output $scenario: the stock memo gave nothing (the desktop under test does not work)"
+  [[ ${!ours_var} == "${!stock_var}" ]] ||
+    fail "output $scenario: ours gave $(printf %q "${!ours_var}"), the stock memo $(printf %q "${!stock_var}")"
+done
+end_job "$pid"
+echo "ok: drag, lines and middle as the stock memo; a drag out moved the text; the output's Ctrl+A and triple-click as a stock read-only memo's"

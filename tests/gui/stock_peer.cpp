@@ -11,12 +11,17 @@
 //   stock_peer --places  prints "NAME X Y WIDTH HEIGHT" in window pixels for
 //                        the Url page's input ("memo") and output
 //                        ("output"), and exits
+//   stock_peer --output FILE
+//                        shows, where the Url page's output is, a read-only
+//                        memo set up as that output, holding FILE's text
+//                        (UTF-8)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include <QApplication>
+#include <QFile>
 #include <QRect>
 #include <QWidget>
 
@@ -67,7 +72,19 @@ int main(int argc, char** argv) {
       Print("output", places.output);
       return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    memo = quorvane::MakeStockBox(*input, QString(), 0, 0);
+    if (argc > 2 && std::strcmp(argv[1], "--output") == 0) {
+      QFile file(QString::fromLocal8Bit(argv[2]));
+      if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "stock_peer: cannot read %s\n", argv[2]);
+        return 1;
+      }
+      auto* output = Find<quorvane::TextView>(window, "memurloutput");
+      memo = quorvane::MakeStockBox(
+          *output, QString::fromUtf8(file.readAll()), 0, 0);
+      places.memo = places.output;
+    } else {
+      memo = quorvane::MakeStockBox(*input, QString(), 0, 0);
+    }
   }
 
   QApplication::setFont(quorvane::Tfrmcodeconvert::WindowFont());

@@ -58,13 +58,13 @@ end_group() {
 }
 group_gone() { ! kill -0 -- "-$1" 2>/dev/null; }
 
-# start_window PROGRAM TITLE: starts PROGRAM, sets $pid and $id (its window
-# titled TITLE, one that was not there before), and ends the program if the
-# test ends first.
+# start_window PROGRAM TITLE [ARG...]: starts PROGRAM with ARGs, sets $pid
+# and $id (its window titled TITLE, one that was not there before), and ends
+# the program if the test ends first.
 start_window() {
   local before
   before=$(xdotool search --name "^$2\$" 2>/dev/null) || true
-  QT_QPA_PLATFORM=xcb "$1" &
+  QT_QPA_PLATFORM=xcb "$1" "${@:3}" &
   pid=$!
   at_exit "end_job $pid"
   id=
