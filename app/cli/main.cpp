@@ -159,16 +159,17 @@ std::string ShownVisibly(std::string_view utf8) {
 
 // Standard input through `stream` to standard output, a piece at a time,
 // so memory does not grow with the input. Stops reading once the output is
-// complete (the text ends at a U+0000). Output goes out once 1 MiB of it
-// has gathered: a malformed form is reported with status 1, and when it
-// comes later than that, what was written before it stays, as with
-// base64 -d; a smaller output is written whole or not at all.
+// complete (the text ends at a U+0000). Output goes out once `write_at`
+// bytes of it have gathered (1 MiB for streams that can fail): a malformed
+// form is reported with status 1, and when it comes later than that, what
+// was written before it stays, as with base64 -d; a smaller output is
+// written whole or not at all.
 template <typename Out>
-int RunStreamInto(PageStream& stream, std::string_view end) {
+int RunStreamInto(PageStream& stream, std::string_view end,
+                  std::size_t write_at) {
   // Half the reads of 64 KiB (3-7% less CPU for md5 and base64-encode on
   // text), and a read, its conversion and its output still fit the cache.
   constexpr std::size_t kPiece = 128 << 10;
-  constexpr std::size_t kWriteAt = 1 << 20;
   Out out;
   try {
     while (!stream.Done()) {
@@ -182,7 +183,7 @@ int RunStreamInto(PageStream& stream, std::string_view end) {
       }
       if (got == 0) break;
       stream.FeedRoom(static_cast<std::size_t>(got), out);
-      if (out.size() >= kWriteAt) {
+      if (out.size() >= write_at) {
         Write(out.view());
         out.clear();
       }
@@ -207,8 +208,13 @@ struct OutString : std::string {
 int RunStream(PageStream& stream, std::string_view end = {}) {
   // Output written straight into room that is not zeroed first, where the
   // stream can (base64-encode: zeroing was about 5% of its CPU).
-  if (stream.WritesOutBytes()) return RunStreamInto<OutBytes>(stream, end);
-  return RunStreamInto<OutString>(stream, end);
+  // Such a stream never fails, so its output may go out sooner: at 256 KiB
+  // it is written while still in the cache (base64-encode in 936 on CJK
+  // text 7% less CPU than at 1 MiB, where each piece's room had left it).
+  if (stream.WritesOutBytes()) {
+    return RunStreamInto<OutBytes>(stream, end, 256 << 10);
+  }
+  return RunStreamInto<OutString>(stream, end, 1 << 20);
 }
 
 int RunUrl(const Args& args, UrlMode mode) {
