@@ -29,22 +29,29 @@ void ForEachBytePiece(std::u16string_view input, UrlCharset charset,
 
 // UrlEncode straight into text: the encoded form is ASCII, the same in every
 // code page, and up to nine times the input's length, so neither it nor the
-// input's bytes are held whole. The bytes are made twice, once to size the
-// text exactly (a growing text would peak at twice its size); that walk
-// counts their '?' into *marks when given.
+// input's bytes are held whole. The text is sized exactly first (a growing
+// text would peak at twice its size): in ANSI mode from the input's units
+// by AnsiUrlEncodedSize, so the input is converted once; otherwise, and
+// where that cannot tell, by making the bytes twice. The '?' among the bytes
+// go into *marks when given.
 Text EncodeToText(std::u16string_view input, UrlCharset charset, CodePage cp,
                   std::size_t* marks) {
-  std::size_t size = 0;
-  ForEachBytePiece(input, charset, cp, [&](std::string_view bytes) {
-    size += UrlCode::UrlEncodedSize(bytes);
-    if (marks != nullptr) *marks += CountQuestionMarks(bytes);
-  });
+  std::optional<std::size_t> sized;
+  if (charset == UrlCharset::Ansi) sized = AnsiUrlEncodedSize(input, cp);
+  if (!sized) {
+    sized = 0;
+    ForEachBytePiece(input, charset, cp, [&](std::string_view bytes) {
+      *sized += UrlCode::UrlEncodedSize(bytes);
+    });
+  }
+  const std::size_t size = *sized;
   // Grown a piece at a time within its room: each piece's units are set
   // while in the cache, not the whole text zeroed first and written later.
   Text out;
   out.reserve(size);
   std::string buffer;
   ForEachBytePiece(input, charset, cp, [&](std::string_view bytes) {
+    if (marks != nullptr) *marks += CountQuestionMarks(bytes);
     buffer.resize(3 * bytes.size());
     const std::size_t n = UrlCode::UrlEncodeInto(bytes, buffer.data());
     QUORVANE_DCHECK(n <= size - out.size());

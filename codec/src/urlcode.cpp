@@ -3,11 +3,15 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #ifdef __SSE2__
 #include <immintrin.h>
 #endif
 
+#include "codepage_tables.h"
 #include "percent_forms.h"
 #include "quorvane/check.h"
 #include "quorvane/utf8.h"
@@ -284,6 +288,81 @@ std::size_t UrlCode::UrlEncodedSize(std::string_view bytes) {
   std::size_t size = 0;
   for (unsigned char c : bytes) size += kEncodeTable[c].length;
   return size;
+}
+
+namespace {
+
+// Each unit's encoded length in a code page, or one of these.
+constexpr std::uint8_t kSizeAsk = 0;      // left to ICU
+constexpr std::uint8_t kSizeHigh = 0xFE;  // a high surrogate: pair or not
+constexpr std::uint8_t kSizeStop = 0xFF;  // U+0000, whose byte ends the text
+using SizeTable = std::array<std::uint8_t, 0x10000>;
+
+std::unique_ptr<SizeTable> MakeSizeTable(const internal::Tables& t) {
+  auto sizes = std::make_unique<SizeTable>();
+  const auto length = [](unsigned b) { return kEncodeTable[b].length; };
+  (*sizes)[0] = kSizeStop;
+  for (unsigned u = 1; u < 0x10000; ++u) {
+    std::uint8_t size = 3;  // a lone surrogate becomes '?'
+    if (u < 0x80) {
+      size = length(u);
+    } else if (IsHighSurrogate(static_cast<char16_t>(u))) {
+      size = kSizeHigh;
+    } else if (u < 0xDC00 || u > 0xDFFF) {
+      const std::uint16_t b = t.to_bytes[u];
+      // A zero byte would end the text: left to the caller's other route.
+      if (b == internal::kAskIcu || b == 0 || (b >= 0x100 && (b & 0xFF) == 0)) {
+        size = kSizeAsk;
+      } else {
+        size = static_cast<std::uint8_t>(
+            b < 0x100 ? length(b) : length(b >> 8) + length(b & 0xFF));
+      }
+    }
+    (*sizes)[u] = size;
+  }
+  return sizes;
+}
+
+// Built on first use for each code page (under a millisecond), kept.
+const SizeTable& RequireSizeTable(CodePage cp, const internal::Tables& t) {
+  static std::mutex mutex;
+  static std::map<CodePage, std::unique_ptr<SizeTable>> tables;
+  const std::lock_guard lock(mutex);
+  std::unique_ptr<SizeTable>& sizes = tables[cp];
+  if (!sizes) sizes = MakeSizeTable(t);
+  return *sizes;
+}
+
+}  // namespace
+
+std::optional<std::size_t> AnsiUrlEncodedSize(std::u16string_view text,
+                                              CodePage cp) {
+  if (cp == kUtf8CodePage) return std::nullopt;
+  const internal::Tables& t = internal::RequireTables(cp);
+  const SizeTable& sizes = RequireSizeTable(cp, t);
+  std::size_t total = 0;
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  while (p < end) {
+    const std::uint8_t size = sizes[*p];
+    if (size < kSizeHigh) {
+      if (size == kSizeAsk) return std::nullopt;
+      total += size;
+      ++p;
+      continue;
+    }
+    if (size == kSizeStop) break;
+    // A pair is one character, '?' unless the code page maps it.
+    if (p + 1 < end && IsLowSurrogate(p[1])) {
+      const char32_t s =
+          0x10000 + ((char32_t{*p} - 0xD800) << 10) + (char32_t{p[1]} - 0xDC00);
+      if (t.AsksForAstral(s)) return std::nullopt;
+      ++p;
+    }
+    total += 3;
+    ++p;
+  }
+  return total;
 }
 
 ByteString UrlCode::UrlEncode(std::string_view bytes) {

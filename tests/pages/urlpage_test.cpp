@@ -1,6 +1,10 @@
 // The Url page's conversion as the window and quorvane-cli run it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
+#include <string>
+
 #include "quorvane/urlcode.h"
 #include "quorvane/utf8.h"
 #include "urlpage.h"
@@ -76,6 +80,79 @@ TEST(UrlPageTest, EncodeLongInputAsWhole) {
             << ", shift " << shift;
       }
     }
+  }
+}
+
+// The ANSI encoder sizes its text from the input's units and converts the
+// input once: on seeded random texts (QUORVANE_SEED) thick with characters
+// the code page lacks, surrogate halves and pairs, line breaks and
+// double-byte characters whose second byte is a letter, a few units either
+// side of the encoder's 16 K pieces, the page (text and count) must be the
+// whole input's bytes encoded at once; a failure is shrunk to a short text.
+TEST(UrlPageTest, AnsiEncodeSizedFromUnitsAsWholeBytes) {
+  const char* seed_text = std::getenv("QUORVANE_SEED");
+  const unsigned seed =
+      seed_text != nullptr ? static_cast<unsigned>(std::atoi(seed_text)) : 7;
+  std::mt19937 random(seed);
+  constexpr CodePage kPages[] = {874,  932,  936,  949,  950,  1250, 1251,
+                                 1252, 1253, 1254, 1255, 1256, 1257, 1258};
+  const std::u16string units[] = {
+      u"a",      u"Z",      u" ",      u"?",      u"-",      u"\r\n",
+      u"\n",     u"\r",     u"é",      u"ß",      u"€",      u"Ж",
+      u"中",     u"文",     u"乐",     u"ｶ",      u"한",     u"ก",
+      u"\xD83D", u"\xDE00", u"😀",     u"\xDBFF", u"\xDC00", u"\U00020000",
+      u"\x0100", u"\x2603", u"\xFFFD", u"\x7F",   u"%",      u"+"};
+  // "" when the page gives the whole bytes' encoding, else what differs.
+  const auto differs = [](const std::u16string& in, CodePage cp) {
+    const ByteString bytes = TextToAnsi(in, cp);
+    const std::string_view cut =
+        std::string_view(bytes).substr(0, bytes.find('\0'));
+    const std::optional<std::size_t> size = AnsiUrlEncodedSize(in, cp);
+    if (size && *size != UrlCode::UrlEncodedSize(cut)) {
+      return "sized " + std::to_string(*size) + ", want " +
+             std::to_string(UrlCode::UrlEncodedSize(cut));
+    }
+    const CountedText got =
+        ConvertUrlPageCounted(in, UrlMode::Encode, UrlCharset::Ansi, cp);
+    if (Utf16ToUtf8(got.text) != UrlCode::UrlEncode(cut)) {
+      return std::string("its text differs");
+    }
+    const std::size_t lacked = UrlPageUnmappable(in, UrlCharset::Ansi, cp);
+    if (got.unmappable != lacked) {
+      return "counted " + std::to_string(got.unmappable) + ", want " +
+             std::to_string(lacked);
+    }
+    return std::string();
+  };
+  // The route under test is the one the window takes in these.
+  for (const CodePage cp : {1252, 936}) {
+    ASSERT_TRUE(AnsiUrlEncodedSize(u"中é\xD800😀 a", cp).has_value()) << cp;
+  }
+  for (int round = 0; round < 60; ++round) {
+    const CodePage cp = kPages[random() % std::size(kPages)];
+    const std::size_t length = 16 * 1024 * (1 + random() % 3) - 8 +
+                               random() % 16;
+    std::u16string in;
+    while (in.size() < length) in += units[random() % std::size(units)];
+    // Now and then a U+0000, which ends the bytes.
+    if (round % 10 == 9) in[random() % in.size()] = u'\0';
+    std::string why = differs(in, cp);
+    if (why.empty()) continue;
+    // Halves, then quarters and so on, dropped while it still fails.
+    for (std::size_t chunk = in.size() / 2; chunk > 0; chunk /= 2) {
+      for (std::size_t at = 0; at + chunk <= in.size();) {
+        std::u16string shorter = in;
+        shorter.erase(at, chunk);
+        if (std::string still = differs(shorter, cp); !still.empty()) {
+          in = std::move(shorter);
+          why = std::move(still);
+        } else {
+          at += chunk;
+        }
+      }
+    }
+    FAIL() << "seed " << seed << " (QUORVANE_SEED), code page " << cp
+           << ", \"" << Utf16ToUtf8(in) << "\": " << why;
   }
 }
 

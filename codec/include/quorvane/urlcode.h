@@ -62,6 +62,14 @@ class UrlCode {
                                                                   char low);
 };
 
+// UrlEncodedSize of TextToAnsi(text, cp) up to its first zero byte, found
+// from the text alone, a table lookup a unit, without converting it: the
+// size a caller needs before writing the encoded text once. Nothing in
+// 65001 and where a character's bytes are left to ICU (they may depend on
+// what follows). Throws std::invalid_argument for an unsupported code page.
+[[nodiscard]] std::optional<std::size_t> AnsiUrlEncodedSize(
+    std::u16string_view text, CodePage cp);
+
 namespace internal {
 
 // The ways UrlDecodeInto decodes, the fastest the processor can run picked
