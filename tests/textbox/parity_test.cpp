@@ -480,6 +480,9 @@ struct Context {
   // Up and Down keep to the x the stock memo gave a caret before
   // right-to-left text at a wrapped row's start (StockCaretPastItsRow).
   bool stock_x_past_row;
+  // The action cancelled a composition and the stock memo's caret was then
+  // above its view, before the action's press.
+  bool stock_caret_above_after_cancel;
   // The stock texts before each Delete or Backspace (no modifier, nothing
   // selected) of the last run of them that our memo joins into one undo
   // step: each starts where the one before left the caret and none takes
@@ -734,6 +737,14 @@ constexpr Known kKnown[] = {
        }
        return text[c.ours.caret - 1].category() == QChar::Mark_NonSpacing;
      }},
+    // Once a composition is taken back, the stock memo keeps the rows the
+    // pre-edit scrolled to, though its caret is back on a row above them;
+    // ours shows the caret, so the press after it lands on another row.
+    {"the stock memo leaves its caret above the view after a cancel",
+     [](const Context& c) {
+       return c.action.op == Op::ComposeClick &&
+              c.stock_caret_above_after_cancel;
+     }},
     {"an empty paste keeps the selection",
      [](const Context& c) {
        return c.action.op == Op::Paste && c.action.text.isEmpty() &&
@@ -817,6 +828,8 @@ class Runner {
   QElapsedTimer since_double_click_;
   bool late_ = false;
   int late_replays_ = 0;
+  // Set by a cancelled composition on the stock memo (see its filter).
+  bool caret_above_after_cancel_ = false;
 };
 
 void Runner::waitForDoubleClick() {
@@ -923,6 +936,9 @@ void Runner::apply(const Action& action, Side& side, QString* clipboard) {
       QInputMethodEvent cancel;
       QApplication::sendEvent(side.keys, &cancel);
       side.paint();
+      if (auto* memo = qobject_cast<QPlainTextEdit*>(side.keys)) {
+        caret_above_after_cancel_ = memo->cursorRect().bottom() < 0;
+      }
       // Aimed at the row as shown now: the composition may have scrolled
       // the stock memo sideways (see its entry in docs/decisions.md).
       QTest::mouseClick(mouse, Qt::LeftButton, {},
@@ -1131,6 +1147,7 @@ Outcome Runner::replay(const Session& session) {
         stock_memo != nullptr && stock_memo->emptyBelowWhileScrolled();
     outcome.our_clipboard.clear();
     outcome.stock_clipboard.clear();
+    caret_above_after_cancel_ = false;
     apply(action, our_side, &outcome.our_clipboard);
     our_side.paint();
     apply(action, stock_side, &outcome.stock_clipboard);
@@ -1175,6 +1192,7 @@ Outcome Runner::replay(const Session& session) {
         entered,
         stock_stayed_scrolled,
         stock_x_past_row,
+        caret_above_after_cancel_,
         run_before,
         outcome.ours,
         outcome.stock};
