@@ -132,6 +132,7 @@ class TextViewTest : public QObject {
   void scrollsAsStock();
   void pressAfterACommitMatchesStock();
   void compositionAboveTheRowsShownMatchesStock();
+  void doubleClickDragOverASelectionMatchesStock();
   void tripleClickDragSelectsByLines_data();
   void tripleClickDragSelectsByLines();
   void extendAfterDoubleClick_data();
@@ -945,6 +946,41 @@ void TextViewTest::pressAfterACommitMatchesStock() {
   QVERIFY(same("the commit"));
   click(1, 353);
   QVERIFY(same("the second click"));
+}
+
+// A double-click whose word runs on past the last row shown scrolls
+// neither box, so a drag on from it back up a row takes words from the row
+// under the pointer in both (memo seed 989045; ours had scrolled a row).
+void TextViewTest::doubleClickDragOverASelectionMatchesStock() {
+  TextView* ours = view("memo");
+  ours->setFont(WindowFont());
+  const QString text = QStringLiteral(
+      "\nxamma quick  foo_bar a1 foo_bar  x The x foo_bar The gamma  a1 "
+      "alpha foo_badelta42 foo_bar delta42  a1 a1 foo.bar(baz, 42);"
+      "\U0001F44D\U0001F3FD\u8f93\u5165\u6cd5.");
+  WriteOurs(*ours, text, 0, 0);
+  const QPoint origin = ours->cursorRect().topLeft();
+  WriteOurs(*ours, text, 131, 43);
+  const std::unique_ptr<QWidget> stock = MakeStockBox(*ours, text, 131, 43);
+  ShowStockBox(*stock);
+  QVERIFY(QTest::qWaitForWindowExposed(stock.get()));
+  auto* memo = static_cast<StockMemo*>(stock.get());
+  const int height = ours->lineHeight();
+  const auto our_point = [&](int row, int x) {
+    return QPoint(origin.x() + x, origin.y() + row * height + height / 2);
+  };
+  const auto drag = [&](QWidget* mouse, QPoint from, QPoint to) {
+    QTest::mousePress(mouse, Qt::LeftButton, {}, from);
+    QTest::mouseRelease(mouse, Qt::LeftButton, {}, from);
+    QTest::mouseDClick(mouse, Qt::LeftButton, {}, from);
+    QTest::mouseMove(mouse, (from + to) / 2);
+    QTest::mouseMove(mouse, to);
+    QTest::mouseRelease(mouse, Qt::LeftButton, {}, to);
+  };
+  drag(ours->viewport(), our_point(2, 354), our_point(1, 286));
+  drag(MouseTarget(*stock), memo->rowPoint(2, 354), memo->rowPoint(1, 286));
+  QCOMPARE(OurState(*ours).describe(), StockState(*stock).describe());
+  QCOMPARE(ours->firstVisibleLine(), memo->verticalScrollBar()->value());
 }
 
 // A composition whose text cursor ends up on a row shown, though its line
