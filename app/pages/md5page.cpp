@@ -1,6 +1,7 @@
 #include "md5page.h"
 
 #include "quorvane/md5.h"
+#include "quorvane/utf8.h"
 
 namespace quorvane {
 
@@ -18,12 +19,23 @@ Text ConvertMd5Page(std::u16string_view input, CodePage cp) {
   return DigestText(TextToAnsi(input, cp));
 }
 
+// The window's route: the bytes made a piece at a time into a block kept
+// in the cache, hashed and their '?' counted there, where the whole input's
+// bytes took fresh memory and three walks after the conversion.
 CountedText ConvertMd5PageCounted(std::u16string_view input, CodePage cp) {
-  const ByteString bytes = TextToAnsi(input, cp);
-  const std::string_view digested =
-      std::string_view(bytes).substr(0, bytes.find('\0'));
-  return {DigestText(bytes),
-          LackedCharacters(input, true, CountQuestionMarks(digested), cp)};
+  MD5Context md5;
+  std::size_t marks = 0;
+  ForEachTextPiece(input, 16 * 1024, [&](std::u16string_view piece) {
+    const ByteString bytes = TextToAnsi(piece, cp);
+    const std::size_t zero = bytes.find('\0');
+    const std::string_view digested = std::string_view(bytes).substr(0, zero);
+    md5.Update(digested.data(), digested.size());
+    marks += CountQuestionMarks(digested);
+    return zero == ByteString::npos;
+  });
+  const std::string digest = MD5Hex(md5.Final());
+  return {Text(digest.begin(), digest.end()),
+          LackedCharacters(input, true, marks, cp)};
 }
 
 std::size_t Md5PageUnmappable(std::u16string_view input, CodePage cp) {

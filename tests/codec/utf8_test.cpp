@@ -81,6 +81,8 @@ TEST(Utf8Test, TextPiecesNeverSplitAPair) {
       {u"😀😀", 1, {u"😀", u"😀"}},
       {u"a\xD800", 2, {u"a\xD800"}},     // a lone high half at the end
       {u"a\xDC00" u"b", 1, {u"a", u"\xDC00", u"b"}},  // a lone low half
+      // A lone high half at the edge, a pair after it: the pair stays whole.
+      {u"a\xD800\xD800\xDC00", 2, {u"a\xD800", u"\xD800\xDC00"}},
   };
   for (const auto& c : cases) {
     std::vector<std::u16string> got;

@@ -134,6 +134,14 @@ TEST(UrlPageTest, AnsiEncodeSizedFromUnitsAsWholeBytes) {
                                random() % 16;
     std::u16string in;
     while (in.size() < length) in += units[random() % std::size(units)];
+    // Every other text, surrogate halves across the first piece's edge.
+    if (round % 2 == 0) {
+      for (std::size_t at = 16 * 1024 - 3; at < 16 * 1024 + 3; ++at) {
+        in[at] = static_cast<char16_t>(
+            random() % 2 == 0 ? 0xD800 + random() % 0x400
+                              : 0xDC00 + random() % 0x400);
+      }
+    }
     // Now and then a U+0000, which ends the bytes.
     if (round % 10 == 9) in[random() % in.size()] = u'\0';
     std::string why = differs(in, cp);

@@ -24,7 +24,12 @@ template <class F>
 void ForEachTextPiece(std::u16string_view text, std::size_t units, F&& f) {
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = std::min(text.size(), start + units);
-    if (end < text.size() && IsHighSurrogate(text[end - 1])) ++end;
+    // Only a high half with its low half after it: a lone high half's next
+    // unit may be the high half of a pair of its own.
+    if (end < text.size() && IsHighSurrogate(text[end - 1]) &&
+        IsLowSurrogate(text[end])) {
+      ++end;
+    }
     if (!f(text.substr(start, end - start))) return;
     start = end;
   }
