@@ -480,6 +480,9 @@ struct Context {
   // Up and Down keep to the x the stock memo gave a caret before
   // right-to-left text at a wrapped row's start (StockCaretPastItsRow).
   bool stock_x_past_row;
+  // Ctrl+Up came before while the stock output hid a paragraph above that
+  // it had never laid out (StockMemo::unlaidAbove).
+  bool stock_stepped_over_unlaid;
   // The action cancelled a composition and the stock memo's caret was then
   // above its view, before the action's press.
   bool stock_caret_above_after_cancel;
@@ -740,6 +743,16 @@ constexpr Known kKnown[] = {
     // Once a composition is taken back, the stock memo keeps the rows the
     // pre-edit scrolled to, though its caret is back on a row above them;
     // ours shows the caret, so the press after it lands on another row.
+    // The stock output counts a paragraph it has never laid out as one row,
+    // so its Ctrl+Up scrolls over all of that paragraph's rows at once; ours
+    // scrolls a row. It then shows other rows, so a later press differs.
+    {"the stock output's Ctrl+Up over a paragraph it has not laid out",
+     [](const Context& c) {
+       return c.stock_stepped_over_unlaid &&
+              (IsKey(c.action, Qt::Key_Up) || IsPress(c.action) ||
+               c.action.op == Op::DoubleClick ||
+               c.action.op == Op::TripleClick);
+     }},
     {"the stock memo leaves its caret above the view after a cancel",
      [](const Context& c) {
        return c.action.op == Op::ComposeClick &&
@@ -1099,6 +1112,7 @@ Outcome Runner::replay(const Session& session) {
   bool paged = false;
   bool ended_at_wrap = false;
   bool stock_x_past_row = false;
+  bool stepped_over_unlaid = false;
   QStringList deletion_run;
   qsizetype run_caret = -1;  // where the run's last deletion left it
   Outcome outcome;
@@ -1145,6 +1159,11 @@ Outcome Runner::replay(const Session& session) {
     const auto* stock_memo = dynamic_cast<const StockMemo*>(stock.get());
     const bool stock_stayed_scrolled =
         stock_memo != nullptr && stock_memo->emptyBelowWhileScrolled();
+    if (kind_ == Kind::Output && IsKey(action, Qt::Key_Up) &&
+        (action.modifiers & Qt::ControlModifier) && stock_memo != nullptr &&
+        stock_memo->unlaidAbove()) {
+      stepped_over_unlaid = true;
+    }
     outcome.our_clipboard.clear();
     outcome.stock_clipboard.clear();
     caret_above_after_cancel_ = false;
@@ -1192,6 +1211,7 @@ Outcome Runner::replay(const Session& session) {
         entered,
         stock_stayed_scrolled,
         stock_x_past_row,
+        stepped_over_unlaid,
         caret_above_after_cancel_,
         run_before,
         outcome.ours,

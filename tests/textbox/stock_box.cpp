@@ -105,6 +105,15 @@ bool StockMemo::emptyBelowWhileScrolled() const {
          row.height() + document()->documentMargin();
 }
 
+bool StockMemo::unlaidAbove() const {
+  const QTextBlock first = firstVisibleBlock();
+  for (QTextBlock block = document()->firstBlock();
+       block.isValid() && block != first; block = block.next()) {
+    if (block.layout()->lineCount() == 0) return true;
+  }
+  return false;
+}
+
 int StockMemo::rowsShown() const {
   const qreal height =
       document()->firstBlock().layout()->lineCount() > 0

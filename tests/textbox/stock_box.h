@@ -46,6 +46,9 @@ class StockMemo : public QPlainTextEdit {
   // empty below the last one: the memo kept its scroll after an edit took
   // rows from a paragraph without changing how many there are.
   [[nodiscard]] bool emptyBelowWhileScrolled() const;
+  // A paragraph above the first one shown has never been laid out: the
+  // memo counts it as one row in its scroll range, whatever its rows.
+  [[nodiscard]] bool unlaidAbove() const;
 };
 
 // A QLineEdit whose caret rectangle can be read.
