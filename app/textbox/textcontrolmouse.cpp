@@ -188,10 +188,10 @@ void TextControl::mouseRelease(const QMouseEvent* event) {
 void TextControl::mouseDoubleClick(const QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   drag_pending_ = false;
-  // The view stays, as the stock memo's does: a word running on past the
-  // last row shown would otherwise scroll the rows under a drag that goes
-  // on from here.
-  const QScopedValueRollback hold(hold_scroll_, true);
+  // A memo's view stays, as the stock memo's does: a word running on past
+  // the last row shown would otherwise scroll the rows under a drag that
+  // goes on from here. An edit box shows its caret, as a QLineEdit.
+  const QScopedValueRollback hold(hold_scroll_, read_only_ || !isSingleLine());
   selectWordAt(view_->hitTest(event->position()));
   word_start_ = selectionStart();
   word_end_ = hasSelection() ? selectionEnd() : -1;
