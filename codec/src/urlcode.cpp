@@ -3,8 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <map>
-#include <memory>
 #include <mutex>
 
 #ifdef __SSE2__
@@ -298,10 +296,9 @@ constexpr std::uint8_t kSizeHigh = 0xFE;  // a high surrogate: pair or not
 constexpr std::uint8_t kSizeStop = 0xFF;  // U+0000, whose byte ends the text
 using SizeTable = std::array<std::uint8_t, 0x10000>;
 
-std::unique_ptr<SizeTable> MakeSizeTable(const internal::Tables& t) {
-  auto sizes = std::make_unique<SizeTable>();
+void FillSizeTable(const internal::Tables& t, SizeTable& sizes) {
   const auto length = [](unsigned b) { return kEncodeTable[b].length; };
-  (*sizes)[0] = kSizeStop;
+  sizes[0] = kSizeStop;
   for (unsigned u = 1; u < 0x10000; ++u) {
     std::uint8_t size = 3;  // a lone surrogate becomes '?'
     if (u < 0x80) {
@@ -318,19 +315,27 @@ std::unique_ptr<SizeTable> MakeSizeTable(const internal::Tables& t) {
             b < 0x100 ? length(b) : length(b >> 8) + length(b & 0xFF));
       }
     }
-    (*sizes)[u] = size;
+    sizes[u] = size;
   }
-  return sizes;
 }
 
-// Built on first use for each code page (under a millisecond), kept.
+// Filled on first use for each code page (under a millisecond) and kept, in
+// static storage: taken from the heap in the middle of a big paste, 64 KiB
+// could split the free block the encoded text would have reused.
 const SizeTable& RequireSizeTable(CodePage cp, const internal::Tables& t) {
+  constexpr std::size_t kMost = internal::kCodePages.size();
   static std::mutex mutex;
-  static std::map<CodePage, std::unique_ptr<SizeTable>> tables;
+  static std::array<CodePage, kMost> pages{};
+  static std::array<SizeTable, kMost> tables;
+  static std::size_t count = 0;
   const std::lock_guard lock(mutex);
-  std::unique_ptr<SizeTable>& sizes = tables[cp];
-  if (!sizes) sizes = MakeSizeTable(t);
-  return *sizes;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (pages[i] == cp) return tables[i];
+  }
+  QUORVANE_DCHECK(count < kMost);
+  FillSizeTable(t, tables[count]);
+  pages[count] = cp;
+  return tables[count++];
 }
 
 }  // namespace
