@@ -7,6 +7,7 @@
 #include <string>
 
 #include "constants.h"
+#include "piece_edge_texts.h"
 #include "md5page.h"
 #include "quorvane/utf8.h"
 
@@ -43,10 +44,6 @@ TEST(Md5PageTest, DigestsTheCodePageBytesUpToTheFirstNul) {
 // whole input's bytes (ConvertMd5Page, Md5PageUnmappable); a failure is
 // shrunk to a short text.
 TEST(Md5PageTest, CountedInPiecesAsTheWholeBytes) {
-  const char* seed_text = std::getenv("QUORVANE_SEED");
-  const unsigned seed =
-      seed_text != nullptr ? static_cast<unsigned>(std::atoi(seed_text)) : 7;
-  std::mt19937 random(seed);
   constexpr CodePage kPages[] = {874,  932,  936,  949,  950,  1250,
                                  1251, 1252, 1253, 1254, 1255, 1256,
                                  1257, 1258, 65001};
@@ -66,40 +63,7 @@ TEST(Md5PageTest, CountedInPiecesAsTheWholeBytes) {
     }
     return std::string();
   };
-  for (int round = 0; round < 60; ++round) {
-    const CodePage cp = kPages[random() % std::size(kPages)];
-    const std::size_t length =
-        16 * 1024 * (1 + random() % 3) - 8 + random() % 16;
-    std::u16string in;
-    while (in.size() < length) in += units[random() % std::size(units)];
-    // Every other text, surrogate halves across the first piece's edge.
-    if (round % 2 == 0) {
-      for (std::size_t at = 16 * 1024 - 3; at < 16 * 1024 + 3; ++at) {
-        in[at] = static_cast<char16_t>(
-            random() % 2 == 0 ? 0xD800 + random() % 0x400
-                              : 0xDC00 + random() % 0x400);
-      }
-    }
-    // Now and then a U+0000, which ends the bytes.
-    if (round % 10 == 9) in[random() % in.size()] = u'\0';
-    std::string why = differs(in, cp);
-    if (why.empty()) continue;
-    // Halves, then quarters and so on, dropped while it still fails.
-    for (std::size_t chunk = in.size() / 2; chunk > 0; chunk /= 2) {
-      for (std::size_t at = 0; at + chunk <= in.size();) {
-        std::u16string shorter = in;
-        shorter.erase(at, chunk);
-        if (std::string still = differs(shorter, cp); !still.empty()) {
-          in = std::move(shorter);
-          why = std::move(still);
-        } else {
-          at += chunk;
-        }
-      }
-    }
-    FAIL() << "seed " << seed << " (QUORVANE_SEED), code page " << cp
-           << ", \"" << Utf16ToUtf8(in) << "\": " << why;
-  }
+  ExpectPiecesAsTheWhole(kPages, units, differs);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "urlpage.h"
 
 #include "constants.h"
+#include "piece_edge_texts.h"
 
 namespace quorvane {
 namespace {
@@ -90,10 +91,6 @@ TEST(UrlPageTest, EncodeLongInputAsWhole) {
 // side of the encoder's 16 K pieces, the page (text and count) must be the
 // whole input's bytes encoded at once; a failure is shrunk to a short text.
 TEST(UrlPageTest, AnsiEncodeSizedFromUnitsAsWholeBytes) {
-  const char* seed_text = std::getenv("QUORVANE_SEED");
-  const unsigned seed =
-      seed_text != nullptr ? static_cast<unsigned>(std::atoi(seed_text)) : 7;
-  std::mt19937 random(seed);
   constexpr CodePage kPages[] = {874,  932,  936,  949,  950,  1250, 1251,
                                  1252, 1253, 1254, 1255, 1256, 1257, 1258};
   const std::u16string units[] = {
@@ -128,40 +125,7 @@ TEST(UrlPageTest, AnsiEncodeSizedFromUnitsAsWholeBytes) {
   for (const CodePage cp : {1252, 936}) {
     ASSERT_TRUE(AnsiUrlEncodedSize(u"中é\xD800😀 a", cp).has_value()) << cp;
   }
-  for (int round = 0; round < 60; ++round) {
-    const CodePage cp = kPages[random() % std::size(kPages)];
-    const std::size_t length = 16 * 1024 * (1 + random() % 3) - 8 +
-                               random() % 16;
-    std::u16string in;
-    while (in.size() < length) in += units[random() % std::size(units)];
-    // Every other text, surrogate halves across the first piece's edge.
-    if (round % 2 == 0) {
-      for (std::size_t at = 16 * 1024 - 3; at < 16 * 1024 + 3; ++at) {
-        in[at] = static_cast<char16_t>(
-            random() % 2 == 0 ? 0xD800 + random() % 0x400
-                              : 0xDC00 + random() % 0x400);
-      }
-    }
-    // Now and then a U+0000, which ends the bytes.
-    if (round % 10 == 9) in[random() % in.size()] = u'\0';
-    std::string why = differs(in, cp);
-    if (why.empty()) continue;
-    // Halves, then quarters and so on, dropped while it still fails.
-    for (std::size_t chunk = in.size() / 2; chunk > 0; chunk /= 2) {
-      for (std::size_t at = 0; at + chunk <= in.size();) {
-        std::u16string shorter = in;
-        shorter.erase(at, chunk);
-        if (std::string still = differs(shorter, cp); !still.empty()) {
-          in = std::move(shorter);
-          why = std::move(still);
-        } else {
-          at += chunk;
-        }
-      }
-    }
-    FAIL() << "seed " << seed << " (QUORVANE_SEED), code page " << cp
-           << ", \"" << Utf16ToUtf8(in) << "\": " << why;
-  }
+  ExpectPiecesAsTheWhole(kPages, units, differs);
 }
 
 TEST(UrlPageTest, ModeItems) {
