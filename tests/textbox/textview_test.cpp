@@ -18,6 +18,7 @@
 #include <QStyleHints>
 #include <QTextLayout>
 #include <QtTest>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -104,6 +105,67 @@ class Host : public QWidget {
     box->setGeometry(x, y, width, height);
     return box;
   }
+};
+
+// Our memo in the window's font beside a shown QPlainTextEdit holding the
+// same text and selection, for sessions whose scrolling matters: presses
+// are aimed at a row as each box shows it, and `same` compares the state
+// and the first row shown, warning with both when they differ.
+class MemoBesideStock {
+ public:
+  MemoBesideStock(TextView& ours, const QString& text, qsizetype anchor,
+                  qsizetype position)
+      : ours_(ours) {
+    ours_.setFont(WindowFont());
+    WriteOurs(ours_, text, 0, 0);
+    origin_ = ours_.cursorRect().topLeft();
+    WriteOurs(ours_, text, anchor, position);
+    stock_ = MakeStockBox(ours_, text, anchor, position);
+    ShowStockBox(*stock_);
+  }
+
+  [[nodiscard]] bool exposed() const {
+    return QTest::qWaitForWindowExposed(stock_.get());
+  }
+  [[nodiscard]] TextView& ours() const { return ours_; }
+  [[nodiscard]] QWidget& stock() const { return *stock_; }
+  [[nodiscard]] StockMemo& memo() const {
+    return static_cast<StockMemo&>(*stock_);
+  }
+  // Both boxes, for keys and input methods.
+  [[nodiscard]] std::array<QWidget*, 2> boxes() const {
+    return {&ours_, stock_.get()};
+  }
+  // The middle of row `row` shown, `x` pixels in, on ours.
+  [[nodiscard]] QPoint ourPoint(int row, int x) const {
+    const int height = ours_.lineHeight();
+    return {origin_.x() + x, origin_.y() + row * height + height / 2};
+  }
+  void click(int row, int x, Qt::KeyboardModifiers modifiers = {}) const {
+    QTest::mouseClick(ours_.viewport(), Qt::LeftButton, modifiers,
+                      ourPoint(row, x));
+    QTest::mouseClick(MouseTarget(*stock_), Qt::LeftButton, modifiers,
+                      memo().rowPoint(row, x));
+  }
+  [[nodiscard]] bool same(const char* after) const {
+    const BoxState ours_state = OurState(ours_);
+    const BoxState stock_state = StockState(*stock_);
+    const int stock_top = memo().verticalScrollBar()->value();
+    if (ours_state == stock_state && ours_.firstVisibleLine() == stock_top) {
+      return true;
+    }
+    qWarning("after %s: ours %s first row shown %lld, want %s first row "
+             "shown %d (QPlainTextEdit)",
+             after, qPrintable(ours_state.describe()),
+             static_cast<long long>(ours_.firstVisibleLine()),
+             qPrintable(stock_state.describe()), stock_top);
+    return false;
+  }
+
+ private:
+  TextView& ours_;
+  QPoint origin_;
+  std::unique_ptr<QWidget> stock_;
 };
 
 class TextViewTest : public QObject {
@@ -897,78 +959,38 @@ void TextViewTest::scrollsAsStock() {
 // that takes a CJK character here gets shorter); a press on its second row
 // shown still lands there, as on ours, which shows the same rows.
 void TextViewTest::pressAfterACommitMatchesStock() {
-  TextView* ours = view("memo");
-  ours->setFont(WindowFont());
   const QString text = QStringLiteral(
       "\nfoo_bar beta The a1 quickfoo_boo_bar The gamma x beh gammetalta42 "
       "quick quick quick foo_bar  quick  a1 i The i  The foo_barta  quick "
       "The alpha  i alpha i quick a1 The quick x \U0001D49C\U0001F1E9"
       "\U0001F1EA gamma");
-  WriteOurs(*ours, text, 0, 0);
-  const QPoint origin = ours->cursorRect().topLeft();
-  WriteOurs(*ours, text, 26, 26);
-  const std::unique_ptr<QWidget> stock = MakeStockBox(*ours, text, 26, 26);
-  ShowStockBox(*stock);
-  QVERIFY(QTest::qWaitForWindowExposed(stock.get()));
-  auto* memo = static_cast<StockMemo*>(stock.get());
-  const int height = ours->lineHeight();
-  const auto click = [&](int row, int x) {
-    QTest::mouseClick(
-        ours->viewport(), Qt::LeftButton, {},
-        QPoint(origin.x() + x, origin.y() + row * height + height / 2));
-    QTest::mouseClick(MouseTarget(*stock), Qt::LeftButton, {},
-                      memo->rowPoint(row, x));
-  };
-  const auto same = [&](const char* after) {
-    const BoxState ours_state = OurState(*ours);
-    const BoxState stock_state = StockState(*stock);
-    const int stock_top = memo->verticalScrollBar()->value();
-    if (ours_state == stock_state && ours->firstVisibleLine() == stock_top) {
-      return true;
-    }
-    qWarning("after %s: ours %s first row shown %lld, want %s first row "
-             "shown %d (QPlainTextEdit)",
-             after, qPrintable(ours_state.describe()),
-             static_cast<long long>(ours->firstVisibleLine()),
-             qPrintable(stock_state.describe()), stock_top);
-    return false;
-  };
-  const auto all = Qt::ControlModifier | Qt::ShiftModifier;
-  QTest::keyClick(ours, Qt::Key_End, all);
-  QTest::keyClick(stock.get(), Qt::Key_End, all);
-  click(0, 61);
-  QVERIFY(same("the first click"));
-  for (QWidget* box : {static_cast<QWidget*>(ours), stock.get()}) {
+  const MemoBesideStock boxes(*view("memo"), text, 26, 26);
+  QVERIFY(boxes.exposed());
+  for (QWidget* box : boxes.boxes()) {
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+  }
+  boxes.click(0, 61);
+  QVERIFY(boxes.same("the first click"));
+  for (QWidget* box : boxes.boxes()) {
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("\u554A"), -2, 1);
     QApplication::sendEvent(box, &commit);
   }
-  QVERIFY(same("the commit"));
-  click(1, 353);
-  QVERIFY(same("the second click"));
+  QVERIFY(boxes.same("the commit"));
+  boxes.click(1, 353);
+  QVERIFY(boxes.same("the second click"));
 }
 
 // A double-click whose word runs on past the last row shown scrolls
 // neither box, so a drag on from it back up a row takes words from the row
 // under the pointer in both (memo seed 989045; ours had scrolled a row).
 void TextViewTest::doubleClickDragOverASelectionMatchesStock() {
-  TextView* ours = view("memo");
-  ours->setFont(WindowFont());
   const QString text = QStringLiteral(
       "\nxamma quick  foo_bar a1 foo_bar  x The x foo_bar The gamma  a1 "
       "alpha foo_badelta42 foo_bar delta42  a1 a1 foo.bar(baz, 42);"
       "\U0001F44D\U0001F3FD\u8f93\u5165\u6cd5.");
-  WriteOurs(*ours, text, 0, 0);
-  const QPoint origin = ours->cursorRect().topLeft();
-  WriteOurs(*ours, text, 131, 43);
-  const std::unique_ptr<QWidget> stock = MakeStockBox(*ours, text, 131, 43);
-  ShowStockBox(*stock);
-  QVERIFY(QTest::qWaitForWindowExposed(stock.get()));
-  auto* memo = static_cast<StockMemo*>(stock.get());
-  const int height = ours->lineHeight();
-  const auto our_point = [&](int row, int x) {
-    return QPoint(origin.x() + x, origin.y() + row * height + height / 2);
-  };
+  const MemoBesideStock boxes(*view("memo"), text, 131, 43);
+  QVERIFY(boxes.exposed());
   const auto drag = [&](QWidget* mouse, QPoint from, QPoint to) {
     QTest::mousePress(mouse, Qt::LeftButton, {}, from);
     QTest::mouseRelease(mouse, Qt::LeftButton, {}, from);
@@ -977,10 +999,10 @@ void TextViewTest::doubleClickDragOverASelectionMatchesStock() {
     QTest::mouseMove(mouse, to);
     QTest::mouseRelease(mouse, Qt::LeftButton, {}, to);
   };
-  drag(ours->viewport(), our_point(2, 354), our_point(1, 286));
-  drag(MouseTarget(*stock), memo->rowPoint(2, 354), memo->rowPoint(1, 286));
-  QCOMPARE(OurState(*ours).describe(), StockState(*stock).describe());
-  QCOMPARE(ours->firstVisibleLine(), memo->verticalScrollBar()->value());
+  drag(boxes.ours().viewport(), boxes.ourPoint(2, 354), boxes.ourPoint(1, 286));
+  drag(MouseTarget(boxes.stock()), boxes.memo().rowPoint(2, 354),
+       boxes.memo().rowPoint(1, 286));
+  QVERIFY(boxes.same("the drag"));
 }
 
 // A composition whose text cursor ends up on a row shown, though its line
@@ -988,55 +1010,30 @@ void TextViewTest::doubleClickDragOverASelectionMatchesStock() {
 // Shift+click after its commit lands on the same row in both (memo seed
 // 900869: the word the caret was in went on to the next row).
 void TextViewTest::compositionAboveTheRowsShownMatchesStock() {
-  TextView* ours = view("memo");
-  ours->setFont(WindowFont());
   const QString text = QStringLiteral(
       "foo.bar(baz 42);gamma x The a1 gamma gamma beta delta42amuco_bar "
       "gamma alpho_bar x  quick quick quick x betaao_bari ack The  foo_bar "
       "delta42 gamma  i a1 i beta quick  delta4a1beta beta x i foo_bar The "
       "\u3002\U0001F468\u200D\U0001F469\u200D\U0001F467 The gammax += 1; x "
       "foo_bar");
-  WriteOurs(*ours, text, 0, 0);
-  const QPoint origin = ours->cursorRect().topLeft();
-  WriteOurs(*ours, text, 56, 172);
-  const std::unique_ptr<QWidget> stock = MakeStockBox(*ours, text, 56, 172);
-  ShowStockBox(*stock);
-  QVERIFY(QTest::qWaitForWindowExposed(stock.get()));
-  auto* memo = static_cast<StockMemo*>(stock.get());
-  const auto same = [&](const char* after) {
-    const BoxState ours_state = OurState(*ours);
-    const BoxState stock_state = StockState(*stock);
-    const int stock_top = memo->verticalScrollBar()->value();
-    if (ours_state == stock_state && ours->firstVisibleLine() == stock_top) {
-      return true;
-    }
-    qWarning("after %s: ours %s first row shown %lld, want %s first row "
-             "shown %d (QPlainTextEdit)",
-             after, qPrintable(ours_state.describe()),
-             static_cast<long long>(ours->firstVisibleLine()),
-             qPrintable(stock_state.describe()), stock_top);
-    return false;
-  };
-  QVERIFY(same("the start"));
-  QTest::keyClick(ours, Qt::Key_Up, Qt::ShiftModifier);
-  QTest::keyClick(stock.get(), Qt::Key_Up, Qt::ShiftModifier);
-  QVERIFY(same("Shift+Up"));
-  for (QWidget* box : {static_cast<QWidget*>(ours), stock.get()}) {
+  const MemoBesideStock boxes(*view("memo"), text, 56, 172);
+  QVERIFY(boxes.exposed());
+  QVERIFY(boxes.same("the start"));
+  for (QWidget* box : boxes.boxes()) {
+    QTest::keyClick(box, Qt::Key_Up, Qt::ShiftModifier);
+  }
+  QVERIFY(boxes.same("Shift+Up"));
+  for (QWidget* box : boxes.boxes()) {
     Compose(box, QStringLiteral("n"));
     Compose(box, QStringLiteral("ni"));
   }
-  QVERIFY(same("the composition"));
-  for (QWidget* box : {static_cast<QWidget*>(ours), stock.get()}) {
+  QVERIFY(boxes.same("the composition"));
+  for (QWidget* box : boxes.boxes()) {
     Commit(box, QStringLiteral("\u4f60\u597d"));
   }
-  QVERIFY(same("the commit"));
-  const int height = ours->lineHeight();
-  QTest::mouseClick(ours->viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                    QPoint(origin.x() + 305, origin.y() + 2 * height +
-                                                 height / 2));
-  QTest::mouseClick(MouseTarget(*stock), Qt::LeftButton, Qt::ShiftModifier,
-                    memo->rowPoint(2, 305));
-  QVERIFY(same("the Shift+click"));
+  QVERIFY(boxes.same("the commit"));
+  boxes.click(2, 305, Qt::ShiftModifier);
+  QVERIFY(boxes.same("the Shift+click"));
 }
 
 // Dragging on after a triple-click takes whole lines, and keeps the first
