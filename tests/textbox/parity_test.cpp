@@ -483,6 +483,9 @@ struct Context {
   // Ctrl+Up came before while the stock output hid a paragraph above that
   // it had never laid out (StockMemo::unlaidAbove).
   bool stock_stepped_over_unlaid;
+  // Before the action the boxes showed other first rows, as they have since
+  // an action after which the lines wrapped at other places.
+  bool shown_apart_by_wraps;
   // The action cancelled a composition and the stock memo's caret was then
   // above its view, before the action's press.
   bool stock_caret_above_after_cancel;
@@ -591,9 +594,15 @@ constexpr Known kKnown[] = {
                 (IsPress(c.action) || c.action.op == Op::DoubleClick ||
                  c.action.op == Op::TripleClick)));
      }},
+    // While the lines wrapped apart, the caret could lie on a row one box
+    // had to scroll to and the other not; the rows shown stay apart after
+    // the lines wrap alike again, so a press lands on other rows.
     {"lines wrap at other places",
      [](const Context& c) {
-       return c.wraps_differ && FollowsLayout(c.action);
+       return (c.wraps_differ && FollowsLayout(c.action)) ||
+              (c.shown_apart_by_wraps &&
+               (IsPress(c.action) || c.action.op == Op::DoubleClick ||
+                c.action.op == Op::TripleClick));
      }},
     // The stock memo sizes every tab as if its line were not wrapped, so
     // a tab on a later row ends anywhere; ours reaches the row's next stop.
@@ -1113,6 +1122,7 @@ Outcome Runner::replay(const Session& session) {
   bool ended_at_wrap = false;
   bool stock_x_past_row = false;
   bool stepped_over_unlaid = false;
+  bool shown_apart_by_wraps = false;
   QStringList deletion_run;
   qsizetype run_caret = -1;  // where the run's last deletion left it
   Outcome outcome;
@@ -1178,6 +1188,13 @@ Outcome Runner::replay(const Session& session) {
                       (caret > 0 && ours->visualLineAt(caret).start == caret &&
                        !IsLineBreak(ours->readView()[std::size_t(caret - 1)]));
     }
+    const bool shown_apart_before = shown_apart_by_wraps;
+    if (stock_memo == nullptr ||
+        ours->firstVisibleLine() == stock_memo->firstRowShown()) {
+      shown_apart_by_wraps = false;
+    } else if (OurLineStarts(*ours) != StockLineStarts(*stock)) {
+      shown_apart_by_wraps = true;
+    }
     outcome.ours = our_side.state();
     outcome.stock = stock_side.state();
     if (deletes) run_caret = deletion_run.isEmpty() ? -1 : outcome.stock.caret;
@@ -1212,6 +1229,7 @@ Outcome Runner::replay(const Session& session) {
         stock_stayed_scrolled,
         stock_x_past_row,
         stepped_over_unlaid,
+        shown_apart_before,
         caret_above_after_cancel_,
         run_before,
         outcome.ours,

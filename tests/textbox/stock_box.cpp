@@ -114,6 +114,25 @@ bool StockMemo::unlaidAbove() const {
   return false;
 }
 
+int StockMemo::firstRowShown() const {
+  const QTextBlock first = firstVisibleBlock();
+  int row = 0;
+  for (QTextBlock block = document()->firstBlock();
+       block.isValid() && block != first; block = block.next()) {
+    row += block.layout()->lineCount();
+  }
+  if (!first.isValid()) return row;
+  const qreal top =
+      blockBoundingGeometry(first).translated(contentOffset()).top();
+  const QTextLayout* layout = first.layout();
+  for (int i = 0; i < layout->lineCount(); ++i) {
+    const QTextLine line = layout->lineAt(i);
+    if (top + line.y() + line.height() / 2 >= 0) break;
+    ++row;
+  }
+  return row;
+}
+
 int StockMemo::rowsShown() const {
   const qreal height =
       document()->firstBlock().layout()->lineCount() > 0

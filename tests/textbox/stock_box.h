@@ -42,6 +42,9 @@ class StockMemo : public QPlainTextEdit {
   [[nodiscard]] QPoint rowPoint(int row, int x) const;
   // The rows shown whole.
   [[nodiscard]] int rowsShown() const;
+  // The visual row shown first, counted from the text's first row, by the
+  // rule rowPoint() follows (a row cut less than half is shown).
+  [[nodiscard]] int firstRowShown() const;
   // Rows are scrolled away above while a whole row and the margin stay
   // empty below the last one: the memo kept its scroll after an edit took
   // rows from a paragraph without changing how many there are.
