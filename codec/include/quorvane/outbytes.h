@@ -34,6 +34,9 @@ class OutBytes {
     room_ = 0;
   }
   void Append(std::string_view bytes) {
+    // An empty view may point nowhere, and so may fresh storage; memcpy
+    // must see neither.
+    if (bytes.empty()) return;
     std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
     Wrote(bytes.size());
   }
