@@ -273,6 +273,9 @@ class TextView : public QAbstractScrollArea, private TextControlView {
   // Scrolling on while a drag selects past the top or bottom.
   QBasicTimer drag_scroll_;
   QPoint drag_point_;
+  // The last move of a selecting drag was outside the view, past any edge:
+  // letting go there shows the caret, as the stock memo's release does.
+  bool drag_outside_ = false;
   // Where dragged text would be dropped; -1 when nothing hovers.
   qsizetype drop_position_ = -1;
 };

@@ -68,15 +68,17 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
 // --- Mouse -------------------------------------------------------------------
 
 void TextView::mousePressEvent(QMouseEvent* event) {
+  drag_outside_ = false;
   control_->mousePress(event);
   event->accept();
 }
 
 void TextView::mouseMoveEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
-  if (geometry_->wraps() && control_->isMouseSelecting() &&
-      (event->buttons() & Qt::LeftButton) &&
-      (point.y() < 0 || point.y() >= viewport()->height())) {
+  const bool selecting = geometry_->wraps() && control_->isMouseSelecting() &&
+                         (event->buttons() & Qt::LeftButton);
+  drag_outside_ = selecting && !viewport()->rect().contains(point);
+  if (selecting && (point.y() < 0 || point.y() >= viewport()->height())) {
     // Past the top or the bottom: scroll on while the button is held.
     drag_point_ = point;
     if (!drag_scroll_.isActive()) drag_scroll_.start(50, this);
@@ -96,8 +98,16 @@ void TextView::autoScroll(const QPoint& at) {
 }
 
 void TextView::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) drag_scroll_.stop();
+  const bool show = event->button() == Qt::LeftButton && drag_outside_ &&
+                    control_->isMouseSelecting();
+  if (event->button() == Qt::LeftButton) {
+    drag_scroll_.stop();
+    drag_outside_ = false;
+  }
   control_->mouseRelease(event);
+  // Past the left or right edge nothing scrolled during the drag; the
+  // caret it moved off the rows shown comes into view now.
+  if (show) ensureCursorVisible();
   event->accept();
 }
 

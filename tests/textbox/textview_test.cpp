@@ -195,6 +195,7 @@ class TextViewTest : public QObject {
   void pressAfterACommitMatchesStock();
   void compositionAboveTheRowsShownMatchesStock();
   void doubleClickDragOverASelectionMatchesStock();
+  void dragLetGoPastTheRightEdgeMatchesStock();
   void tripleClickDragSelectsByLines_data();
   void tripleClickDragSelectsByLines();
   void extendAfterDoubleClick_data();
@@ -1003,6 +1004,34 @@ void TextViewTest::doubleClickDragOverASelectionMatchesStock() {
   drag(MouseTarget(boxes.stock()), boxes.memo().rowPoint(2, 354),
        boxes.memo().rowPoint(1, 286));
   QVERIFY(boxes.same("the drag"));
+}
+
+
+// A drag let go past the right edge after a triple-click brings the caret
+// at the lines' end into view, as the stock memo's release does; ours had
+// scrolled only past the top or the bottom, so the next click landed a row
+// apart (output seed 1101320).
+void TextViewTest::dragLetGoPastTheRightEdgeMatchesStock() {
+  const QString text = QStringLiteral(
+      "\nx +alphta quick beta x quick a1 delta42 delta42 i The alpha  The "
+      "delta42\n\tb alpha delta42  foo_bar foo_bar x x  alpha delta42 "
+      "quick\n");
+  const MemoBesideStock boxes(*view("output"), text, 86, 59);
+  QVERIFY(boxes.exposed());
+  const auto drag = [](QWidget* mouse, QPoint from, QPoint to) {
+    QTest::mouseClick(mouse, Qt::LeftButton, {}, from);
+    QTest::mouseDClick(mouse, Qt::LeftButton, {}, from);
+    QTest::mouseRelease(mouse, Qt::LeftButton, {}, from);
+    QTest::mousePress(mouse, Qt::LeftButton, {}, from);
+    QTest::mouseMove(mouse, to);
+    QTest::mouseRelease(mouse, Qt::LeftButton, {}, to);
+  };
+  drag(boxes.ours().viewport(), boxes.ourPoint(0, 107), boxes.ourPoint(1, 388));
+  drag(MouseTarget(boxes.stock()), boxes.memo().rowPoint(0, 107),
+       boxes.memo().rowPoint(1, 388));
+  QVERIFY(boxes.same("the drag"));
+  boxes.click(2, 103);
+  QVERIFY(boxes.same("the click"));
 }
 
 // A composition whose text cursor ends up on a row shown, though its line
